@@ -1,0 +1,35 @@
+# add_subdirectory that tolerates a folder not written yet.
+function(vorlink_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+set(VORLINK_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "QT_LOGGING_RULES=qt.qpa.*=false"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "VORLINK_PLUGIN_PATH=${CMAKE_BINARY_DIR}/bin"
+  "VORLINK_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+
+# vorlink_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [DISPLAY])
+# One Qt Test executable registered with CTest. DISPLAY tests run under Xvfb instead of the
+# offscreen platform (the test command provides the display).
+function(vorlink_add_test)
+  cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE vorlink_compile_settings Qt6::Test ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env ${VORLINK_TEST_ENV} ${T_ENV})
+  if(T_DISPLAY)
+    list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+    list(APPEND T_LABELS display)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,76 @@
+#include "app_host.h"
+
+#include "deployment_settings.h"
+
+#include <QCommandLineParser>
+
+namespace vorlink {
+
+namespace {
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version and exit.")};
+    QCommandLineOption deployment{QStringLiteral("deployment"),
+                                  QStringLiteral("Read the deployment settings from FILE."), QStringLiteral("FILE")};
+    Parser()
+    {
+        parser.setApplicationDescription(QStringLiteral("VorLink Desktop: the push-to-talk console."));
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addOption(deployment);
+    }
+};
+
+} // namespace
+
+bool parseStartupOptions(const QStringList &arguments, StartupOptions *options, QString *error)
+{
+    Parser p;
+    if (!p.parser.parse(arguments)) {
+        *error = p.parser.errorText();
+        return false;
+    }
+    if (!p.parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("Unexpected argument '%1'.").arg(p.parser.positionalArguments().constFirst());
+        return false;
+    }
+    options->showHelp = p.parser.isSet(p.help);
+    options->showVersion = p.parser.isSet(p.version);
+    options->deploymentFile = p.parser.value(p.deployment);
+    if (p.parser.isSet(p.deployment) && options->deploymentFile.isEmpty()) {
+        *error = QStringLiteral("Option '--deployment' needs a file name.");
+        return false;
+    }
+    return true;
+}
+
+QString startupHelpText()
+{
+    Parser p;
+    // helpText() reads the application name, which may not exist yet.
+    return QStringLiteral("Usage: vorlink [options]\n") + p.parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+QString versionText()
+{
+    return QStringLiteral("vorlink " VORLINK_VERSION);
+}
+
+bool loadDeployment(const QString &explicitPath, QString *error, QString *warning)
+{
+    const QString path = DeploymentSettings::locate(explicitPath);
+    if (path.isEmpty()) {
+        *warning = QStringLiteral("no deployment settings found; looked in: ")
+                   + DeploymentSettings::candidates({}).join(QStringLiteral(", "));
+        return true;
+    }
+    const auto settings = DeploymentSettings::load(path, error);
+    if (!settings)
+        return false;
+    DeploymentSettings::setCurrent(*settings);
+    return true;
+}
+
+} // namespace vorlink

@@ -1,0 +1,54 @@
+// The console's entry point.
+
+#include "app_host.h"
+#include "main_window.h"
+#include "plugin_host.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    vorlink::StartupOptions options;
+    QString error;
+    if (!vorlink::parseStartupOptions(arguments, &options, &error)) {
+        std::fprintf(stderr, "vorlink: %s\nTry 'vorlink --help'.\n", qPrintable(error));
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(qPrintable(vorlink::startupHelpText()), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("%s\n", qPrintable(vorlink::versionText()));
+        return 0;
+    }
+
+    QString warning;
+    if (!vorlink::loadDeployment(options.deploymentFile, &error, &warning)) {
+        std::fprintf(stderr, "vorlink: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (!warning.isEmpty())
+        std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorlink"));
+    QApplication::setOrganizationName(QStringLiteral("vorlink"));
+    QApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
+
+    vorlink::PluginHost plugins;
+    plugins.loadPlugins(vorlink::PluginHost::defaultSearchPath());
+
+    vorlink::MainWindow window;
+    window.prepareGeometry();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return app.exec();
+}

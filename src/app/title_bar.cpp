@@ -1,0 +1,106 @@
+#include "title_bar.h"
+
+#include "window_buttons.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace vorlink {
+
+TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("titleBar"));
+    setFixedHeight(kHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 5, 0);
+    layout->setSpacing(8);
+
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("logo"));
+    m_logo->setPixmap(QIcon(QStringLiteral(":/images/logo.svg")).pixmap(24, 24));
+    m_logo->setFixedSize(24, 24);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    QFont f = m_title->font();
+    f.setPointSize(11);
+    f.setBold(true);
+    m_title->setFont(f);
+    m_buttons = new WindowButtons(this);
+
+    layout->addWidget(m_logo);
+    layout->addWidget(m_title);
+    layout->addStretch(1);
+    layout->addWidget(m_buttons, 0, Qt::AlignTop);
+}
+
+void TitleBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString TitleBar::title() const
+{
+    return m_title->text();
+}
+
+void TitleBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF5, 0xF7, 0xFA));
+    p.setPen(QColor(0xE0, 0xE3, 0xE8));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void TitleBar::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    QWidget *w = window();
+    QWindow *handle = w->windowHandle();
+    if (m_systemMoveAllowed && handle && handle->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    // No window manager move: follow the pointer ourselves.
+    m_manualDrag = !w->isMaximized();
+    m_dragOffset = event->globalPosition().toPoint() - w->frameGeometry().topLeft();
+    event->accept();
+}
+
+void TitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_manualDrag && (event->buttons() & Qt::LeftButton)) {
+        window()->move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_manualDrag = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        QWidget *w = window();
+        if (w->isMaximized())
+            w->showNormal();
+        else
+            w->showMaximized();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+} // namespace vorlink

@@ -1,0 +1,171 @@
+#include "deployment_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace vorlink {
+
+namespace {
+
+DeploymentSettings &currentStorage()
+{
+    static DeploymentSettings settings;
+    return settings;
+}
+
+QString trimmedRoot(const QUrl &origin)
+{
+    QString s = origin.toString(QUrl::FullyEncoded);
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString DeploymentSettings::apiRoot() const
+{
+    return trimmedRoot(apiOrigin) + QStringLiteral("/api/mini");
+}
+
+QString DeploymentSettings::webRoot() const
+{
+    return trimmedRoot(webOrigin);
+}
+
+std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, QString *error)
+{
+    auto fail = [&](const QString &where, const QString &why) -> std::optional<DeploymentSettings> {
+        if (error)
+            *error = where.isEmpty() ? QString(path + QStringLiteral(": ") + why)
+                                     : QString(path + QStringLiteral(": ") + where + QStringLiteral(": ") + why);
+        return std::nullopt;
+    };
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail({}, QStringLiteral("file not found"));
+    if (!info.isFile() || !info.isReadable())
+        return fail({}, QStringLiteral("not a readable file"));
+
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return fail({}, QStringLiteral("not a valid INI file"));
+
+    DeploymentSettings s;
+    s.filePath = info.absoluteFilePath();
+
+    auto text = [&](const QString &key) {
+        const QVariant v = ini.value(key);
+        // QSettings splits values at commas; put them back together.
+        return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')).trimmed()
+                                                    : v.toString().trimmed();
+    };
+    auto where = [](const QString &key) {
+        const auto slash = key.indexOf(QLatin1Char('/'));
+        return QStringLiteral("[%1] %2").arg(key.left(slash), key.mid(slash + 1));
+    };
+    auto readUrl = [&](const QString &key, bool required, bool originOnly, QUrl &out, QString &why) {
+        const QString value = text(key);
+        if (value.isEmpty()) {
+            if (required)
+                why = QStringLiteral("missing");
+            return !required;
+        }
+        const QUrl url(value, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || url.host().isEmpty()) {
+            why = QStringLiteral("not an http(s) address: %1").arg(value);
+            return false;
+        }
+        if (originOnly && ((!url.path().isEmpty() && url.path() != QStringLiteral("/")) || url.hasQuery() || url.hasFragment())) {
+            why = QStringLiteral("must be an origin (scheme, host and port only): %1").arg(value);
+            return false;
+        }
+        out = url;
+        return true;
+    };
+
+    QString why;
+    const QString apiKey = QStringLiteral("api/origin");
+    if (!readUrl(apiKey, true, true, s.apiOrigin, why))
+        return fail(where(apiKey), why);
+    const QString webKey = QStringLiteral("web/origin");
+    if (!readUrl(webKey, true, true, s.webOrigin, why))
+        return fail(where(webKey), why);
+
+    const QString keyKey = QStringLiteral("talk/loginKey");
+    const QString keyText = text(keyKey);
+    if (keyText.isEmpty())
+        return fail(where(keyKey), QStringLiteral("missing"));
+    bool ok = false;
+    s.talkLoginKey = keyText.toLongLong(&ok);
+    if (!ok)
+        return fail(where(keyKey), QStringLiteral("not a whole number: %1").arg(keyText));
+
+    const QString pemKey = QStringLiteral("talk/publicKeyFile");
+    const QString pemText = text(pemKey);
+    if (pemText.isEmpty())
+        return fail(where(pemKey), QStringLiteral("missing"));
+    s.talkPublicKeyFile = QFileInfo(info.absoluteDir(), pemText).absoluteFilePath();
+    QFile pem(s.talkPublicKeyFile);
+    if (!pem.open(QIODevice::ReadOnly))
+        return fail(where(pemKey), QStringLiteral("cannot read %1").arg(s.talkPublicKeyFile));
+    s.talkPublicKeyPem = pem.read(64 * 1024);
+    if (!s.talkPublicKeyPem.contains("-----BEGIN PUBLIC KEY-----") || !s.talkPublicKeyPem.contains("-----END PUBLIC KEY-----"))
+        return fail(where(pemKey), QStringLiteral("%1 is not a PEM public key").arg(s.talkPublicKeyFile));
+
+    const QString setupKey = QStringLiteral("download/webView2Setup");
+    if (!readUrl(setupKey, false, false, s.webView2Setup, why))
+        return fail(where(setupKey), why);
+    const QString vendorKey = QStringLiteral("download/webView2Vendor");
+    if (!readUrl(vendorKey, false, false, s.webView2Vendor, why))
+        return fail(where(vendorKey), why);
+
+    return s;
+}
+
+QStringList DeploymentSettings::candidates(const QString &explicitPath)
+{
+    QStringList list;
+    if (!explicitPath.isEmpty())
+        list.append(explicitPath);
+    const QString env = qEnvironmentVariable("VORLINK_DEPLOYMENT");
+    if (!env.isEmpty())
+        list.append(env);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty())
+        list.append(config + QStringLiteral("/vorlink/deployment.ini"));
+    list.append(QStringLiteral("/etc/vorlink/deployment.ini"));
+    return list;
+}
+
+QString DeploymentSettings::locate(const QString &explicitPath)
+{
+    if (!explicitPath.isEmpty())
+        return explicitPath;
+    const QString env = qEnvironmentVariable("VORLINK_DEPLOYMENT");
+    if (!env.isEmpty())
+        return env;
+    const QStringList list = candidates({});
+    for (const QString &path : list) {
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+const DeploymentSettings &DeploymentSettings::current()
+{
+    return currentStorage();
+}
+
+void DeploymentSettings::setCurrent(const DeploymentSettings &settings)
+{
+    currentStorage() = settings;
+}
+
+} // namespace vorlink

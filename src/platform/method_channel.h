@@ -1,0 +1,117 @@
+#pragma once
+// Method and message channels over a BinaryMessenger, with the standard codecs.
+// Thread: UI thread, like the messenger. A channel object is a light handle (name + messenger);
+// copies address the same channel.
+
+#include "binary_messenger.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+namespace vorlink {
+
+// The outcome of invoking a method: success with a value, an error, or not implemented.
+struct MethodResult {
+    enum class Kind { Success, Error, NotImplemented };
+    Kind kind = Kind::NotImplemented;
+    QVariant value;        // Success
+    QString errorCode;     // Error
+    QString errorMessage;  // Error
+    QVariant errorDetails; // Error
+
+    static MethodResult success(const QVariant &v = {}) { return {Kind::Success, v, {}, {}, {}}; }
+    static MethodResult error(const QString &code, const QString &message = {}, const QVariant &details = {})
+    {
+        return {Kind::Error, {}, code, message, details};
+    }
+    static MethodResult notImplemented() { return {}; }
+
+    bool isSuccess() const { return kind == Kind::Success; }
+    bool isError() const { return kind == Kind::Error; }
+    bool isNotImplemented() const { return kind == Kind::NotImplemented; }
+};
+
+QByteArray encodeMethodCall(const QString &method, const QVariant &arguments);
+QByteArray encodeMethodResult(const MethodResult &result);
+MethodResult decodeMethodResult(const QByteArray &reply);
+
+// Awaits the reply to one message. The reply always arrives on a later turn of the event loop.
+class MessengerReplyAwaiter {
+public:
+    MessengerReplyAwaiter(BinaryMessenger *messenger, QString channel, QByteArray message)
+        : m_messenger(messenger), m_channel(std::move(channel)), m_message(std::move(message))
+    {
+    }
+    bool await_ready() const noexcept { return !m_messenger; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto state = m_state;
+        m_messenger->send(m_channel, m_message, [state, handle](const QByteArray &reply) {
+            state->reply = reply;
+            handle.resume();
+        });
+    }
+    QByteArray await_resume() const { return m_state->reply; }
+
+private:
+    struct State {
+        QByteArray reply;
+    };
+    QPointer<BinaryMessenger> m_messenger;
+    QString m_channel;
+    QByteArray m_message;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+class MethodChannel {
+public:
+    using ResultCallback = std::function<void(const MethodResult &)>;
+    using CallHandler = std::function<void(const QString &method, const QVariant &arguments, const ResultCallback &reply)>;
+
+    explicit MethodChannel(QString name, BinaryMessenger *messenger = BinaryMessenger::defaultMessenger());
+
+    const QString &name() const { return m_name; }
+    BinaryMessenger *messenger() const { return m_messenger; }
+
+    // Invokes `method`; the task completes with the peer's answer (not implemented when nobody
+    // handles the channel). Safe to await after the channel object itself is gone.
+    QCoro::Task<MethodResult> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
+    // The same with a callback, for callers that do not wait.
+    void invokeMethod(const QString &method, const QVariant &arguments, ResultCallback onResult) const;
+
+    // Handles calls made to this channel from the other side; nullptr removes the handler.
+    // A call whose bytes are malformed is answered with the error code "bad-call".
+    void setMethodCallHandler(CallHandler handler) const;
+
+private:
+    QString m_name;
+    QPointer<BinaryMessenger> m_messenger;
+};
+
+class MessageChannel {
+public:
+    using MessageHandler = std::function<void(const QVariant &message)>;
+
+    explicit MessageChannel(QString name, BinaryMessenger *messenger = BinaryMessenger::defaultMessenger());
+
+    const QString &name() const { return m_name; }
+
+    void send(const QVariant &message) const;
+    // Receives values sent to this channel (each answered with a null reply); nullptr removes
+    // the handler. Messages that are not a well-formed value are dropped.
+    void setMessageHandler(MessageHandler handler) const;
+    void removeMessageHandler() const { setMessageHandler(nullptr); }
+
+private:
+    QString m_name;
+    QPointer<BinaryMessenger> m_messenger;
+};
+
+} // namespace vorlink

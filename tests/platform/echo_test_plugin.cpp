@@ -1,0 +1,48 @@
+// A plug-in for the loader test: method channel "echo" answers "echo" with its argument,
+// "count" with the number of calls so far, "later" asynchronously on the next "flush",
+// and "shout" by sending its argument back on the message channel "echo/events".
+
+#include "vorlink_plugin_channel.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct EchoPlugin {
+    explicit EchoPlugin(VorlinkRegistrarRef registrar) : channel(registrar, "echo"), events(registrar, "echo/events") {}
+    vorlink::plugin::MethodChannel channel;
+    vorlink::plugin::MessageSender events;
+    int calls = 0;
+    std::vector<std::unique_ptr<vorlink::plugin::MethodResult>> pending;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void EchoTestPluginCApiRegisterWithRegistrar(VorlinkRegistrarRef registrar)
+{
+    auto *plugin = new EchoPlugin(registrar);
+    plugin->channel.setMethodCallHandler([plugin](const vorlink::MethodCall &call, std::unique_ptr<vorlink::plugin::MethodResult> result) {
+        ++plugin->calls;
+        if (call.method == "echo") {
+            result->success(call.arguments);
+        } else if (call.method == "count") {
+            result->success(static_cast<std::int32_t>(plugin->calls));
+        } else if (call.method == "later") {
+            plugin->pending.push_back(std::move(result));
+        } else if (call.method == "flush") {
+            for (auto &r : plugin->pending)
+                r->success("late");
+            plugin->pending.clear();
+            result->success(nullptr);
+        } else if (call.method == "shout") {
+            plugin->events.send(call.arguments);
+            result->success(nullptr);
+        } else if (call.method == "fail") {
+            result->error("E_TEST", "failed on purpose", static_cast<std::int32_t>(7));
+        } else {
+            result->notImplemented();
+        }
+    });
+    vorlinkHostApi(registrar)->addPlugin(registrar, plugin, [](void *p) { delete static_cast<EchoPlugin *>(p); });
+}

@@ -1,0 +1,167 @@
+#include "method_channel.h"
+#include "qt_std_value.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace vorlink;
+
+namespace {
+
+// Runs a task to completion on the test's event loop.
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestChannels : public QObject {
+    Q_OBJECT
+private slots:
+    void valueConversion_data();
+    void valueConversion();
+    void methodCallSuccessErrorAndNotImplemented();
+    void noHandlerIsNotImplemented();
+    void replyIsNeverSynchronous();
+    void removedHandlerSeesNothingQueued();
+    void messagesKeepOrderAcrossThreads();
+    void messageChannelDropsMalformed();
+    void deferredReply();
+};
+
+void TestChannels::valueConversion_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("bool") << QVariant(true);
+    QTest::newRow("int") << QVariant(-42);
+    QTest::newRow("int64") << QVariant(qlonglong(1) << 40);
+    QTest::newRow("double") << QVariant(2.5);
+    QTest::newRow("string") << QVariant(QStringLiteral("沃灵通"));
+    QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01\xff", 3));
+    QTest::newRow("list") << QVariant(QVariantList{1, QStringLiteral("a"), QVariant()});
+    QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("k"), QVariantList{QByteArray("x")}}});
+}
+
+void TestChannels::valueConversion()
+{
+    QFETCH(QVariant, value);
+    QCOMPARE(toQVariant(fromQVariant(value)), value);
+}
+
+void TestChannels::methodCallSuccessErrorAndNotImplemented()
+{
+    BinaryMessenger messenger;
+    MethodChannel channel(QStringLiteral("test/methods"), &messenger);
+    channel.setMethodCallHandler([](const QString &method, const QVariant &args, const MethodChannel::ResultCallback &reply) {
+        if (method == QStringLiteral("double"))
+            reply(MethodResult::success(args.toInt() * 2));
+        else if (method == QStringLiteral("fail"))
+            reply(MethodResult::error(QStringLiteral("E_FAIL"), QStringLiteral("no"), 5));
+        else
+            reply(MethodResult::notImplemented());
+    });
+
+    const MethodResult ok = await(channel.invokeMethod(QStringLiteral("double"), 21));
+    QVERIFY(ok.isSuccess());
+    QCOMPARE(ok.value, QVariant(42));
+
+    const MethodResult err = await(channel.invokeMethod(QStringLiteral("fail")));
+    QVERIFY(err.isError());
+    QCOMPARE(err.errorCode, QStringLiteral("E_FAIL"));
+    QCOMPARE(err.errorMessage, QStringLiteral("no"));
+    QCOMPARE(err.errorDetails, QVariant(5));
+
+    const MethodResult unknown = await(channel.invokeMethod(QStringLiteral("Double"), 1));
+    QVERIFY(unknown.isNotImplemented());
+}
+
+void TestChannels::noHandlerIsNotImplemented()
+{
+    BinaryMessenger messenger;
+    MethodChannel channel(QStringLiteral("nobody/home"), &messenger);
+    QVERIFY(await(channel.invokeMethod(QStringLiteral("anything"))).isNotImplemented());
+}
+
+void TestChannels::replyIsNeverSynchronous()
+{
+    BinaryMessenger messenger;
+    messenger.setMessageHandler(QStringLiteral("sync"), [](const QByteArray &m, const BinaryMessenger::Reply &reply) { reply(m); });
+    bool replied = false;
+    messenger.send(QStringLiteral("sync"), QByteArray("x"), [&](const QByteArray &r) {
+        QCOMPARE(r, QByteArray("x"));
+        replied = true;
+    });
+    QVERIFY(!replied);
+    QTRY_VERIFY(replied);
+}
+
+void TestChannels::removedHandlerSeesNothingQueued()
+{
+    BinaryMessenger messenger;
+    MessageChannel channel(QStringLiteral("vorlink/app2client"), &messenger);
+    int received = 0;
+    channel.setMessageHandler([&](const QVariant &) { ++received; });
+    channel.send(QByteArray(320, '\0'));
+    channel.send(QByteArray(320, '\0'));
+    // Removed before the queued messages are delivered: none of them may reach the handler.
+    channel.removeMessageHandler();
+    QTest::qWait(50);
+    QCOMPARE(received, 0);
+}
+
+void TestChannels::messagesKeepOrderAcrossThreads()
+{
+    BinaryMessenger messenger;
+    QList<int> seen;
+    messenger.setMessageHandler(QStringLiteral("order"), [&](const QByteArray &m, const BinaryMessenger::Reply &) {
+        seen.append(m.toInt());
+    });
+    std::thread sender([&] {
+        for (int i = 0; i < 500; ++i)
+            messenger.send(QStringLiteral("order"), QByteArray::number(i));
+    });
+    sender.join();
+    QTRY_COMPARE(seen.size(), 500);
+    for (int i = 0; i < 500; ++i)
+        QCOMPARE(seen.at(i), i);
+}
+
+void TestChannels::messageChannelDropsMalformed()
+{
+    BinaryMessenger messenger;
+    MessageChannel channel(QStringLiteral("values"), &messenger);
+    QList<QVariant> got;
+    channel.setMessageHandler([&](const QVariant &v) { got.append(v); });
+    messenger.send(QStringLiteral("values"), QByteArray::fromHex("0c05"));
+    channel.send(QStringLiteral("good"));
+    QTRY_COMPARE(got.size(), 1);
+    QCOMPARE(got.first(), QVariant(QStringLiteral("good")));
+}
+
+void TestChannels::deferredReply()
+{
+    BinaryMessenger messenger;
+    MethodChannel channel(QStringLiteral("deferred"), &messenger);
+    MethodChannel::ResultCallback saved;
+    channel.setMethodCallHandler([&](const QString &, const QVariant &, const MethodChannel::ResultCallback &reply) { saved = reply; });
+    MethodResult result;
+    bool done = false;
+    channel.invokeMethod(QStringLiteral("wait"), {}, [&](const MethodResult &r) {
+        result = r;
+        done = true;
+    });
+    QTRY_VERIFY(bool(saved));
+    QTest::qWait(20);
+    QVERIFY(!done);
+    saved(MethodResult::success(QStringLiteral("later")));
+    QTRY_VERIFY(done);
+    QCOMPARE(result.value, QVariant(QStringLiteral("later")));
+}
+
+QTEST_GUILESS_MAIN(TestChannels)
+#include "tst_channels.moc"

@@ -1,0 +1,114 @@
+#include "deployment_settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vorlink;
+
+namespace {
+
+const char kPem[] = "-----BEGIN PUBLIC KEY-----\nMIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQC7\n-----END PUBLIC KEY-----\n";
+
+void write(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+const QByteArray kGood = "[api]\norigin=https://api.example.net\n"
+                         "[web]\norigin=https://www.example.net:8443/\n"
+                         "[talk]\nloginKey=1234567890123\npublicKeyFile=talk-public.pem\n"
+                         "[download]\nwebView2Setup=https://dl.example.net/setup.exe?a=1,b=2\n";
+
+} // namespace
+
+class TestDeploymentSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void readsGoodFile();
+    void errorsNameFileAndKey_data();
+    void errorsNameFileAndKey();
+    void missingFile();
+    void lookupOrder();
+};
+
+void TestDeploymentSettings::readsGoodFile()
+{
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    write(dir.filePath(QStringLiteral("deployment.ini")), kGood);
+    QString error;
+    const auto s = DeploymentSettings::load(dir.filePath(QStringLiteral("deployment.ini")), &error);
+    QVERIFY2(s, qPrintable(error));
+    QCOMPARE(s->apiRoot(), QStringLiteral("https://api.example.net/api/mini"));
+    QCOMPARE(s->webRoot(), QStringLiteral("https://www.example.net:8443"));
+    QCOMPARE(s->talkLoginKey, Q_INT64_C(1234567890123));
+    QCOMPARE(s->talkPublicKeyPem, QByteArray(kPem));
+    QCOMPARE(s->talkPublicKeyFile, dir.filePath(QStringLiteral("talk-public.pem")));
+    // A comma in a value is kept, not split into a list.
+    QCOMPARE(s->webView2Setup.toString(), QStringLiteral("https://dl.example.net/setup.exe?a=1,b=2"));
+    QVERIFY(s->webView2Vendor.isEmpty());
+}
+
+void TestDeploymentSettings::errorsNameFileAndKey_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("api origin missing") << QByteArray("origin=https://api.example.net\n") << QByteArray() << "[api] origin: missing";
+    QTest::newRow("api origin not http") << QByteArray("https://api.example.net") << QByteArray("ftp://api.example.net") << "[api] origin: not an http(s) address";
+    QTest::newRow("api origin has a path") << QByteArray("https://api.example.net") << QByteArray("https://api.example.net/api") << "[api] origin: must be an origin";
+    QTest::newRow("web origin garbage") << QByteArray("https://www.example.net:8443/") << QByteArray("not a url") << "[web] origin: not an http(s) address";
+    QTest::newRow("login key missing") << QByteArray("loginKey=1234567890123\n") << QByteArray() << "[talk] loginKey: missing";
+    QTest::newRow("login key not a number") << QByteArray("1234567890123") << QByteArray("12ab") << "[talk] loginKey: not a whole number";
+    QTest::newRow("key file missing") << QByteArray("publicKeyFile=talk-public.pem\n") << QByteArray() << "[talk] publicKeyFile: missing";
+    QTest::newRow("key file absent") << QByteArray("talk-public.pem") << QByteArray("nowhere.pem") << "[talk] publicKeyFile: cannot read";
+    QTest::newRow("key file not PEM") << QByteArray("talk-public.pem") << QByteArray("deployment.ini") << "is not a PEM public key";
+    QTest::newRow("download bad") << QByteArray("https://dl.example.net/setup.exe?a=1,b=2") << QByteArray("javascript:alert(1)") << "[download] webView2Setup: not an http(s) address";
+}
+
+void TestDeploymentSettings::errorsNameFileAndKey()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    QByteArray content = kGood;
+    QVERIFY(content.contains(from));
+    content.replace(from, to);
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    write(path, content);
+    QString error;
+    QVERIFY(!DeploymentSettings::load(path, &error));
+    QVERIFY2(error.startsWith(path + QStringLiteral(": ")), qPrintable(error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TestDeploymentSettings::missingFile()
+{
+    QString error;
+    QVERIFY(!DeploymentSettings::load(QStringLiteral("/nonexistent/deployment.ini"), &error));
+    QCOMPARE(error, QStringLiteral("/nonexistent/deployment.ini: file not found"));
+}
+
+void TestDeploymentSettings::lookupOrder()
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qunsetenv("VORLINK_DEPLOYMENT");
+    const QString userFile = home.filePath(QStringLiteral("vorlink/deployment.ini"));
+    QCOMPARE(DeploymentSettings::candidates({}).first(), userFile);
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("vorlink"))));
+    write(userFile, kGood);
+    QCOMPARE(DeploymentSettings::locate({}), userFile);
+    qputenv("VORLINK_DEPLOYMENT", "/from/env.ini");
+    QCOMPARE(DeploymentSettings::locate({}), QStringLiteral("/from/env.ini"));
+    QCOMPARE(DeploymentSettings::locate(QStringLiteral("/explicit.ini")), QStringLiteral("/explicit.ini"));
+    qunsetenv("VORLINK_DEPLOYMENT");
+}
+
+QTEST_GUILESS_MAIN(TestDeploymentSettings)
+#include "tst_deployment_settings.moc"

@@ -1,0 +1,138 @@
+#include "method_channel.h"
+#include "plugin_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vorlink;
+
+class TestPluginHost : public QObject {
+    Q_OBJECT
+private slots:
+    void registrationSymbols_data();
+    void registrationSymbols();
+    void loadsPluginAndAnswersCalls();
+    void pluginSendsMessagesToHost();
+    void brokenLibrariesAreSkipped();
+    void earlierFolderWins();
+    void destroyingHostRemovesChannelsAndObjects();
+};
+
+void TestPluginHost::registrationSymbols_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("playback") << "wavesink_plugin" << "WaveSinkPluginCApiRegisterWithRegistrar";
+    QTest::newRow("capture") << "wavesource_plugin" << "WaveSourcePluginCApiRegisterWithRegistrar";
+    QTest::newRow("camel-cased") << "echo_test_plugin" << "EchoTestPluginCApiRegisterWithRegistrar";
+}
+
+void TestPluginHost::registrationSymbols()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, symbol);
+    QCOMPARE(PluginHost::registrationSymbol(library), symbol);
+}
+
+void TestPluginHost::loadsPluginAndAnswersCalls()
+{
+    BinaryMessenger messenger;
+    PluginHost host(&messenger);
+    QString error;
+    QVERIFY2(host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), &error), qPrintable(error));
+    QVERIFY(messenger.hasMessageHandler(QStringLiteral("echo")));
+
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    const QVariantMap payload{{QStringLiteral("pcm"), QByteArray(320, 'x')}, {QStringLiteral("n"), 3}};
+    const MethodResult r = QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), payload));
+    QVERIFY(r.isSuccess());
+    QCOMPARE(r.value, QVariant(payload));
+
+    QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("Echo"))).isNotImplemented());
+
+    const MethodResult failed = QCoro::waitFor(echo.invokeMethod(QStringLiteral("fail")));
+    QVERIFY(failed.isError());
+    QCOMPARE(failed.errorCode, QStringLiteral("E_TEST"));
+    QCOMPARE(failed.errorDetails, QVariant(7));
+
+    // A reply given later, from a later call, reaches the first caller.
+    MethodResult late;
+    bool lateDone = false;
+    echo.invokeMethod(QStringLiteral("later"), {}, [&](const MethodResult &res) {
+        late = res;
+        lateDone = true;
+    });
+    QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("flush"))).isSuccess());
+    QTRY_VERIFY(lateDone);
+    QCOMPARE(late.value, QVariant(QStringLiteral("late")));
+
+    // Loading the same library again is refused.
+    QVERIFY(!host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), &error));
+}
+
+void TestPluginHost::pluginSendsMessagesToHost()
+{
+    BinaryMessenger messenger;
+    PluginHost host(&messenger);
+    QVERIFY(host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so")));
+    QList<QVariant> events;
+    MessageChannel(QStringLiteral("echo/events"), &messenger).setMessageHandler([&](const QVariant &v) { events.append(v); });
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("shout"), QStringLiteral("hello"))).isSuccess());
+    QTRY_COMPARE(events.size(), 1);
+    QCOMPARE(events.first(), QVariant(QStringLiteral("hello")));
+}
+
+void TestPluginHost::brokenLibrariesAreSkipped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // One library without the export, one file that is no library at all, one good plug-in.
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/broken_test_plugin.so"), dir.filePath(QStringLiteral("broken_test_plugin.so"))));
+    QFile garbage(dir.filePath(QStringLiteral("garbage_plugin.so")));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is not an ELF file");
+    garbage.close();
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), dir.filePath(QStringLiteral("echo_test_plugin.so"))));
+
+    BinaryMessenger messenger;
+    PluginHost host(&messenger);
+    const PluginHost::LoadReport report = host.loadPlugins({dir.path(), dir.filePath(QStringLiteral("missing-folder"))});
+    QCOMPARE(report.loaded, QStringList{QStringLiteral("echo_test_plugin")});
+    QCOMPARE(report.failed.size(), 2);
+    QVERIFY(report.failed.join(QLatin1Char('\n')).contains(QStringLiteral("no export BrokenTestPluginCApiRegisterWithRegistrar")));
+    QVERIFY(report.failed.join(QLatin1Char('\n')).contains(QStringLiteral("garbage_plugin.so")));
+    // The host goes on: the good plug-in answers.
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    QCOMPARE(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 5)).value, QVariant(5));
+}
+
+void TestPluginHost::earlierFolderWins()
+{
+    QTemporaryDir first, second;
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), first.filePath(QStringLiteral("echo_test_plugin.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), second.filePath(QStringLiteral("echo_test_plugin.so"))));
+    BinaryMessenger messenger;
+    PluginHost host(&messenger);
+    const auto report = host.loadPlugins({first.path(), second.path()});
+    QCOMPARE(report.loaded.size(), 1);
+    QVERIFY(report.failed.isEmpty());
+}
+
+void TestPluginHost::destroyingHostRemovesChannelsAndObjects()
+{
+    BinaryMessenger messenger;
+    {
+        PluginHost host(&messenger);
+        QVERIFY(host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so")));
+        QVERIFY(messenger.hasMessageHandler(QStringLiteral("echo")));
+    }
+    QVERIFY(!messenger.hasMessageHandler(QStringLiteral("echo")));
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 1)).isNotImplemented());
+}
+
+QTEST_GUILESS_MAIN(TestPluginHost)
+#include "tst_plugin_host.moc"
