@@ -33,3 +33,13 @@ function(vorlink_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# Runs an existing test executable a second time on the X server of the test command
+# (a real xcb window, no window manager), for behaviour the offscreen platform cannot show.
+function(vorlink_add_display_variant name)
+  set(env ${VORLINK_TEST_ENV})
+  list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+  list(APPEND env "QT_QPA_PLATFORM=xcb")
+  add_test(NAME ${name}_xcb COMMAND ${name})
+  set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS display)
+endfunction()

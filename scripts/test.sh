@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up this machine, builds everything with the sanitizers and runs every test through CTest.
+# Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+build=build/test
+werror=OFF
+if [ -n "${CI:-}" ]; then werror=ON; fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLINK_SANITIZE=ON \
+      -DVORLINK_WERROR="$werror" -DVORLINK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+exec scripts/with-test-services.sh ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" "$@"
