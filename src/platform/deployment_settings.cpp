@@ -125,6 +125,18 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
     if (!readUrl(vendorKey, false, false, s.webView2Vendor, why))
         return fail(where(vendorKey), why);
 
+    const QString caKey = QStringLiteral("tls/caFile");
+    const QString caText = text(caKey);
+    if (!caText.isEmpty()) {
+        s.tlsCaFile = QFileInfo(info.absoluteDir(), caText).absoluteFilePath();
+        QFile ca(s.tlsCaFile);
+        if (!ca.open(QIODevice::ReadOnly))
+            return fail(where(caKey), QStringLiteral("cannot read %1").arg(s.tlsCaFile));
+        s.tlsCaPem = ca.read(1024 * 1024);
+        if (!s.tlsCaPem.contains("-----BEGIN CERTIFICATE-----"))
+            return fail(where(caKey), QStringLiteral("%1 holds no PEM certificate").arg(s.tlsCaFile));
+    }
+
     return s;
 }
 

@@ -9,6 +9,8 @@
 //              publicKeyFile=talk-public.pem       ; relative to the INI file's folder
 //   [download] webView2Setup=https://...           ; optional
 //              webView2Vendor=https://...          ; optional
+//   [tls]      caFile=ca.pem                       ; optional: extra CA certificates (PEM) trusted
+//                                                  ; for the api and web origins, e.g. a private CA
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,8 @@ struct DeploymentSettings {
     QByteArray talkPublicKeyPem;
     QUrl webView2Setup;
     QUrl webView2Vendor;
+    QString tlsCaFile;     // absolute path, empty when not set
+    QByteArray tlsCaPem;   // the certificates of tlsCaFile
 
     // origin + "/api/mini", without a trailing slash.
     QString apiRoot() const;

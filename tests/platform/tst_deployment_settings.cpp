@@ -66,6 +66,8 @@ void TestDeploymentSettings::errorsNameFileAndKey_data()
     QTest::newRow("key file missing") << QByteArray("publicKeyFile=talk-public.pem\n") << QByteArray() << "[talk] publicKeyFile: missing";
     QTest::newRow("key file absent") << QByteArray("talk-public.pem") << QByteArray("nowhere.pem") << "[talk] publicKeyFile: cannot read";
     QTest::newRow("key file not PEM") << QByteArray("talk-public.pem") << QByteArray("deployment.ini") << "is not a PEM public key";
+    QTest::newRow("ca file absent") << QByteArray("[download]") << QByteArray("[tls]\ncaFile=none.pem\n[download]") << "[tls] caFile: cannot read";
+    QTest::newRow("ca file not PEM") << QByteArray("[download]") << QByteArray("[tls]\ncaFile=talk-public.pem\n[download]") << "holds no PEM certificate";
     QTest::newRow("download bad") << QByteArray("https://dl.example.net/setup.exe?a=1,b=2") << QByteArray("javascript:alert(1)") << "[download] webView2Setup: not an http(s) address";
 }
 
