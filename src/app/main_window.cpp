@@ -37,7 +37,7 @@ void MainWindow::prepareGeometry()
     resize(kWidth, kHeight);
     if (screen) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+        move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
     }
 }
 

@@ -34,7 +34,7 @@ void TestMainWindow::preparedWindow()
     QCOMPARE(w.titleBar()->title(), QStringLiteral("VorLink Desktop"));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() >= 1440 && screen.height() >= 850)
-        QCOMPARE(w.geometry().center(), screen.center());
+        QTRY_COMPARE(w.geometry().topLeft(), screen.topLeft() + QPoint((screen.width() - 1440) / 2, (screen.height() - 850) / 2));
 }
 
 void TestMainWindow::captionButtons()
