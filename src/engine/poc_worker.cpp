@@ -1,0 +1,89 @@
+#include "poc_worker.h"
+
+#include <QThread>
+
+namespace vorlink {
+
+class PocWorker::Thread : public QThread {
+public:
+    Thread(PocEngineConfig config, PocWorker *worker) : m_config(std::move(config)), m_worker(worker) {}
+
+protected:
+    void run() override
+    {
+        // The engine is born, lives and dies on this thread.
+        PocEngine engine(m_config);
+        connect(m_worker, &PocWorker::commandPosted, &engine, &PocEngine::handle, Qt::QueuedConnection);
+        connect(&engine, &PocEngine::event, m_worker, &PocWorker::onEngineEvent, Qt::QueuedConnection);
+        connect(&engine, &PocEngine::exitRequested, &engine, [] { QThread::currentThread()->quit(); });
+        // The first message back: the port is open and commands now reach the engine.
+        QMetaObject::invokeMethod(m_worker, &PocWorker::onPortOpened, Qt::QueuedConnection);
+        exec();
+    }
+
+private:
+    PocEngineConfig m_config;
+    PocWorker *m_worker;
+};
+
+PocWorker::PocWorker(PocEngineConfig config, QObject *parent) : QObject(parent), m_config(std::move(config))
+{
+    qRegisterMetaType<THREAD_MSG>();
+}
+
+PocWorker::~PocWorker()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+void PocWorker::start()
+{
+    if (m_thread)
+        return;
+    m_thread = std::make_unique<Thread>(m_config, this);
+    connect(m_thread.get(), &QThread::finished, this, &PocWorker::finished);
+    m_thread->start();
+}
+
+bool PocWorker::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+bool PocWorker::wait(int timeoutMs)
+{
+    return !m_thread || m_thread->wait(QDeadlineTimer(timeoutMs));
+}
+
+void PocWorker::send(const THREAD_MSG &msg)
+{
+    if (m_exitSent || !m_thread)
+        return;
+    if (msg.cmd == THREAD_CMD::C_EXIT)
+        m_exitSent = true;
+    if (!m_portOpen) {
+        m_held.append(msg);
+        return;
+    }
+    emit commandPosted(msg, QPrivateSignal());
+}
+
+void PocWorker::onPortOpened()
+{
+    m_portOpen = true;
+    emit portOpened();
+    const QList<THREAD_MSG> held = std::exchange(m_held, {});
+    for (const THREAD_MSG &msg : held)
+        emit commandPosted(msg, QPrivateSignal());
+}
+
+void PocWorker::onEngineEvent(const THREAD_MSG &msg)
+{
+    if (!m_exitSent)
+        emit message(msg);
+}
+
+} // namespace vorlink

@@ -1,0 +1,67 @@
+#include "wave_sink.h"
+
+namespace vorlink {
+
+namespace {
+
+std::unique_ptr<WaveSinkPlatform> &sinkInstance()
+{
+    static std::unique_ptr<WaveSinkPlatform> instance;
+    return instance;
+}
+
+} // namespace
+
+WaveSinkPlatform::~WaveSinkPlatform() = default;
+
+MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
+    : m_method(QStringLiteral("wavesink"), messenger)
+{
+}
+
+// MethodChannel::invokeMethod copies what it needs before its first suspension, so these calls
+// stay valid if this object is replaced while they are pending.
+QCoro::Task<MethodResult> MethodChannelWaveSink::start()
+{
+    return m_method.invokeMethod(QStringLiteral("start"));
+}
+
+QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)
+{
+    return m_method.invokeMethod(QStringLiteral("play"), QVariant(pcm));
+}
+
+QCoro::Task<MethodResult> MethodChannelWaveSink::stop()
+{
+    return m_method.invokeMethod(QStringLiteral("stop"));
+}
+
+QCoro::Task<MethodResult> WaveSink::start()
+{
+    return instance().start();
+}
+
+QCoro::Task<MethodResult> WaveSink::play(const QByteArray &pcm)
+{
+    return instance().play(pcm);
+}
+
+QCoro::Task<MethodResult> WaveSink::stop()
+{
+    return instance().stop();
+}
+
+WaveSinkPlatform &WaveSink::instance()
+{
+    auto &instance = sinkInstance();
+    if (!instance)
+        instance = std::make_unique<MethodChannelWaveSink>();
+    return *instance;
+}
+
+void WaveSink::setInstance(std::unique_ptr<WaveSinkPlatform> platform)
+{
+    sinkInstance() = std::move(platform);
+}
+
+} // namespace vorlink
