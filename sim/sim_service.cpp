@@ -1,0 +1,175 @@
+#include "sim_service.h"
+
+#include "data/demo_data.h"
+#include "web/http_server.h"
+#include "web/pages.h"
+#include "web/web_api.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace vorlink::sim {
+
+namespace {
+
+QString originOf(const QString &scheme, const QHostAddress &listen, quint16 port)
+{
+    QHostAddress host = listen;
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host.isNull())
+        host = QHostAddress(QHostAddress::LocalHost);
+    else if (host == QHostAddress::AnyIPv6)
+        host = QHostAddress(QHostAddress::LocalHostIPv6);
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host.toString());
+    url.setPort(port);
+    return url.toString();
+}
+
+} // namespace
+
+SimService::SimService(SimConfig config, QObject *parent)
+    : QObject(parent), m_config(std::move(config))
+{
+}
+
+SimService::~SimService() = default;
+
+qint64 SimService::now() const
+{
+    return QDateTime::currentSecsSinceEpoch() + m_clockOffset;
+}
+
+bool SimService::start(QString *error)
+{
+    if (m_config.dbPath.isEmpty() || m_config.dbPath == u":memory:"_s) {
+        m_config.dbPath = u":memory:"_s;
+        m_tempDir = std::make_unique<QTemporaryDir>();
+        if (!m_tempDir->isValid()) {
+            *error = u"cannot create a temporary folder"_s;
+            return false;
+        }
+        m_dataDir = m_tempDir->path();
+    } else {
+        m_dataDir = QFileInfo(m_config.dbPath).absolutePath();
+        if (!QDir().mkpath(m_dataDir)) {
+            *error = u"cannot create %1"_s.arg(m_dataDir);
+            return false;
+        }
+    }
+    QFile::setPermissions(m_dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    if (!m_store.open(m_config.dbPath, error))
+        return false;
+    if (m_config.seedDemo && !seedDemoData(m_store, now(), error))
+        return false;
+    if (!ensureTalkKeyPair(m_dataDir, &m_talkKeys, error))
+        return false;
+
+    WebApiSettings api;
+    api.talkTcpPort = m_config.talkTcpPort;
+    api.talkUdpPort = m_config.talkUdpPort;
+    api.sessionSeconds = m_config.sessionSeconds;
+    api.recordingsDir = QDir(m_dataDir).filePath(u"recordings"_s);
+
+    m_pages = std::make_unique<SimPages>(PageSettings{m_config.mapTiles});
+    // The API listener also serves the pages; with TLS a second, plain listener serves only the
+    // pages, for web views that do not trust the private CA.
+    m_apiServer = new SimHttpServer([this](const HttpRequestData &r) {
+        if (r.path == u"/api/mini"_s || r.path.startsWith(u"/api/mini/"_s))
+            return m_api->handle(r);
+        return m_pages->handle(r);
+    }, this);
+    if (m_config.tls) {
+        QStringList hosts{u"127.0.0.1"_s, u"::1"_s, u"localhost"_s};
+        if (!m_config.listen.isLoopback() && m_config.listen != QHostAddress::Any && m_config.listen != QHostAddress::AnyIPv4
+            && m_config.listen != QHostAddress::AnyIPv6)
+            hosts.append(m_config.listen.toString());
+        if (!ensureTlsFiles(m_dataDir, hosts, &m_tls, error))
+            return false;
+        QFile certFile(m_tls.certFile), keyFile(m_tls.keyFile);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            *error = u"cannot read the server certificate"_s;
+            return false;
+        }
+        const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+        const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+        if (cert.isNull() || key.isNull()) {
+            *error = u"the server certificate or key cannot be read"_s;
+            return false;
+        }
+        m_apiServer->sslSetup(cert, key);
+    }
+    const quint16 apiPort = m_apiServer->listen(m_config.listen, m_config.httpPort);
+    if (apiPort == 0) {
+        *error = u"cannot listen on %1 port %2"_s.arg(m_config.listen.toString()).arg(m_config.httpPort);
+        return false;
+    }
+    m_apiOrigin = originOf(m_config.tls ? u"https"_s : u"http"_s, m_config.listen, apiPort);
+    m_webOrigin = m_apiOrigin;
+    if (m_config.tls) {
+        m_pageServer = new SimHttpServer([this](const HttpRequestData &r) { return m_pages->handle(r); }, this);
+        const quint16 webPort = m_pageServer->listen(m_config.listen, m_config.webPort);
+        if (webPort == 0) {
+            *error = u"cannot listen on %1 port %2"_s.arg(m_config.listen.toString()).arg(m_config.webPort);
+            return false;
+        }
+        m_webOrigin = originOf(u"http"_s, m_config.listen, webPort);
+    }
+    api.apiOrigin = m_apiOrigin;
+    api.webOrigin = m_webOrigin;
+    m_api = std::make_unique<WebApi>(m_store, api, [this] { return now(); });
+    return true;
+}
+
+bool SimService::writeDeployment(const QString &path, QString *error) const
+{
+    QString text = u"; Written by vorlink-sim: points the console at the simulated service.\n"
+                   "[api]\norigin=%1\n\n[web]\norigin=%2\n\n[talk]\nloginKey=%3\npublicKeyFile=%4\n"_s
+                       .arg(m_apiOrigin, m_webOrigin, QString::number(m_config.talkLoginKey), m_talkKeys.publicKeyFile);
+    if (m_config.tls)
+        text += u"\n[tls]\ncaFile=%1\n"_s.arg(m_tls.caFile);
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = u"cannot create %1"_s.arg(info.absolutePath());
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0) {
+        *error = u"cannot write %1: %2"_s.arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString SimService::summary()
+{
+    QString s;
+    s += u"vorlink-sim is running.\n"_s;
+    s += u"  web API:     %1/api/mini\n"_s.arg(m_apiOrigin);
+    s += u"  web pages:   %1/gmap.html, /amap.html, /pp_vorlink.html\n"_s.arg(m_webOrigin);
+    s += u"  talk server: %1 TCP %2, UDP %3 (login key %4)\n"_s.arg(QUrl(m_apiOrigin).host())
+             .arg(m_config.talkTcpPort).arg(m_config.talkUdpPort).arg(m_config.talkLoginKey);
+    s += u"  database:    %1\n"_s.arg(m_config.dbPath);
+    if (m_config.tls)
+        s += u"  CA file:     %1\n"_s.arg(m_tls.caFile);
+    if (m_store.accountByName(QString::fromLatin1(kDemoAccounts[0].username))) {
+        s += u"Sign in with:\n"_s;
+        for (const DemoAccount &a : kDemoAccounts)
+            s += u"  %1  password %2\n"_s.arg(QString::fromLatin1(a.username), QString::fromLatin1(a.password));
+    }
+    const QStringList imeis = unboundImeis(m_store);
+    if (!imeis.isEmpty())
+        s += u"Unbound terminals to add by IMEI: %1\n"_s.arg(imeis.mid(0, 4).join(u", "_s));
+    return s;
+}
+
+} // namespace vorlink::sim

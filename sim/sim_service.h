@@ -1,0 +1,80 @@
+#pragma once
+// vorlink-sim as an object: opens the store (and seeds the demo data), prepares the key material,
+// and serves the web API and the pages on loopback. Tests start it in-process on free ports; the
+// executable wraps it with its command line. The talk server is to be added beside the web side.
+// Thread: the thread that created it (the Qt event loop of that thread serves the requests).
+
+#include "data/key_material.h"
+#include "data/sim_store.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTemporaryDir;
+
+namespace vorlink::sim {
+
+class SimHttpServer;
+class WebApi;
+class SimPages;
+
+struct SimConfig {
+    QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
+    quint16 httpPort = 29480;       // 0: any free port
+    quint16 webPort = 29481;        // the plain HTTP pages listener used with tls; 0: any free port
+    quint16 talkTcpPort = 29490;
+    quint16 talkUdpPort = 29491;
+    QString dbPath;                 // a file, or ":memory:"
+    bool seedDemo = true;
+    bool tls = false;
+    qint64 talkLoginKey = 1234567890123LL;
+    int sessionSeconds = 7 * 86400;
+    QString mapTiles;
+};
+
+class SimService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SimService(SimConfig config, QObject *parent = nullptr);
+    ~SimService() override;
+
+    bool start(QString *error);
+
+    QString apiOrigin() const { return m_apiOrigin; }
+    QString webOrigin() const { return m_webOrigin; }
+    QString dataDir() const { return m_dataDir; }
+    const TalkKeyFiles &talkKeys() const { return m_talkKeys; }
+    QString caFile() const { return m_tls.caFile; }
+    const SimConfig &config() const { return m_config; }
+    SimStore &store() { return m_store; }
+
+    // The service's clock: the system time moved by an offset that tests can advance.
+    qint64 now() const;
+    void advanceClock(qint64 seconds) { m_clockOffset += seconds; }
+
+    // Writes the deployment file that points the console at this service.
+    bool writeDeployment(const QString &path, QString *error) const;
+    // What the executable prints on start: addresses, demo accounts, unbound IMEIs.
+    QString summary();
+
+private:
+    SimConfig m_config;
+    SimStore m_store;
+    qint64 m_clockOffset = 0;
+    std::unique_ptr<QTemporaryDir> m_tempDir;
+    QString m_dataDir;
+    TalkKeyFiles m_talkKeys;
+    TlsFiles m_tls;
+    std::unique_ptr<WebApi> m_api;
+    std::unique_ptr<SimPages> m_pages;
+    SimHttpServer *m_apiServer = nullptr;
+    SimHttpServer *m_pageServer = nullptr;
+    QString m_apiOrigin;
+    QString m_webOrigin;
+};
+
+} // namespace vorlink::sim
