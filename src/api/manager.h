@@ -1,0 +1,143 @@
+#pragma once
+// The console's one web API client and application state: the signed-in account, the shared
+// talk-group list, the event bus, the two host-window channels, and every web API request.
+// Requests never throw: each answers with one JSON envelope {"ret", "msg", ...}; a negative
+// "ret" with a user text stands for a transport or decoding failure, and an answer whose "ret"
+// is -4 or -999 (session over) sends the user back to "/login".
+//
+// Thread: UI thread only. Requests may overlap; nothing is queued. The object lives for the
+// whole run, so a request never outlives it; callers re-check their own screen after awaiting.
+// The session credential (jwt) and password digests are never logged or written anywhere.
+
+#include "method_channel.h"
+#include "records.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace vorlink {
+
+// One event on Manager's event bus.
+struct CustomerEvent {
+    static constexpr int EVT_REFRESH_PAGE = 1;        // every page frame rebuilds
+    static constexpr int EVT_DEVICE_NAME_CHANGED = 2; // id = terminal uid, name = new name
+    static constexpr int EVT_GROUP_NAME_CHANGED = 3;  // id = group id, name = new name
+
+    int type = EVT_REFRESH_PAGE;
+    int id = 0;
+    QString name;
+};
+
+// Broadcast bus. fire() returns at once; subscribers get the event on a later turn of the
+// event loop, after the firing code has finished its current step. Subscribe with a context:
+//   connect(Manager::_getInstance()->eventBus, &EventBus::fired, this, [](const CustomerEvent &e) {...});
+class EventBus : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void fire(const CustomerEvent &event);
+
+Q_SIGNALS:
+    void fired(const vorlink::CustomerEvent &event);
+};
+
+// Ordered query parameters: texts, integers or none (a null QVariant is written as "null").
+using ApiParams = QList<std::pair<QString, QVariant>>;
+
+class Manager : public QObject {
+    Q_OBJECT
+public:
+    static Manager *_getInstance();
+
+    // Start-up: sets the two colours below.
+    static void init();
+    // ARGB values (QColor::fromRgba in the widgets): this library links no GUI module.
+    static quint32 clrTitle;    // 0xCC000000
+    static quint32 clrSubTitle; // 0x80000000
+
+    // Origin of the deployment settings + "/api/mini". Fixed for the run.
+    static QString apiRoot();
+
+    // --- Account state (filled by sign-in, partly cleared by sign-out).
+    int userId = 0;
+    int ownerDealerId = 0;
+    bool isToC = false;
+    std::optional<QString> username;
+    std::optional<QString> name;
+    std::optional<QString> lang;
+    std::optional<QString> jwt;
+    QString appVersion;
+    QList<GROUP> groupList;
+    double pageTopOffset = 24.0;
+
+    // The host window's channels: "didi" is sent on mainChannel; "RESTART_RECORD_AND_PLAY"
+    // arrives on eventChannel.
+    const MethodChannel mainChannel;
+    const MessageChannel eventChannel;
+    EventBus *const eventBus;
+
+    // apiRoot + "/api.php?method=" + method, then "&key=value" per parameter in order, each
+    // value percent-encoded as a UTF-8 query component.
+    QString GET_API_URL(const QString &method, const ApiParams &params = {}) const;
+    // apiRoot + path (for "/login.php" and the other addresses outside "/api.php").
+    static QString rootUrl(const QString &path);
+    // One query component: "&", "=", "#", "+", blanks and non-ASCII text survive the trip.
+    static QString encodeQueryValue(const QVariant &value);
+
+    // GET; `accLang` overrides the language header for this call.
+    QCoro::Task<QJsonObject> getURL(QString url, std::optional<QString> accLang = std::nullopt);
+    // POST with a JSON object (as JSON text, "application/json").
+    QCoro::Task<QJsonObject> postURL(QString url, QJsonObject body);
+    // POST with a text sent unchanged ("application/json"; callers pass JSON text).
+    QCoro::Task<QJsonObject> postURL(QString url, QString body);
+    // POST with a list of integers as "[1, 2, 3]", no content type.
+    QCoro::Task<QJsonObject> postURL(QString url, QList<int> body);
+    // GET of a full address from an earlier answer; the body text, or "" on any failure.
+    QCoro::Task<QString> getContentFromURL(QString url);
+    // POST of `text` to a full address, with no headers of our own; the decoded JSON value on
+    // status 200, nullopt on any failure.
+    QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);
+    // GET with the single header "accept-encoding: *", the body written to `path`. Progress is
+    // reported as received * 100 / total (only when the server announces a total). True when the
+    // final status is 200; on any failure false, and no partial file is left behind.
+    QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {});
+
+    // Reloads groupList from "getUserGroupList" ("result", else "data"); on success fires a
+    // refresh. A failing answer leaves the list as it was and fires nothing.
+    QCoro::Task<void> getGroupList();
+    void notifyRefreshPage();
+    bool isChineseAccount() const;
+
+    // The one network manager of the run.
+    QNetworkAccessManager *network() const { return m_network; }
+
+    // The failure envelopes.
+    static QJsonObject envelope(int ret, const QString &msg);
+
+private:
+    Manager();
+    enum class Accept { Json, Text };
+    void setApiHeaders(QNetworkRequest &request, Accept accept, const QString &accLang) const;
+    QNetworkRequest baseRequest(const QString &url) const;
+    QCoro::Task<QJsonObject> postRaw(QString url, QByteArray body, bool jsonContentType);
+    QString accLangOrDefault() const;
+
+    QNetworkAccessManager *m_network;
+};
+
+} // namespace vorlink
+
+Q_DECLARE_METATYPE(vorlink::CustomerEvent)

@@ -1,0 +1,583 @@
+// The web API client against an HTTP(S) server started in the test on loopback.
+#include "common_core.h"
+#include "deployment_settings.h"
+#include "manager.h"
+#include "method_channel.h"
+#include "navigation.h"
+#include "test_http_server.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+using namespace vorlink;
+
+namespace {
+
+class RecordingNavigation : public NavigationHost {
+public:
+    void replaceAll(const QString &route) override { routes.append(route); }
+    QWidget *overlay() const override { return nullptr; }
+    QStringList routes;
+};
+
+void pointApiAt(const QString &origin, const QByteArray &caPem = {})
+{
+    DeploymentSettings s;
+    s.apiOrigin = QUrl(origin);
+    s.webOrigin = QUrl(origin);
+    s.tlsCaPem = caPem;
+    DeploymentSettings::setCurrent(s);
+}
+
+QString unknownErr()
+{
+    return qtTrId("unknown_err");
+}
+
+} // namespace
+
+class TestManager : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void apiUrl_data();
+    void apiUrl();
+    void apiUrlWithoutParameters();
+
+    void headers_data();
+    void headers();
+
+    void failures_data();
+    void failures();
+    void unreachableServer();
+
+    void redirects_data();
+    void redirects();
+
+    void untrustedCertificateRefused();
+    void deploymentCaTrusted();
+
+    void postBodies_data();
+    void postBodies();
+
+    void contentAndJsonViaPost();
+    void download();
+    void downloadFailureLeavesNoFile();
+
+    void groupList_data();
+    void groupList();
+    void eventBusIsAsynchronous();
+    void chineseAccount();
+
+    void micPermission_data();
+    void micPermission();
+
+private:
+    TestHttpServer m_server;
+    RecordingNavigation m_navigation;
+    Manager *m = nullptr;
+};
+
+void TestManager::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    NavigationHost::setCurrent(&m_navigation);
+    m = Manager::_getInstance();
+    QCOMPARE(Manager::_getInstance(), m);
+}
+
+void TestManager::init()
+{
+    pointApiAt(m_server.origin());
+    m_server.handler = nullptr;
+    m_server.requests.clear();
+    m_navigation.routes.clear();
+    m->jwt.reset();
+    m->lang.reset();
+    m->groupList.clear();
+    UiLanguage::setCode(QStringLiteral("en"));
+}
+
+void TestManager::apiUrl_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("integer") << QVariant(2) << "2";
+    QTest::newRow("negative") << QVariant(-7) << "-7";
+    QTest::newRow("blanks") << QVariant(QStringLiteral(" a b ")) << " a b ";
+    QTest::newRow("ampersand") << QVariant(QStringLiteral("a&b")) << "a&b";
+    QTest::newRow("equals") << QVariant(QStringLiteral("a=b")) << "a=b";
+    QTest::newRow("hash") << QVariant(QStringLiteral("a#b")) << "a#b";
+    QTest::newRow("plus") << QVariant(QStringLiteral("a+b")) << "a+b";
+    QTest::newRow("percent") << QVariant(QStringLiteral("100%25")) << "100%25";
+    QTest::newRow("chinese") << QVariant(QStringLiteral("对讲组 一")) << QStringLiteral("对讲组 一");
+    QTest::newRow("none") << QVariant() << "null";
+    QTest::newRow("empty") << QVariant(QString()) << "";
+}
+
+void TestManager::apiUrl()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, received);
+    const QString url = m->GET_API_URL(QStringLiteral("getMsgHistory"), {{QStringLiteral("v"), value}, {QStringLiteral("after"), 1}});
+    QVERIFY(url.startsWith(m_server.origin() + QStringLiteral("/api/mini/api.php?method=getMsgHistory&v=")));
+    QVERIFY(url.endsWith(QStringLiteral("&after=1")));
+    const QJsonObject answer = QCoro::waitFor(m->getURL(url));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), 0);
+    QCOMPARE(m_server.requests.size(), 1);
+    const TestRequest &r = m_server.requests.first();
+    QVERIFY(r.target.startsWith("/api/mini/api.php?method=getMsgHistory&v="));
+    // What the server decodes is exactly what was given, and no parameter leaked into another.
+    QCOMPARE(r.queryValue(QStringLiteral("v")), received);
+    QCOMPARE(r.queryValue(QStringLiteral("after")), QStringLiteral("1"));
+    QCOMPARE(r.target.count('&'), 2);
+    QVERIFY(!r.target.contains('#'));
+}
+
+void TestManager::apiUrlWithoutParameters()
+{
+    const QString url = m->GET_API_URL(QStringLiteral("getUserGroupList"));
+    QCOMPARE(url, m_server.origin() + QStringLiteral("/api/mini/api.php?method=getUserGroupList"));
+    QCOMPARE(m->GET_API_URL(QStringLiteral("getMsgHistory"), {{QStringLiteral("pageIdx"), 2}}),
+             m_server.origin() + QStringLiteral("/api/mini/api.php?method=getMsgHistory&pageIdx=2"));
+}
+
+void TestManager::headers_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("jwt");  // "-" for none
+    QTest::addColumn<QString>("lang"); // "-" for none
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<QList<QByteArray>>("expected"); // the five values in order
+
+    using L = QList<QByteArray>;
+    QTest::newRow("get before sign-in") << "get" << "-" << "-" << "en" << L{"", "application/json", "en", "en", "1"};
+    QTest::newRow("get signed in, zh") << "get" << "eyJ.tok.sig" << "zh" << "zh" << L{"eyJ.tok.sig", "application/json", "zh", "zh", "1"};
+    QTest::newRow("get with accLang override") << "get-fr" << "t" << "zh" << "en" << L{"t", "application/json", "fr", "en", "1"};
+    QTest::newRow("post always en") << "post" << "t" << "zh" << "zh" << L{"t", "application/json", "en", "zh", "1"};
+    QTest::newRow("content text/plain") << "content" << "t" << "zh" << "en" << L{"t", "text/plain", "zh", "en", "1"};
+    QTest::newRow("content before sign-in") << "content" << "-" << "-" << "en" << L{"", "text/plain", "en", "en", "1"};
+}
+
+void TestManager::headers()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, jwt);
+    QFETCH(QString, lang);
+    QFETCH(QString, ui);
+    QFETCH(QList<QByteArray>, expected);
+    if (jwt != QStringLiteral("-"))
+        m->jwt = jwt;
+    if (lang != QStringLiteral("-"))
+        m->lang = lang;
+    UiLanguage::setCode(ui);
+
+    const QString url = m->GET_API_URL(QStringLiteral("getStateInfo"));
+    if (call == QStringLiteral("get"))
+        QCoro::waitFor(m->getURL(url));
+    else if (call == QStringLiteral("get-fr"))
+        QCoro::waitFor(m->getURL(url, QStringLiteral("fr")));
+    else if (call == QStringLiteral("post"))
+        QCoro::waitFor(m->postURL(url, QJsonObject{{QStringLiteral("a"), 1}}));
+    else
+        QCoro::waitFor(m->getContentFromURL(url));
+    QCOMPARE(m_server.requests.size(), 1);
+    const TestRequest &r = m_server.requests.first();
+
+    // The five names with exactly this case, once each, in this order.
+    const QList<QByteArray> names{"authorization", "accept", "accLang", "appLang", "mpIdx"};
+    QList<qsizetype> positions;
+    for (const QByteArray &n : names) {
+        const QList<QByteArray> all = r.headerNames();
+        QCOMPARE(all.count(n), 1);
+        qsizetype caseless = 0;
+        for (const QByteArray &a : all)
+            caseless += a.compare(n, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        QCOMPARE(caseless, 1);
+        positions.append(all.indexOf(n));
+    }
+    QVERIFY2(std::is_sorted(positions.begin(), positions.end()), "headers out of order");
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(r.header(names.at(i)), expected.at(i));
+}
+
+void TestManager::failures_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("ret");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<bool>("relogin");
+
+    const QString net = qtTrId("network_err") + QStringLiteral("\uFF1A");
+    const QString relogin = qtTrId("need_relogin");
+    QTest::newRow("GET 204") << false << 204 << QByteArray() << -1 << QString(net + QStringLiteral("204")) << false;
+    QTest::newRow("POST 204") << true << 204 << QByteArray() << -2 << QString(net + QStringLiteral("204")) << false;
+    QTest::newRow("GET 202 with body") << false << 202 << QByteArray(R"({"ret":0})") << -1 << QString(net + QStringLiteral("202")) << false;
+    QTest::newRow("GET 500") << false << 500 << QByteArray(R"({"ret":0})") << -1 << unknownErr() << false;
+    QTest::newRow("POST 500") << true << 500 << QByteArray() << -1 << unknownErr() << false;
+    QTest::newRow("GET 404") << false << 404 << QByteArray() << -1 << unknownErr() << false;
+    QTest::newRow("GET 200 empty") << false << 200 << QByteArray() << -1 << "api exception" << false;
+    QTest::newRow("POST 200 empty") << true << 200 << QByteArray() << -1 << unknownErr() << false;
+    QTest::newRow("GET array") << false << 200 << QByteArray("[1,2]") << -1 << unknownErr() << false;
+    QTest::newRow("GET not json") << false << 200 << QByteArray("<html>") << -1 << unknownErr() << false;
+    QTest::newRow("POST text json") << true << 200 << QByteArray("\"ok\"") << -1 << unknownErr() << false;
+    QTest::newRow("GET ret -4") << false << 200 << QByteArray(R"({"ret":-4,"msg":"expired"})") << -1 << relogin << true;
+    QTest::newRow("POST ret -999") << true << 200 << QByteArray(R"({"ret":-999})") << -1 << relogin << true;
+    QTest::newRow("GET ret -4 as text") << false << 200 << QByteArray(R"({"ret":"-4"})") << -1 << relogin << true;
+    QTest::newRow("GET other ret unchanged") << false << 200 << QByteArray(R"({"ret":3,"msg":"nope","result":[1]})") << 3 << "nope" << false;
+}
+
+void TestManager::failures()
+{
+    QFETCH(bool, post);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, ret);
+    QFETCH(QString, msg);
+    QFETCH(bool, relogin);
+    m->userId = 42;
+    m->jwt = QStringLiteral("tok");
+    m_server.handler = [&](const TestRequest &) { return TestResponse::json(body, status); };
+    const QString url = m->GET_API_URL(QStringLiteral("getDevice"));
+    const QJsonObject answer = post ? QCoro::waitFor(m->postURL(url, QJsonObject{})) : QCoro::waitFor(m->getURL(url));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), ret);
+    QCOMPARE(answer.value(QStringLiteral("msg")).toString(), msg);
+    if (ret != 3)
+        QCOMPARE(answer.keys().size(), 2);
+    else
+        QCOMPARE(answer.value(QStringLiteral("result")).toArray().size(), 1);
+    QCOMPARE(m_navigation.routes, relogin ? QStringList{QStringLiteral("/login")} : QStringList{});
+    // A session end changes only the screens, not the account.
+    QCOMPARE(m->userId, 42);
+    QCOMPARE(m->jwt, std::optional<QString>(QStringLiteral("tok")));
+}
+
+void TestManager::unreachableServer()
+{
+    // Nothing listens on port 1 of the loopback.
+    const QString origin = QStringLiteral("http://127.0.0.1:1");
+    pointApiAt(origin);
+    const QJsonObject get = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("x"))));
+    QCOMPARE(get.value(QStringLiteral("ret")).toInt(), -1);
+    QCOMPARE(get.value(QStringLiteral("msg")).toString(), unknownErr());
+    const QJsonObject post = QCoro::waitFor(m->postURL(m->GET_API_URL(QStringLiteral("x")), QStringLiteral("{}")));
+    QCOMPARE(post.value(QStringLiteral("ret")).toInt(), -1);
+    QCOMPARE(QCoro::waitFor(m->getContentFromURL(origin + QStringLiteral("/nothing"))), QString());
+}
+
+void TestManager::redirects_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<int>("ret");
+    QTest::newRow("5 followed") << 5 << 0;
+    QTest::newRow("6th refused") << 6 << -1;
+}
+
+void TestManager::redirects()
+{
+    QFETCH(int, hops);
+    QFETCH(int, ret);
+    m_server.handler = [](const TestRequest &r) {
+        const qsizetype at = r.target.indexOf("hop=");
+        const int left = at < 0 ? 0 : r.target.mid(at + 4).toInt();
+        if (left == 0)
+            return TestResponse::json(R"({"ret":0,"msg":"arrived"})");
+        return TestResponse{302, QByteArray(), {{"Location", "/api/mini/api.php?method=x&hop=" + QByteArray::number(left - 1)}}};
+    };
+    const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("x"), {{QStringLiteral("hop"), hops}})));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), ret);
+    // The hops the server saw (a connection retry may repeat one, so compare the set).
+    QSet<int> seen;
+    for (const TestRequest &r : std::as_const(m_server.requests))
+        seen.insert(r.target.mid(r.target.indexOf("hop=") + 4).toInt());
+    QSet<int> expected;
+    for (int h = hops; h >= (ret == 0 ? 0 : 1); --h)
+        expected.insert(h);
+    QCOMPARE(seen, expected);
+    // The redirected requests keep the console's headers.
+    QCOMPARE(m_server.requests.last().header("mpIdx"), QByteArray("1"));
+}
+
+void TestManager::untrustedCertificateRefused()
+{
+    const TestCertificate cert = makeSelfSignedCertificate();
+    QVERIFY(!cert.certificate.isNull());
+    QVERIFY(!cert.key.isNull());
+    TestHttpServer tls;
+    QVERIFY(tls.listenTls(cert.certificate, cert.key));
+    pointApiAt(tls.origin());
+    const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(), -1);
+    QCOMPARE(answer.value(QStringLiteral("msg")).toString(), unknownErr());
+    QCOMPARE(QCoro::waitFor(m->getContentFromURL(tls.origin() + QStringLiteral("/x"))), QString());
+    QVERIFY(!QCoro::waitFor(m->getJsonViaPost(tls.origin() + QStringLiteral("/x"), QStringLiteral("{}"))).has_value());
+    QVERIFY(tls.requests.isEmpty());
+}
+
+void TestManager::deploymentCaTrusted()
+{
+    const TestCertificate cert = makeSelfSignedCertificate();
+    TestHttpServer tls;
+    QVERIFY(tls.listenTls(cert.certificate, cert.key));
+    pointApiAt(tls.origin(), cert.certificatePem);
+    const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), 0);
+    QCOMPARE(tls.requests.size(), 1);
+    // A different certificate for the same name is still refused.
+    const TestCertificate other = makeSelfSignedCertificate();
+    TestHttpServer impostor;
+    QVERIFY(impostor.listenTls(other.certificate, other.key));
+    const QJsonObject refused = QCoro::waitFor(m->getURL(impostor.origin() + QStringLiteral("/api/mini/api.php?method=x")));
+    QCOMPARE(refused.value(QStringLiteral("ret")).toInt(), -1);
+    QVERIFY(impostor.requests.isEmpty());
+}
+
+void TestManager::postBodies_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::newRow("map") << 0 << QByteArray(R"({"name":"a&b","uids":[1,2]})") << QByteArray("application/json");
+    QTest::newRow("text") << 1 << QByteArray(R"({ "raw" : "unchanged 中" })") << QByteArray("application/json");
+    QTest::newRow("integers") << 2 << QByteArray("[1, 22, -3]") << QByteArray();
+    QTest::newRow("no integers") << 3 << QByteArray("[]") << QByteArray();
+}
+
+void TestManager::postBodies()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    const QString url = m->GET_API_URL(QStringLiteral("sendText"));
+    QJsonObject answer;
+    switch (kind) {
+    case 0:
+        answer = QCoro::waitFor(m->postURL(url, QJsonDocument::fromJson(body).object()));
+        break;
+    case 1:
+        answer = QCoro::waitFor(m->postURL(url, QString::fromUtf8(body)));
+        break;
+    case 2:
+        answer = QCoro::waitFor(m->postURL(url, QList<int>{1, 22, -3}));
+        break;
+    default:
+        answer = QCoro::waitFor(m->postURL(url, QList<int>{}));
+        break;
+    }
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), 0);
+    QCOMPARE(m_server.requests.size(), 1);
+    const TestRequest &r = m_server.requests.first();
+    QCOMPARE(r.method, QByteArray("POST"));
+    if (kind == 0)
+        QCOMPARE(QJsonDocument::fromJson(r.body), QJsonDocument::fromJson(body));
+    else
+        QCOMPARE(r.body, body);
+    QCOMPARE(r.header("content-type"), contentType);
+}
+
+void TestManager::contentAndJsonViaPost()
+{
+    m->jwt = QStringLiteral("secret-session");
+    m_server.handler = [](const TestRequest &r) {
+        if (r.target.startsWith("/gps.log"))
+            return TestResponse{200, "line1\nline2\n", {{"Content-Type", "text/plain"}}};
+        if (r.target.startsWith("/empty"))
+            return TestResponse{200, {}, {}};
+        if (r.target.startsWith("/json"))
+            return TestResponse::json(r.body == "{\"q\":1}" ? QByteArray(R"({"ok":[1,2]})") : QByteArray("[3]"));
+        if (r.target.startsWith("/bare"))
+            return TestResponse::json("17");
+        if (r.target.startsWith("/junk"))
+            return TestResponse::json("{nope");
+        return TestResponse{404, "missing", {}};
+    };
+    const QString o = m_server.origin();
+    QCOMPARE(QCoro::waitFor(m->getContentFromURL(o + QStringLiteral("/gps.log"))), QStringLiteral("line1\nline2\n"));
+    QCOMPARE(QCoro::waitFor(m->getContentFromURL(o + QStringLiteral("/empty"))), QString());
+    QCOMPARE(QCoro::waitFor(m->getContentFromURL(o + QStringLiteral("/absent"))), QString());
+
+    m_server.requests.clear();
+    const auto json = QCoro::waitFor(m->getJsonViaPost(o + QStringLiteral("/json"), QStringLiteral("{\"q\":1}")));
+    QVERIFY(json.has_value());
+    QCOMPARE(json->toObject().value(QStringLiteral("ok")).toArray().size(), 2);
+    // No header of ours, and certainly not the session credential.
+    const TestRequest &r = m_server.requests.first();
+    QCOMPARE(r.method, QByteArray("POST"));
+    QVERIFY(!r.hasHeader("authorization"));
+    QVERIFY(!r.hasHeader("accLang"));
+    QVERIFY(!r.hasHeader("mpIdx"));
+    QVERIFY(!r.hasHeader("content-type"));
+    QCOMPARE(QCoro::waitFor(m->getJsonViaPost(o + QStringLiteral("/bare"), QString()))->toInt(), 17);
+    QVERIFY(!QCoro::waitFor(m->getJsonViaPost(o + QStringLiteral("/junk"), QString())).has_value());
+    QVERIFY(!QCoro::waitFor(m->getJsonViaPost(o + QStringLiteral("/absent"), QString())).has_value());
+}
+
+void TestManager::download()
+{
+    QByteArray payload(36 + 178 * 50 + 17, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7);
+    m->jwt = QStringLiteral("secret-session");
+    m_server.handler = [&](const TestRequest &) { return TestResponse{200, payload, {{"Content-Type", "application/octet-stream"}}}; };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("7.vrec"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(20000, 'x')); // replaced, not appended to
+    }
+    QList<int> progress;
+    QVERIFY(QCoro::waitFor(m->downloadOctetFromURL(m_server.origin() + QStringLiteral("/rec/7.vrec"), path,
+                                                   [&](int p) { progress.append(p); })));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), payload);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), 100);
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    const TestRequest &r = m_server.requests.first();
+    QCOMPARE(r.header("accept-encoding"), QByteArray("*"));
+    QVERIFY(!r.hasHeader("authorization"));
+    QVERIFY(!r.hasHeader("mpIdx"));
+}
+
+void TestManager::downloadFailureLeavesNoFile()
+{
+    m_server.handler = [](const TestRequest &) { return TestResponse{404, "not here", {}}; };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("9.vrec"));
+    QVERIFY(!QCoro::waitFor(m->downloadOctetFromURL(m_server.origin() + QStringLiteral("/rec/9.vrec"), path)));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QCoro::waitFor(m->downloadOctetFromURL(QStringLiteral("http://127.0.0.1:1/x"), path)));
+    QVERIFY(!QFile::exists(path));
+    m_server.handler = [](const TestRequest &) { return TestResponse{206, "part", {}}; };
+    QVERIFY(!QCoro::waitFor(m->downloadOctetFromURL(m_server.origin() + QStringLiteral("/rec/9.vrec"), path)));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestManager::groupList_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<bool>("refreshed");
+    const QStringList before{QStringLiteral("old")};
+    QTest::newRow("result") << QByteArray(R"({"ret":0,"result":[{"id":"5","title":"A","user_id":9},{"id":6,"title":null}]})")
+                            << QStringList{QStringLiteral("A"), QString()} << true;
+    QTest::newRow("data fallback") << QByteArray(R"({"ret":0,"data":[{"id":7,"title":"B"}]})") << QStringList{QStringLiteral("B")} << true;
+    QTest::newRow("empty list") << QByteArray(R"({"ret":0,"result":[]})") << QStringList{} << true;
+    QTest::newRow("failing ret") << QByteArray(R"({"ret":2,"msg":"no","result":[{"id":1}]})") << before << false;
+    QTest::newRow("transport failure") << QByteArray("garbage") << before << false;
+}
+
+void TestManager::groupList()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, refreshed);
+    m->groupList = {GROUP(1, QStringLiteral("old"))};
+    m_server.handler = [&](const TestRequest &) { return TestResponse::json(body); };
+    QSignalSpy events(m->eventBus, &EventBus::fired);
+    QCoro::waitFor(m->getGroupList());
+    QVERIFY(m_server.requests.first().target.endsWith("method=getUserGroupList"));
+    QStringList got;
+    for (const GROUP &g : std::as_const(m->groupList))
+        got.append(g.title);
+    QCOMPARE(got, titles);
+    if (body.contains("\"5\"")) {
+        QCOMPARE(m->groupList.at(0).gid, 5);
+        QCOMPARE(m->groupList.at(0).userId, 9);
+        QCOMPARE(m->groupList.at(1).gid, 6);
+    }
+    QTest::qWait(20);
+    QCOMPARE(events.size(), refreshed ? 1 : 0);
+    if (refreshed)
+        QCOMPARE(events.first().first().value<CustomerEvent>().type, CustomerEvent::EVT_REFRESH_PAGE);
+}
+
+void TestManager::eventBusIsAsynchronous()
+{
+    QList<CustomerEvent> seen;
+    QObject context;
+    connect(m->eventBus, &EventBus::fired, &context, [&](const CustomerEvent &e) { seen.append(e); });
+    m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, 12, QStringLiteral("new")});
+    m->notifyRefreshPage();
+    QVERIFY(seen.isEmpty()); // not inside the firing code's step
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).type, CustomerEvent::EVT_DEVICE_NAME_CHANGED);
+    QCOMPARE(seen.at(0).id, 12);
+    QCOMPARE(seen.at(0).name, QStringLiteral("new"));
+    QCOMPARE(seen.at(1).type, CustomerEvent::EVT_REFRESH_PAGE);
+}
+
+void TestManager::chineseAccount()
+{
+    QVERIFY(!m->isChineseAccount());
+    m->lang = QStringLiteral("en");
+    QVERIFY(!m->isChineseAccount());
+    m->lang = QStringLiteral("zh");
+    QVERIFY(m->isChineseAccount());
+    QCOMPARE(m->mainChannel.name(), QStringLiteral("vorlink/main.channel"));
+    QCOMPARE(m->eventChannel.name(), QStringLiteral("vorlink/main.event"));
+    QCOMPARE(m->pageTopOffset, 24.0);
+    Manager::init();
+    QCOMPARE(Manager::clrTitle, 0xCC000000u);
+    QCOMPARE(Manager::clrSubTitle, 0x80000000u);
+}
+
+void TestManager::micPermission_data()
+{
+    QTest::addColumn<QString>("has");     // "true", "false", "error", "none" (no handler), "text"
+    QTest::addColumn<QString>("request"); // the same kinds
+    QTest::addColumn<bool>("granted");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList both{QStringLiteral("hasPermission"), QStringLiteral("requestPermission")};
+    QTest::newRow("granted") << "true" << "false" << true << QStringList{QStringLiteral("hasPermission")};
+    QTest::newRow("asked and granted") << "false" << "true" << true << both;
+    QTest::newRow("asked and denied") << "false" << "false" << false << both;
+    QTest::newRow("errors") << "error" << "error" << false << both;
+    QTest::newRow("not a boolean") << "text" << "text" << false << both;
+    QTest::newRow("not implemented") << "none" << "none" << false << both;
+    QTest::newRow("no plug-in") << "absent" << "absent" << false << QStringList{};
+}
+
+void TestManager::micPermission()
+{
+    QFETCH(QString, has);
+    QFETCH(QString, request);
+    QFETCH(bool, granted);
+    QFETCH(QStringList, calls);
+    const MethodChannel plugin(QStringLiteral("wavesource"));
+    QStringList seen;
+    if (has != QStringLiteral("absent")) {
+        plugin.setMethodCallHandler([&](const QString &method, const QVariant &, const MethodChannel::ResultCallback &reply) {
+            seen.append(method);
+            const QString kind = method == QStringLiteral("hasPermission") ? has : request;
+            if (kind == QStringLiteral("true") || kind == QStringLiteral("false"))
+                reply(MethodResult::success(kind == QStringLiteral("true")));
+            else if (kind == QStringLiteral("text"))
+                reply(MethodResult::success(QStringLiteral("yes")));
+            else if (kind == QStringLiteral("error"))
+                reply(MethodResult::error(QStringLiteral("denied")));
+            else
+                reply(MethodResult::notImplemented());
+        });
+    }
+    QCOMPARE(QCoro::waitFor(CommonCore::checkMicphonePermission()), granted);
+    QCOMPARE(seen, calls);
+    plugin.setMethodCallHandler(nullptr);
+}
+
+QTEST_GUILESS_MAIN(TestManager)
+#include "tst_manager.moc"
