@@ -27,7 +27,7 @@ QString threadCmdName(THREAD_CMD cmd)
     return QString::fromLatin1(kNames[static_cast<std::size_t>(i)]);
 }
 
-QString toString(THREAD_CMD cmd)
+QString threadCmdText(THREAD_CMD cmd)
 {
     const QString name = threadCmdName(cmd);
     return name.isEmpty() ? QString() : kPrefix + name;

@@ -44,7 +44,7 @@ inline constexpr int kThreadCmdCount = 22;
 // The member name alone ("P_LOGIN_SUCCEED"); empty for a value outside the enumeration.
 QString threadCmdName(THREAD_CMD cmd);
 // The textual form, "THREAD_CMD." followed by the member name.
-QString toString(THREAD_CMD cmd);
+QString threadCmdText(THREAD_CMD cmd);
 // The member whose name is `name` ("C_REQ_MIC" or "THREAD_CMD.C_REQ_MIC").
 std::optional<THREAD_CMD> threadCmdFromName(const QString &name);
 

@@ -146,10 +146,8 @@ void TestTalkServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
-        if (m_client) {
-            m_client->disconnect(this);
-            m_client->deleteLater();
-        }
+        if (m_client)
+            disconnect(m_client, &QTcpSocket::readyRead, this, &TestTalkServer::onTcpReadable);
         m_client = socket;
         m_buffer.clear();
         tcpPackets.clear();

@@ -204,13 +204,13 @@ void TestPackets::threadCmdValuesAndText()
     QCOMPARE(int(THREAD_CMD::S_DISCONNECTED), 9);
     QCOMPARE(int(THREAD_CMD::P_USER_AUDIO), 15);
     QCOMPARE(int(THREAD_CMD::P_P2P_MODE_EXIT), 21);
-    QCOMPARE(toString(THREAD_CMD::P_LOGIN_SUCCEED), QStringLiteral("THREAD_CMD.P_LOGIN_SUCCEED"));
+    QCOMPARE(threadCmdText(THREAD_CMD::P_LOGIN_SUCCEED), QStringLiteral("THREAD_CMD.P_LOGIN_SUCCEED"));
     for (int i = 0; i < kThreadCmdCount; ++i) {
         const auto cmd = static_cast<THREAD_CMD>(i);
-        QCOMPARE(threadCmdFromName(toString(cmd)), std::optional<THREAD_CMD>(cmd));
+        QCOMPARE(threadCmdFromName(threadCmdText(cmd)), std::optional<THREAD_CMD>(cmd));
         QCOMPARE(threadCmdFromName(threadCmdName(cmd)), std::optional<THREAD_CMD>(cmd));
     }
-    QVERIFY(toString(static_cast<THREAD_CMD>(22)).isEmpty());
+    QVERIFY(threadCmdText(static_cast<THREAD_CMD>(22)).isEmpty());
     QVERIFY(!threadCmdFromName(QStringLiteral("THREAD_CMD.C_NOTHING")));
 }
 
