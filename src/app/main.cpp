@@ -1,10 +1,12 @@
 // The console's entry point.
 
 #include "app_host.h"
+#include "audio_host.h"
 #include "main_window.h"
 #include "plugin_host.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -44,6 +46,11 @@ int main(int argc, char *argv[])
 
     vorlink::PluginHost plugins;
     plugins.loadPlugins(vorlink::PluginHost::defaultSearchPath());
+    // The host window's audio channels ("didi", device changes) and the audio choices of the
+    // settings store, which the plug-ins read when they open a device.
+    vorlink::applyAudioBackendSettings(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                                 QApplication::organizationName(), QApplication::applicationName()));
+    vorlink::AudioHost audioHost;
 
     vorlink::MainWindow window;
     window.prepareGeometry();

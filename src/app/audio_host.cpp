@@ -1,0 +1,196 @@
+#include "audio_host.h"
+
+#include "method_channel.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QtEndian>
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
+
+#include <cmath>
+
+namespace vorlink {
+
+namespace {
+const QString kMainChannel = QStringLiteral("vorlink/main.channel");
+const QString kEventChannel = QStringLiteral("vorlink/main.event");
+const QString kRestart = QStringLiteral("RESTART_RECORD_AND_PLAY");
+} // namespace
+
+// One connection to the sound server on its own thread. Reports the server's defaults after
+// connecting and after every server change event, and the loss of the server, by posting to the
+// AudioHost on the UI thread. Destroying it stops the thread before anything is freed.
+class AudioHost::Watch {
+public:
+    explicit Watch(AudioHost *host) : m_host(host) {}
+    ~Watch()
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+    bool start()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return false;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VorLink device watch");
+        if (!m_context)
+            return false;
+        pa_context_set_state_callback(m_context, &Watch::stateChanged, this);
+        pa_context_set_subscribe_callback(m_context, &Watch::event, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        return pa_threaded_mainloop_start(m_loop) == 0;
+    }
+
+private:
+    // The callbacks run on the loop's thread with its lock held.
+    static void stateChanged(pa_context *c, void *userData)
+    {
+        auto *self = static_cast<Watch *>(userData);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+            self->queryServer();
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            self->post([](AudioHost *host) { host->serverLost(); });
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void event(pa_context *, pa_subscription_event_type_t type, uint32_t, void *userData)
+    {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER)
+            static_cast<Watch *>(userData)->queryServer();
+    }
+
+    void queryServer()
+    {
+        if (pa_operation *op = pa_context_get_server_info(m_context, &Watch::serverInfo, this))
+            pa_operation_unref(op);
+    }
+
+    static void serverInfo(pa_context *, const pa_server_info *info, void *userData)
+    {
+        if (!info)
+            return;
+        const QString sink = QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
+        const QString source = QString::fromUtf8(info->default_source_name ? info->default_source_name : "");
+        static_cast<Watch *>(userData)->post([sink, source](AudioHost *host) { host->serverDefaults(sink, source); });
+    }
+
+    template<typename F> void post(F f)
+    {
+        QPointer<AudioHost> host(m_host);
+        QMetaObject::invokeMethod(
+            m_host, [host, f] { if (host) f(host.data()); }, Qt::QueuedConnection);
+    }
+
+    AudioHost *m_host;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+};
+
+AudioHost::AudioHost(BinaryMessenger *messenger, QObject *parent) : QObject(parent), m_messenger(messenger)
+{
+    MethodChannel(kMainChannel, m_messenger)
+        .setMethodCallHandler([this](const QString &method, const QVariant &, const MethodChannel::ResultCallback &reply) {
+            if (method == QStringLiteral("didi")) {
+                MethodChannel(QStringLiteral("wavesink"), m_messenger).invokeMethod(QStringLiteral("play"), didiTone(), [](const MethodResult &) {});
+                reply(MethodResult::success(0));
+            } else {
+                reply(MethodResult::notImplemented());
+            }
+        });
+    connectToServer();
+}
+
+AudioHost::~AudioHost()
+{
+    m_watch.reset();
+    if (m_messenger)
+        MethodChannel(kMainChannel, m_messenger).setMethodCallHandler(nullptr);
+}
+
+void AudioHost::setReconnectInterval(int ms)
+{
+    m_reconnectMs = ms;
+}
+
+QByteArray AudioHost::didiTone()
+{
+    constexpr int rate = 8000;
+    constexpr int burst = rate * 60 / 1000; // 60 ms
+    constexpr int pause = rate * 40 / 1000; // 40 ms
+    constexpr int ramp = rate * 5 / 1000;   // 5 ms fade in and out against clicks
+    constexpr double hz = 1400;
+    constexpr double amplitude = 9000;
+    QByteArray pcm((2 * burst + pause) * 2, '\0');
+    for (int b = 0; b < 2; ++b) {
+        const int offset = b * (burst + pause);
+        for (int i = 0; i < burst; ++i) {
+            const double gain = std::min({1.0, double(i) / ramp, double(burst - 1 - i) / ramp});
+            const auto v = static_cast<qint16>(std::lround(amplitude * gain * std::sin(2 * M_PI * hz * i / rate)));
+            qToLittleEndian<qint16>(v, pcm.data() + 2 * (offset + i));
+        }
+    }
+    return pcm;
+}
+
+void AudioHost::connectToServer()
+{
+    m_watch = std::make_unique<Watch>(this);
+    if (!m_watch->start())
+        serverLost();
+}
+
+void AudioHost::serverLost()
+{
+    // The defaults are kept: a server that comes back with other ones is a change too.
+    QTimer::singleShot(m_reconnectMs, this, [this] { connectToServer(); });
+}
+
+void AudioHost::serverDefaults(const QString &sink, const QString &source)
+{
+    const bool changed = m_known && (sink != m_sink || source != m_source);
+    m_sink = sink;
+    m_source = source;
+    m_known = true;
+    emit devicesKnown();
+    if (changed && m_messenger) {
+        MessageChannel(kEventChannel, m_messenger).send(kRestart);
+        emit restartRequested();
+    }
+}
+
+void applyAudioBackendSettings(const QSettings &settings)
+{
+    const struct {
+        const char *key;
+        const char *variable;
+    } choices[] = {{"audio/output", "VORLINK_AUDIO_OUT"}, {"audio/input", "VORLINK_AUDIO_IN"}};
+    for (const auto &choice : choices) {
+        const QString value = settings.value(QLatin1String(choice.key)).toString();
+        if (!value.isEmpty() && !qEnvironmentVariableIsSet(choice.variable))
+            qputenv(choice.variable, value.toLocal8Bit());
+    }
+}
+
+} // namespace vorlink
