@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -62,6 +63,11 @@ std::optional<QByteArray> encryptLoginToken(const QByteArray &plain, const QByte
         return std::nullopt;
     out.resize(qsizetype(outLength));
     return out.toBase64();
+}
+
+void releaseThreadCryptoState()
+{
+    OPENSSL_thread_stop();
 }
 
 int timeZoneHours(const QDateTime &when)

@@ -1,5 +1,7 @@
 #include "poc_worker.h"
 
+#include "login_token.h"
+
 #include <QThread>
 
 namespace vorlink {
@@ -11,17 +13,25 @@ public:
 protected:
     void run() override
     {
-        // The engine is born, lives and dies on this thread.
-        PocEngine engine(m_config);
+        {
+            // The engine is born, lives and dies on this thread.
+            PocEngine engine(m_config);
+            serve(engine);
+        }
+        releaseThreadCryptoState();
+    }
+
+private:
+    void serve(PocEngine &engine)
+    {
         connect(m_worker, &PocWorker::commandPosted, &engine, &PocEngine::handle, Qt::QueuedConnection);
         connect(&engine, &PocEngine::event, m_worker, &PocWorker::onEngineEvent, Qt::QueuedConnection);
-        connect(&engine, &PocEngine::exitRequested, &engine, [] { QThread::currentThread()->quit(); });
+        connect(&engine, &PocEngine::exitRequested, &engine, [this] { quit(); });
         // The first message back: the port is open and commands now reach the engine.
         QMetaObject::invokeMethod(m_worker, &PocWorker::onPortOpened, Qt::QueuedConnection);
         exec();
     }
 
-private:
     PocEngineConfig m_config;
     PocWorker *m_worker;
 };

@@ -176,6 +176,8 @@ void TestTalkServer::onTcpReadable()
             const quint32 gid = loginAnswerGid >= 0 ? quint32(loginAnswerGid) : readBe32(p, 18);
             sendTcp(packet(1, loginAnswerStatus, be32(uid) + be32(gid)));
         }
+        if (codeOf(p) == 3 && autoGrantFloor)
+            sendTcp(packet(3, 0, {}));
     }
 }
 

@@ -52,6 +52,8 @@ public:
     int loginAnswerStatus = 0;
     qint64 loginAnswerUid = -1; // -1: echo the login's
     qint64 loginAnswerGid = -1;
+    // Grant every floor request at once (code 3, status 0).
+    bool autoGrantFloor = false;
 
     int connectionCount() const { return m_connections; }
     bool clientConnected() const;

@@ -1,0 +1,69 @@
+// vorlink-talk: a headless talk client on the console's engine, for scripts, tests and
+// measurements. Events go to standard output as JSON lines; diagnostics to standard error.
+
+#include "deployment_settings.h"
+#include "talk_client.h"
+#include "talk_options.h"
+#include "wav_file.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace vorlink;
+
+namespace {
+
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "vorlink-talk: %s\n(see vorlink-talk --help)\n", qPrintable(text));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorlink-talk"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
+
+    QString error;
+    const std::optional<TalkOptions> options = parseTalkOptions(app.arguments().mid(1), &error);
+    if (!options)
+        return usageError(error);
+    if (options->help) {
+        std::fputs(qPrintable(talkUsage()), stdout);
+        return 0;
+    }
+
+    const QString deploymentPath = DeploymentSettings::locate(options->deployment);
+    if (deploymentPath.isEmpty())
+        return usageError(QStringLiteral("no deployment settings: give --deployment FILE or set VORLINK_DEPLOYMENT"));
+    const std::optional<DeploymentSettings> deployment = DeploymentSettings::load(deploymentPath, &error);
+    if (!deployment)
+        return usageError(QStringLiteral("--deployment: %1").arg(error));
+
+    QByteArray talkPcm;
+    if (!options->talkFile.isEmpty()) {
+        const std::optional<QByteArray> pcm = readTalkWav(options->talkFile, &error);
+        if (!pcm)
+            return usageError(QStringLiteral("--talk: %1").arg(error));
+        talkPcm = *pcm;
+    }
+    std::unique_ptr<WavWriter> recorder;
+    if (!options->recordFile.isEmpty()) {
+        recorder = std::make_unique<WavWriter>();
+        if (!recorder->open(options->recordFile, &error))
+            return usageError(QStringLiteral("--record: %1").arg(error));
+    }
+
+    PocEngineConfig config = PocEngineConfig::fromDeployment(*deployment);
+    config.helloIntervalMs = options->helloIntervalMs;
+
+    TalkClient client(*options, config, talkPcm);
+    client.setRecorder(std::move(recorder));
+    QObject::connect(&client, &TalkClient::finished, &app, [&app](int code) { app.exit(code); });
+    client.start();
+    return app.exec();
+}

@@ -1,0 +1,139 @@
+#include "talk_options.h"
+
+#include <QHostAddress>
+
+#include <cmath>
+
+namespace vorlink {
+
+QString talkUsage()
+{
+    return QStringLiteral(
+        "usage: vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [--name TEXT]\n"
+        "                    [--deployment FILE] [--hello-interval-ms N]\n"
+        "                    [--talk FILE.wav] [--record FILE.wav] [--exit-after SECONDS] [--no-reconnect]\n"
+        "                    [--reconnect-delay-ms N]\n"
+        "\n"
+        "Joins one talk group of a talk server and prints every engine event on standard output as one\n"
+        "JSON object per line. Commands on standard input, one per line:\n"
+        "  ptt-down, ptt-up, gb-enter, gb-exit, p2p UID, p2p-exit UID, switch GID [IP TCP UDP], quit\n"
+        "WAV files are 8000 Hz, mono, 16-bit PCM.\n");
+}
+
+std::optional<qint64> parseId(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < 0 || v > 0xFFFFFFFFLL)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> parsePort(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 1 || v > 65535)
+        return std::nullopt;
+    return v;
+}
+
+bool isNumericAddress(const QString &text)
+{
+    QHostAddress address;
+    return address.setAddress(text);
+}
+
+std::optional<TalkOptions> parseTalkOptions(const QStringList &args, QString *error)
+{
+    auto fail = [&](const QString &why) -> std::optional<TalkOptions> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QStringList valued = {QStringLiteral("server"),     QStringLiteral("tcp-port"),
+                                QStringLiteral("udp-port"),   QStringLiteral("aid"),
+                                QStringLiteral("uid"),        QStringLiteral("gid"),
+                                QStringLiteral("name"),       QStringLiteral("deployment"),
+                                QStringLiteral("hello-interval-ms"), QStringLiteral("talk"),
+                                QStringLiteral("record"),     QStringLiteral("exit-after"),
+                                QStringLiteral("reconnect-delay-ms")};
+
+    TalkOptions o;
+    QStringList seen;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            o.help = true;
+            return o;
+        }
+        if (arg == QLatin1String("--no-reconnect")) {
+            o.noReconnect = true;
+            continue;
+        }
+        if (!arg.startsWith(QLatin1String("--")))
+            return fail(QStringLiteral("unexpected argument: %1").arg(arg));
+        QString key = arg.mid(2);
+        QString value;
+        const qsizetype eq = key.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            value = key.mid(eq + 1);
+            key = key.left(eq);
+        }
+        if (!valued.contains(key))
+            return fail(QStringLiteral("unknown option: --%1").arg(key));
+        if (eq < 0) {
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("--%1 needs a value").arg(key));
+            value = args[++i];
+        }
+        if (seen.contains(key))
+            return fail(QStringLiteral("--%1 given twice").arg(key));
+        seen.append(key);
+
+        auto bad = [&](const QString &what) { return fail(QStringLiteral("--%1: %2: %3").arg(key, what, value)); };
+        if (key == QLatin1String("server")) {
+            if (!isNumericAddress(value))
+                return bad(QStringLiteral("not a numeric IP address"));
+            o.server = value;
+        } else if (key == QLatin1String("tcp-port") || key == QLatin1String("udp-port")) {
+            const auto port = parsePort(value);
+            if (!port)
+                return bad(QStringLiteral("not a port number"));
+            (key == QLatin1String("tcp-port") ? o.tcpPort : o.udpPort) = *port;
+        } else if (key == QLatin1String("aid") || key == QLatin1String("uid") || key == QLatin1String("gid")) {
+            const auto id = parseId(value);
+            if (!id)
+                return bad(QStringLiteral("not an id (0 to 4294967295)"));
+            (key == QLatin1String("aid") ? o.aid : key == QLatin1String("uid") ? o.uid : o.gid) = *id;
+        } else if (key == QLatin1String("name")) {
+            o.name = value;
+        } else if (key == QLatin1String("deployment")) {
+            o.deployment = value;
+        } else if (key == QLatin1String("hello-interval-ms") || key == QLatin1String("reconnect-delay-ms")) {
+            bool ok = false;
+            const int ms = value.toInt(&ok);
+            if (!ok || ms < 1)
+                return bad(QStringLiteral("not a positive number of milliseconds"));
+            (key == QLatin1String("hello-interval-ms") ? o.helloIntervalMs : o.reconnectDelayMs) = ms;
+        } else if (key == QLatin1String("talk")) {
+            o.talkFile = value;
+        } else if (key == QLatin1String("record")) {
+            o.recordFile = value;
+        } else if (key == QLatin1String("exit-after")) {
+            bool ok = false;
+            const double s = value.toDouble(&ok);
+            if (!ok || !std::isfinite(s) || s < 0 || s > 1e6)
+                return bad(QStringLiteral("not a number of seconds"));
+            o.exitAfterSeconds = s;
+        }
+    }
+
+    for (const char *required : {"server", "tcp-port", "udp-port", "aid", "uid", "gid"}) {
+        if (!seen.contains(QLatin1String(required)))
+            return fail(QStringLiteral("missing --%1").arg(QLatin1String(required)));
+    }
+    return o;
+}
+
+} // namespace vorlink

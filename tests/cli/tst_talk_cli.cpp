@@ -1,0 +1,411 @@
+// vorlink-talk end to end against the loopback talk server: arguments, JSON lines, commands,
+// --talk and --record, reconnecting and ending.
+
+#include "test_talk_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <cmath>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr qint64 kLoginKey = 987654321;
+
+QByteArray wavFile(const QByteArray &pcm, quint32 rate = 8000, quint16 channels = 1, quint16 bits = 16)
+{
+    QByteArray h(44, '\0');
+    std::memcpy(h.data(), "RIFF", 4);
+    qToLittleEndian<quint32>(quint32(36 + pcm.size()), h.data() + 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    qToLittleEndian<quint32>(16, h.data() + 16);
+    qToLittleEndian<quint16>(1, h.data() + 20);
+    qToLittleEndian<quint16>(channels, h.data() + 22);
+    qToLittleEndian<quint32>(rate, h.data() + 24);
+    qToLittleEndian<quint32>(rate * channels * bits / 8, h.data() + 28);
+    qToLittleEndian<quint16>(quint16(channels * bits / 8), h.data() + 32);
+    qToLittleEndian<quint16>(bits, h.data() + 34);
+    std::memcpy(h.data() + 36, "data", 4);
+    qToLittleEndian<quint32>(quint32(pcm.size()), h.data() + 40);
+    return h + pcm;
+}
+
+QList<qint16> toneSamples(int count, double hz)
+{
+    QList<qint16> samples;
+    for (int i = 0; i < count; ++i)
+        samples.append(qint16(std::lround(6000 * std::sin(2 * M_PI * hz * i / 8000.0))));
+    return samples;
+}
+
+QByteArray littleEndian(const QList<qint16> &samples)
+{
+    QByteArray out;
+    for (qint16 s : samples) {
+        out += char(quint16(s) & 0xFF);
+        out += char(quint16(s) >> 8);
+    }
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+// One vorlink-talk process with its output split into lines.
+class Client {
+public:
+    explicit Client(const QStringList &args)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
+            buffer += process.readAllStandardOutput();
+            qsizetype nl;
+            while ((nl = buffer.indexOf('\n')) >= 0) {
+                lines.append(buffer.left(nl));
+                buffer.remove(0, nl + 1);
+            }
+        });
+        process.start(QStringLiteral(TALK_EXE), args);
+    }
+    ~Client()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QList<QJsonObject> events() const
+    {
+        QList<QJsonObject> out;
+        for (const QByteArray &line : lines)
+            out.append(QJsonDocument::fromJson(line).object());
+        return out;
+    }
+    int count(const char *event) const
+    {
+        int n = 0;
+        for (const QJsonObject &e : events())
+            n += e.value(QStringLiteral("event")).toString() == QLatin1String(event);
+        return n;
+    }
+    bool waitForEvent(const char *event, int n = 1, int timeoutMs = 8000)
+    {
+        return waitUntil([&] { return count(event) >= n; }, timeoutMs);
+    }
+    void command(const QByteArray &line) { process.write(line + '\n'); }
+    bool waitForExit(int timeoutMs = 8000)
+    {
+        return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+    QProcess process;
+    QByteArray buffer;
+    QList<QByteArray> lines;
+};
+
+} // namespace
+
+class TestTalkCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void badArguments_data();
+    void badArguments();
+    void jsonLinesAndCommands();
+    void talkAndRecord();
+    void reconnectsAfterDisconnect_data();
+    void reconnectsAfterDisconnect();
+    void endsOnTimeAndOnEndOfInput();
+
+private:
+    QStringList baseArgs(const TestTalkServer &server) const;
+
+    QTemporaryDir m_dir;
+    QString m_deployment;
+};
+
+void TestTalkCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    writeFile(m_dir.filePath(QStringLiteral("talk.pem")), publicKeyPem());
+    m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
+    writeFile(m_deployment, "[api]\norigin=https://api.example.net\n[web]\norigin=https://www.example.net\n"
+                            "[talk]\nloginKey=" + QByteArray::number(kLoginKey) + "\npublicKeyFile=talk.pem\n");
+    writeFile(m_dir.filePath(QStringLiteral("stereo.wav")), wavFile(QByteArray(400, '\0'), 8000, 2));
+    writeFile(m_dir.filePath(QStringLiteral("fast.wav")), wavFile(QByteArray(400, '\0'), 44100));
+    writeFile(m_dir.filePath(QStringLiteral("text.wav")), "hello, not audio");
+}
+
+QStringList TestTalkCli::baseArgs(const TestTalkServer &server) const
+{
+    return {QStringLiteral("--server"),   QStringLiteral("127.0.0.1"),
+            QStringLiteral("--tcp-port"), QString::number(server.tcpPort()),
+            QStringLiteral("--udp-port"), QString::number(server.udpPort()),
+            QStringLiteral("--aid"),      QStringLiteral("31"),
+            QStringLiteral("--uid"),      QStringLiteral("1001"),
+            QStringLiteral("--gid"),      QStringLiteral("7"),
+            QStringLiteral("--deployment"), m_deployment};
+}
+
+void TestTalkCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("change"); // pairs: option, value ("" value drops the option)
+    QTest::addColumn<QString>("named");
+    auto row = [](const char *tag, QStringList change, const char *named) {
+        QTest::newRow(tag) << change << QString::fromUtf8(named);
+    };
+    row("missing server", {QStringLiteral("--server"), QString()}, "--server");
+    row("server not numeric", {QStringLiteral("--server"), QStringLiteral("localhost")}, "--server");
+    row("port not a number", {QStringLiteral("--tcp-port"), QStringLiteral("http")}, "--tcp-port");
+    row("port out of range", {QStringLiteral("--udp-port"), QStringLiteral("70000")}, "--udp-port");
+    row("uid negative", {QStringLiteral("--uid"), QStringLiteral("-4")}, "--uid");
+    row("unknown option", {QStringLiteral("--colour"), QStringLiteral("red")}, "--colour");
+    row("hello interval zero", {QStringLiteral("--hello-interval-ms"), QStringLiteral("0")}, "--hello-interval-ms");
+    row("exit-after not a number", {QStringLiteral("--exit-after"), QStringLiteral("soon")}, "--exit-after");
+    row("talk file missing", {QStringLiteral("--talk"), QStringLiteral("@/none.wav")}, "none.wav");
+    row("talk file stereo", {QStringLiteral("--talk"), QStringLiteral("@stereo.wav")}, "stereo.wav");
+    row("talk file 44.1 kHz", {QStringLiteral("--talk"), QStringLiteral("@fast.wav")}, "fast.wav");
+    row("talk file not a WAV", {QStringLiteral("--talk"), QStringLiteral("@text.wav")}, "text.wav");
+    row("record into a missing folder", {QStringLiteral("--record"), QStringLiteral("@/no/such/out.wav")}, "out.wav");
+    row("deployment missing", {QStringLiteral("--deployment"), QStringLiteral("@/gone.ini")}, "gone.ini");
+}
+
+void TestTalkCli::badArguments()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, named);
+    TestTalkServer server;
+    QStringList args = baseArgs(server);
+    const QString option = change[0];
+    QString value = change[1];
+    if (value.startsWith(QLatin1Char('@')))
+        value = m_dir.path() + QLatin1Char('/') + value.mid(1);
+    const qsizetype at = args.indexOf(option);
+    if (at >= 0) {
+        if (value.isEmpty())
+            args.remove(at, 2);
+        else
+            args[at + 1] = value;
+    } else {
+        args << option << value;
+    }
+    Client client(args);
+    QVERIFY(client.waitForExit());
+    QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.process.exitCode(), 2);
+    const QString err = QString::fromUtf8(client.process.readAllStandardError());
+    QVERIFY2(err.contains(named), qPrintable(err));
+    QVERIFY(client.process.readAllStandardOutput().isEmpty());
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestTalkCli::jsonLinesAndCommands()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    Client client(baseArgs(server) << QStringLiteral("--name") << QStringLiteral("调度台"));
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QVERIFY(server.waitForUdpCode(2));
+    QCOMPARE(client.lines.first(), QByteArray(R"({"event":"P_LOGIN_SUCCEED","uid":1001,"gid":7})"));
+    // The name goes into the sign-in.
+    QVERIFY(server.tcpPacketsWithCode(1).first().endsWith(QStringLiteral("调度台").toUtf8()));
+
+    const QByteArray speaker = QStringLiteral("Li \"Lei\"").toUtf8();
+    server.sendTcp(packet(2, 0, be16(12)));
+    server.sendTcp(packet(6, 0, be32(2002) + u8(speaker.size()) + speaker));
+    server.sendTcp(packet(20, 0, be32(3003) + be32(7) + be32(1) + u8(3) + "Bob"));
+    server.sendTcp(packet(8, 0, be32(2002)));
+    server.sendTcp(packet(7, 0, QByteArray(26, '\x3C')));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO"));
+    const QList<QByteArray> expected = {
+        R"({"event":"P_SYNC_ONLINECOUNT","count":12})",
+        R"({"event":"P_USER_START_SPEAKING","uid":2002,"name":"Li \"Lei\""})",
+        R"({"event":"P_USER_ENTER","uid":3003,"name":"Bob"})",
+        R"({"event":"P_USER_STOP_SPEAKING","uid":2002})",
+        R"({"event":"P_USER_AUDIO","bytes":640})",
+    };
+    QCOMPARE(client.lines.mid(1, 5), expected);
+
+    // Push to talk: the request at once, then 20 ms chunks while the floor is ours.
+    client.command("ptt-down");
+    QVERIFY(client.waitForEvent("P_START_RECORD"));
+    QVERIFY(server.waitForUdpCode(5, 2));
+    client.command("ptt-up");
+    QVERIFY(server.waitForTcpCode(4));
+    QCOMPARE(server.tcpPacketsWithCode(4).first(), packet(4, 0, be32(1001) + be32(7)));
+
+    client.command("gb-enter");
+    QVERIFY(server.waitForTcpCode(37));
+    client.command("gb-exit");
+    QVERIFY(server.waitForTcpCode(38));
+    client.command("p2p 42");
+    QVERIFY(server.waitForTcpCode(9));
+    QCOMPARE(server.tcpPacketsWithCode(9).first(), packet(9, 0, be32(7) + be32(42)));
+    client.command("bogus words");
+    client.command("p2p-exit 42");
+    QVERIFY(server.waitForTcpCode(11));
+    QVERIFY(client.process.readAllStandardError().contains("unknown command: bogus words"));
+
+    client.command("switch 8");
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 2));
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(readBe32(server.tcpPacketsWithCode(1).first(), 18), 8u);
+
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+    QVERIFY(waitUntil([&] { return server.disconnects == 2; }));
+    // Standard output held JSON objects only.
+    for (const QByteArray &line : client.lines)
+        QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+}
+
+void TestTalkCli::talkAndRecord()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    const QList<qint16> samples = toneSamples(8000, 500); // one second: 50 chunks, 5 voice packets
+    const QString talk = m_dir.filePath(QStringLiteral("tone.wav"));
+    const QString record = m_dir.filePath(QStringLiteral("heard.wav"));
+    writeFile(talk, wavFile(littleEndian(samples)));
+    Client client(baseArgs(server) << QStringLiteral("--talk") << talk << QStringLiteral("--record") << record);
+
+    // After the sign-in the floor is requested; once granted the file is streamed in real time
+    // and the floor released at its end.
+    QVERIFY(server.waitForTcpCode(3));
+    QElapsedTimer streaming;
+    streaming.start();
+    QVERIFY(server.waitForTcpCode(4, 1, 10000));
+    QVERIFY2(streaming.elapsed() >= 700, "the file went out faster than real time");
+    server.drainUdp();
+    const QList<QByteArray> voice = server.udpDatagramsWithCode(5);
+    QCOMPARE(voice.size(), 5);
+
+    // The frames are the file's samples through a fresh encoder, in order.
+    void *encoder = Encoder_Interface_init(0);
+    QByteArray frames;
+    for (int c = 0; c < 50; ++c) {
+        short speech[160];
+        std::copy(samples.begin() + c * 160, samples.begin() + (c + 1) * 160, speech);
+        unsigned char out[64];
+        Encoder_Interface_Encode(encoder, MR475, speech, out, 0);
+        frames += QByteArray(reinterpret_cast<const char *>(out), 13);
+    }
+    Encoder_Interface_exit(encoder);
+    QByteArray sent;
+    for (const QByteArray &v : voice)
+        sent += v.mid(22);
+    QCOMPARE(sent.toHex(), frames.toHex());
+
+    // What comes back is recorded.
+    for (const QByteArray &v : voice)
+        server.sendUdp(packet(7, 0, v.mid(22)));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO", 5));
+    // Valid while the client still runs...
+    QFile running(record);
+    QVERIFY(running.open(QIODevice::ReadOnly));
+    QCOMPARE(running.size(), 44 + 5 * 3200);
+    QCOMPARE(qFromLittleEndian<quint32>(running.read(44).constData() + 40), quint32(5 * 3200));
+    running.close();
+
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+
+    // ...and after it ended: header sizes right, samples as a fresh decoder gives them.
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    QCOMPARE(wav.size(), 44 + 16000);
+    QCOMPARE(wav.left(4), QByteArray("RIFF"));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(36 + 16000));
+    QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 22), quint16(1));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 24), quint32(8000));
+    QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 34), quint16(16));
+    QCOMPARE(qFromLittleEndian<quint32>(wav.constData() + 40), quint32(16000));
+    void *decoder = Decoder_Interface_init();
+    QByteArray pcm;
+    for (int i = 0; i < 50; ++i) {
+        unsigned char in[130] = {};
+        std::copy_n(reinterpret_cast<const unsigned char *>(frames.constData()) + i * 13, 13, in);
+        short out[160];
+        Decoder_Interface_Decode(decoder, in, out, 0);
+        pcm += littleEndian(QList<qint16>(out, out + 160));
+    }
+    Decoder_Interface_exit(decoder);
+    QCOMPARE(wav.mid(44), pcm);
+}
+
+void TestTalkCli::reconnectsAfterDisconnect_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("reconnects") << true;
+    QTest::newRow("--no-reconnect") << false;
+}
+
+void TestTalkCli::reconnectsAfterDisconnect()
+{
+    QFETCH(bool, reconnect);
+    TestTalkServer server;
+    QStringList args = baseArgs(server) << QStringLiteral("--reconnect-delay-ms") << QStringLiteral("300");
+    if (!reconnect)
+        args << QStringLiteral("--no-reconnect");
+    Client client(args);
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QElapsedTimer sinceClose;
+    server.closeClient();
+    sinceClose.start();
+    QVERIFY(client.waitForEvent("S_DISCONNECTED"));
+    if (reconnect) {
+        QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 2));
+        QVERIFY(sinceClose.elapsed() >= 250); // after the delay, not at once
+        QCOMPARE(server.connectionCount(), 2);
+    } else {
+        QTest::qWait(800);
+        QCOMPARE(server.connectionCount(), 1);
+    }
+    QCOMPARE(client.count("S_DISCONNECTED"), 1);
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+}
+
+void TestTalkCli::endsOnTimeAndOnEndOfInput()
+{
+    TestTalkServer server;
+    {
+        Client timed(baseArgs(server) << QStringLiteral("--exit-after") << QStringLiteral("0.6"));
+        QVERIFY(timed.waitForEvent("P_LOGIN_SUCCEED"));
+        QVERIFY(timed.waitForExit());
+        QVERIFY2(timed.process.exitCode() == 0, timed.process.readAllStandardError().constData());
+        QVERIFY(waitUntil([&] { return server.disconnects == 1; }));
+    }
+    {
+        Client eof(baseArgs(server));
+        QVERIFY(eof.waitForEvent("P_LOGIN_SUCCEED"));
+        eof.process.closeWriteChannel();
+        QVERIFY(eof.waitForExit());
+        QVERIFY2(eof.process.exitCode() == 0, eof.process.readAllStandardError().constData());
+        QVERIFY(waitUntil([&] { return server.disconnects == 2; }));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTalkCli)
+#include "tst_talk_cli.moc"
