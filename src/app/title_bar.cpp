@@ -26,8 +26,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
     QFont f = m_title->font();
-    f.setPointSize(11);
-    f.setBold(true);
+    f.setPointSize(13);
     m_title->setFont(f);
     m_buttons = new WindowButtons(this);
 
@@ -47,10 +46,26 @@ QString TitleBar::title() const
     return m_title->text();
 }
 
+void TitleBar::setDark(bool dark)
+{
+    m_dark = dark;
+    QPalette pal = m_title->palette();
+    pal.setColor(QPalette::WindowText, dark ? QColor(Qt::white) : QColor(0, 0, 0, 0xDE));
+    m_title->setPalette(pal);
+    m_buttons->setProperty("dark", dark);
+    update();
+}
+
 void TitleBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xF5, 0xF7, 0xFA));
+    if (m_dark) {
+        // Black at 54 % over the window background.
+        p.fillRect(rect(), QColor(0xF2, 0xF4, 0xF8));
+        p.fillRect(rect(), QColor(0, 0, 0, 138));
+        return;
+    }
+    p.fillRect(rect(), Qt::white);
     p.setPen(QColor(0xE0, 0xE3, 0xE8));
     p.drawLine(0, height() - 1, width(), height() - 1);
 }

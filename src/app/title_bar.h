@@ -16,12 +16,16 @@ class WindowButtons;
 class TitleBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 40;
+    static constexpr int kHeight = 36;
 
     explicit TitleBar(QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
     QString title() const;
+    // Light (white, dark text) above the sign-in screen; dark (black at 54 %, white text) above
+    // the main window frame.
+    void setDark(bool dark);
+    bool isDark() const { return m_dark; }
     WindowButtons *windowButtons() const { return m_buttons; }
 
     // For tests and for window managers without interactive moves.
@@ -41,6 +45,7 @@ private:
     WindowButtons *m_buttons;
     bool m_systemMoveAllowed = true;
     bool m_manualDrag = false;
+    bool m_dark = false;
     QPoint m_dragOffset; // pointer position relative to the window's top-left corner
 };
 

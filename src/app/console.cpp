@@ -1,0 +1,40 @@
+#include "console.h"
+
+#include "common_core.h"
+#include "main_window.h"
+#include "manager.h"
+#include "messages.h"
+#include "my_app.h"
+#include "routers.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <QCoro/QCoroTask>
+
+namespace vorlink {
+
+int runConsole(QApplication &app)
+{
+    theme::apply(app);
+    Manager::init();
+    Manager::_getInstance()->appVersion = QCoreApplication::applicationVersion();
+    // The language saved by the language switch; the computer's locale when there is none.
+    const std::optional<QString> prevSavedLang = QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang")));
+    const QString language = Messages::startLanguage(prevSavedLang.value_or(QString()), QLocale::system());
+
+#ifdef VORLINK_HAVE_PAGES
+    registerPageRoutes(Routers::instance());
+#endif
+    MyApp myApp(language);
+    MainWindow *window = myApp.window();
+    window->prepareGeometry();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    myApp.start();
+    return app.exec();
+}
+
+} // namespace vorlink

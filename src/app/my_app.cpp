@@ -1,0 +1,70 @@
+#include "my_app.h"
+
+#include "common_core.h"
+#include "main_window.h"
+#include "manager.h"
+#include "messages.h"
+#include "my_mgr_page.h"
+#include "navigator.h"
+#include "no_webview2_page.h"
+#include "routers.h"
+#include "title_bar.h"
+
+#include <QStackedWidget>
+
+namespace vorlink {
+
+void registerShellRoutes()
+{
+    Routers &r = Routers::instance();
+    r.setBuilder(QStringLiteral("/home"), [](const RouteSettings &) { return new MyMgrPage; });
+    r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
+}
+
+MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
+{
+    registerShellRoutes();
+    UiLanguage::setCode(startLanguage);
+    Messages::setLanguage(UiLanguage::code());
+    connect(UiLanguage::instance(), &UiLanguage::changed, this, [this](const QString &code) {
+        Messages::setLanguage(code);
+        updateChrome();
+    });
+
+    m_window = new MainWindow;
+    m_navigator = new Navigator(Routers::instance().resolver(), m_window->content());
+    m_window->content()->addWidget(m_navigator);
+    connect(m_navigator, &Navigator::currentRouteChanged, this, [this] { updateChrome(); });
+    NavigationHost::setCurrent(this);
+    updateChrome();
+}
+
+MyApp::~MyApp()
+{
+    delete m_window;
+}
+
+void MyApp::start(const QString &initialRoute)
+{
+    m_navigator->replaceAll(initialRoute);
+}
+
+void MyApp::replaceAll(const QString &route)
+{
+    m_navigator->replaceAll(route);
+}
+
+QWidget *MyApp::overlay() const
+{
+    return m_window;
+}
+
+void MyApp::updateChrome()
+{
+    //% "VorLink"
+    m_window->titleBar()->setTitle(qtTrId("appTitle") + QLatin1Char(' ') + Manager::_getInstance()->appVersion);
+    QWidget *page = m_navigator->currentPage();
+    m_window->titleBar()->setDark(page && page->property("darkTitleBar").toBool());
+}
+
+} // namespace vorlink

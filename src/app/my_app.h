@@ -1,0 +1,44 @@
+#pragma once
+// The application object: the main window with its navigator, the route table, the theme and
+// the language. It is the shell side of the web API's navigation interface (session ends go to
+// "/login", toasts and dialogs are placed over its window). Thread: UI thread.
+
+#include "navigation.h"
+
+#include <QObject>
+#include <QString>
+
+namespace vorlink {
+
+class MainWindow;
+class Navigator;
+
+class MyApp : public QObject, public NavigationHost {
+    Q_OBJECT
+public:
+    static constexpr const char *kTitle = "vorLink";
+
+    // `startLanguage` is "en" or "zh" (see Messages::startLanguage).
+    explicit MyApp(const QString &startLanguage, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    MainWindow *window() const { return m_window; }
+    Navigator *navigator() const { return m_navigator; }
+
+    // Opens the initial route ("/", the sign-in screen).
+    void start(const QString &initialRoute = QStringLiteral("/"));
+
+    void replaceAll(const QString &route) override;
+    QWidget *overlay() const override;
+
+private:
+    void updateChrome();
+
+    MainWindow *m_window;
+    Navigator *m_navigator;
+};
+
+// Installs the built-in screens of the shell into the route table (once).
+void registerShellRoutes();
+
+} // namespace vorlink

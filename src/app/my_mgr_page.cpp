@@ -1,0 +1,181 @@
+#include "my_mgr_page.h"
+
+#include "common_core.h"
+#include "conv.h"
+#include "theme.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+namespace {
+
+class GradientBody : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, QColor(0xFA, 0xFE, 0xFF));
+        g.setColorAt(1, QColor(0xC9, 0xEE, 0xEE));
+        QPainterPath path;
+        path.addRoundedRect(rect(), 12, 12);
+        // Square top corners: the header sits above.
+        path.addRect(0, 0, width(), 12);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path.simplified(), g);
+    }
+};
+
+QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; }").arg(name));
+    card->setMinimumHeight(120);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 16, 24, 16);
+    *caption = new QLabel(card);
+    QFont cf = (*caption)->font();
+    cf.setPointSize(14);
+    (*caption)->setFont(cf);
+    (*caption)->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
+    *value = new QLabel(card);
+    (*value)->setObjectName(name + QStringLiteral("Value"));
+    QFont vf = (*value)->font();
+    vf.setPointSize(32);
+    vf.setBold(true);
+    (*value)->setFont(vf);
+    (*value)->setStyleSheet(QStringLiteral("color: #1E6FE0;"));
+    col->addWidget(*caption);
+    col->addWidget(*value);
+    return card;
+}
+
+} // namespace
+
+MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
+{
+    setObjectName(QStringLiteral("MyMgrPage"));
+    m_body = new GradientBody(this);
+    m_body->setObjectName(QStringLiteral("homeBody"));
+    auto *col = new QVBoxLayout(m_body);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(24);
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(24);
+    cards->addWidget(countCard(&m_devCaption, &m_devValue, QStringLiteral("devCount"), m_body));
+    cards->addWidget(countCard(&m_groupCaption, &m_groupValue, QStringLiteral("groupCount"), m_body));
+    col->addLayout(cards);
+    m_chart = new QChartView(m_body);
+    m_chart->setObjectName(QStringLiteral("onlineChart"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_chart->hide();
+    col->addWidget(m_chart, 1);
+    col->addStretch(0);
+
+    QPointer<MyMgrPage> self(this);
+    CommonCore::delayRun(this, [self] {
+        if (self)
+            self->loadState();
+    });
+}
+
+QCoro::Task<void> MyMgrPage::loadState()
+{
+    QPointer<MyMgrPage> self(this);
+    Manager *m = Manager::_getInstance();
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo")));
+    if (!self)
+        co_return;
+    if (Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+        co_return;
+    applyStateInfo(answer);
+}
+
+void MyMgrPage::applyStateInfo(const QJsonObject &answer)
+{
+    dcount = Conv::intVal(answer.value(QLatin1String("dcount")));
+    gcount = Conv::intVal(answer.value(QLatin1String("gcount")));
+    onlineCount = Conv::intVal(answer.value(QLatin1String("online")));
+    redraw();
+}
+
+void MyMgrPage::updateChart()
+{
+    // With no terminals there is no chart (and nothing to divide by).
+    const double x = dcount > 0 ? double(onlineCount) / dcount * 100.0 : 0.0;
+    //% "Online"
+    slices = {{qtTrId("online") + QLatin1Char(' ') + QString::number(onlineCount), x, theme::green},
+              //% "Offline"
+              {qtTrId("offline") + QLatin1Char(' ') + QString::number(dcount - onlineCount), 100.0 - x, theme::primary}};
+    m_chart->setVisible(chartShown());
+    //% "Device Status"
+    const QString chartTitle = qtTrId("dev_online");
+    const QString key = chartTitle + slices[0].label + slices[1].label;
+    if (!chartShown() || key == m_chartKey)
+        return;
+    m_chartKey = key;
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(1500);
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setTitle(chartTitle);
+    QFont tf = chart->titleFont();
+    tf.setPointSize(14);
+    chart->setTitleFont(tf);
+    auto *series = new QPieSeries(chart);
+    for (const Slice &s : std::as_const(slices)) {
+        QPieSlice *slice = series->append(s.label, s.share);
+        slice->setColor(s.colour);
+        slice->setBorderColor(Qt::white);
+        slice->setLabelVisible(s.share > 0);
+        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+        slice->setLabelColor(Qt::white);
+        QFont lf = slice->labelFont();
+        lf.setPointSize(11);
+        slice->setLabelFont(lf);
+        slice->setLabel(s.label + QStringLiteral(" (") + QString::number(s.share, 'f', 0) + QStringLiteral("%)"));
+    }
+    chart->addSeries(series);
+    QChart *old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+}
+
+bool MyMgrPage::chartShown() const
+{
+    return dcount >= 1;
+}
+
+void MyMgrPage::build()
+{
+    //% "Home"
+    title = qtTrId("homepage");
+    showBack = false;
+    if (actions.isEmpty())
+        actions = {getPocButton()};
+    body = m_body;
+    //% "Device Count"
+    m_devCaption->setText(qtTrId("dev_count"));
+    //% "Group Count"
+    m_groupCaption->setText(qtTrId("group_count"));
+    m_devValue->setText(QString::number(dcount));
+    m_groupValue->setText(QString::number(gcount));
+    updateChart();
+}
+
+} // namespace vorlink

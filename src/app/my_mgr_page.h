@@ -1,0 +1,53 @@
+#pragma once
+// The management home (route "/home"): the account's numbers of terminals and groups and a pie
+// chart of the terminals online, asked from "getStateInfo" 300 ms after the screen opens.
+// Thread: UI thread.
+
+#include "base_page.h"
+
+#include <QColor>
+
+class QLabel;
+class QChartView;
+
+namespace vorlink {
+
+class MyMgrPage : public BasePageWidgetState {
+    Q_OBJECT
+public:
+    struct Slice {
+        QString label;
+        double share = 0; // percent
+        QColor colour;
+    };
+
+    explicit MyMgrPage(QWidget *parent = nullptr);
+
+    int dcount = 0;
+    int gcount = 0;
+    int onlineCount = 0;
+    QList<Slice> slices;
+
+    // True while the pie chart is shown (only with at least one terminal).
+    bool chartShown() const;
+    // Completes the "getStateInfo" request (also run by the 300 ms timer).
+    QCoro::Task<void> loadState();
+    // Fills the counts and slices from a successful answer.
+    void applyStateInfo(const QJsonObject &answer);
+
+protected:
+    void build() override;
+
+private:
+    void updateChart();
+
+    QString m_chartKey;
+    QWidget *m_body = nullptr;
+    QLabel *m_devCaption = nullptr;
+    QLabel *m_devValue = nullptr;
+    QLabel *m_groupCaption = nullptr;
+    QLabel *m_groupValue = nullptr;
+    QChartView *m_chart = nullptr;
+};
+
+} // namespace vorlink
