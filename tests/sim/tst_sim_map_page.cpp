@@ -1,0 +1,159 @@
+// The map pages of the simulated service run in a real web view (QtWebEngine): the six functions
+// the console calls, in the exact script text it sends, keep markers by id, lines until clear().
+#include "sim_service.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+class TestSimMapPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<vorlink::sim::SimService> m_service;
+
+    static QVariant eval(QWebEnginePage &page, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QTest::qWait(5);
+        if (!done)
+            qWarning("script did not finish: %s", qPrintable(script.left(80)));
+        return result;
+    }
+    static QJsonObject state(QWebEnginePage &page)
+    {
+        return QJsonDocument::fromJson(eval(page, u"mapState()"_s).toString().toUtf8()).object();
+    }
+    static QJsonObject marker(const QJsonObject &st, qint64 id)
+    {
+        for (const auto v : st.value(u"markers"_s).toArray()) {
+            if (v.toObject().value(u"id"_s).toInteger() == id)
+                return v.toObject();
+        }
+        return {};
+    }
+    bool load(QWebEnginePage &page, const QString &path)
+    {
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl(m_service->webOrigin() + path + u"?t="_s + QString::number(QDateTime::currentMSecsSinceEpoch())));
+        return loaded.wait(30000) && loaded.first().first().toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        vorlink::sim::SimConfig config;
+        config.httpPort = 0;
+        config.dbPath = u":memory:"_s;
+        config.seedDemo = false;
+        m_service = std::make_unique<vorlink::sim::SimService>(config);
+        QString error;
+        QVERIFY2(m_service->start(&error), qPrintable(error));
+    }
+
+    void functions_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("overseas") << u"/gmap.html"_s;
+        QTest::newRow("Chinese") << u"/amap.html"_s;
+    }
+    void functions()
+    {
+        QFETCH(QString, path);
+        QWebEnginePage page;
+        QVERIFY(load(page, path));
+        for (const char *fn : {"center", "addMarker", "addSpecialMarker", "delMarker", "polyline", "clear"})
+            QCOMPARE(eval(page, u"typeof "_s + QLatin1StringView(fn)).toString(), u"function"_s);
+
+        eval(page, u"center(22.5, 114.0)"_s);
+        QJsonObject st = state(page);
+        QCOMPARE(st.value(u"center"_s).toObject().value(u"lat"_s).toDouble(), 22.5);
+        QCOMPARE(st.value(u"center"_s).toObject().value(u"lng"_s).toDouble(), 114.0);
+
+        eval(page, u"addMarker(4021, 22.5, 114.05, '2023-11-15 06:13:20', false)"_s);
+        eval(page, u"addSpecialMarker(10000016, 22.6, 114.1, 'O\\'Brien @ 2024-05-01 10:00', 'marker_red.png')"_s);
+        eval(page, u"addSpecialMarker(1700000000, 22.7, 114.2, '2024-05-01 08:00:00', 'start.png')"_s);
+        st = state(page);
+        QCOMPARE(st.value(u"markers"_s).toArray().size(), 3);
+        QCOMPARE(marker(st, 4021).value(u"title"_s).toString(), u"2023-11-15 06:13:20"_s);
+        QCOMPARE(marker(st, 4021).value(u"special"_s).toBool(), false);
+        QCOMPARE(marker(st, 10000016).value(u"title"_s).toString(), u"O'Brien @ 2024-05-01 10:00"_s);
+        QCOMPARE(marker(st, 10000016).value(u"icon"_s).toString(), u"marker_red.png"_s);
+        QCOMPARE(marker(st, 1700000000).value(u"icon"_s).toString(), u"start.png"_s);
+
+        // Removing and adding again under the same id keeps one marker, at the new place.
+        eval(page, u"delMarker(10000016)"_s);
+        eval(page, u"addSpecialMarker(10000016, 22.65, 114.15, 'moved', 'marker_red.png')"_s);
+        eval(page, u"addSpecialMarker(1700000000, 22.7, 114.2, '2024-05-01 08:00:00', 'end.png')"_s);   // the end replaces the start
+        eval(page, u"delMarker(424242)"_s);                                                            // nothing there: nothing happens
+        st = state(page);
+        QCOMPARE(st.value(u"markers"_s).toArray().size(), 3);
+        QCOMPARE(marker(st, 10000016).value(u"lat"_s).toDouble(), 22.65);
+        QCOMPARE(marker(st, 10000016).value(u"title"_s).toString(), u"moved"_s);
+        QCOMPARE(marker(st, 1700000000).value(u"icon"_s).toString(), u"end.png"_s);
+
+        eval(page, u"polyline([{lat:22.5,lng:114.0},{lat:22.6,lng:114.1},])"_s);
+        eval(page, u"polyline([])"_s);
+        st = state(page);
+        QCOMPARE(st.value(u"lines"_s).toArray(), (QJsonArray{2, 0}));
+
+        // Names with a backslash or line breaks arrive as one string.
+        eval(page, u"addMarker(5, 1.0, 2.0, 'a\\\\b\\r\\nc', false)"_s);
+        QCOMPARE(marker(state(page), 5).value(u"title"_s).toString(), u"a\\b\r\nc"_s);
+
+        eval(page, u"clear()"_s);
+        st = state(page);
+        QCOMPARE(st.value(u"markers"_s).toArray().size(), 0);
+        QCOMPARE(st.value(u"lines"_s).toArray().size(), 0);
+        QCOMPARE(st.value(u"provider"_s).toString(), path == u"/amap.html"_s ? u"amap"_s : u"gmap"_s);
+    }
+
+    void manyMarkers()
+    {
+        // A day's track: a marker on every fourth of some thousands of fixes, in one script.
+        QWebEnginePage page;
+        QVERIFY(load(page, u"/gmap.html"_s));
+        QString script;
+        QString points;
+        for (int i = 0; i < 4000; ++i) {
+            const double lat = 51.5 + i * 0.0001, lng = -0.12 + i * 0.0001;
+            if (i % 4 == 0)
+                script += u"addMarker(%1, %2, %3, 'fix %1', false);"_s.arg(1700000000 + i).arg(lat).arg(lng);
+            points += u"{lat:%1,lng:%2},"_s.arg(lat).arg(lng);
+        }
+        script += u"polyline(["_s + points + u"]);center(51.6, -0.02)"_s;
+        eval(page, script);
+        const QJsonObject st = state(page);
+        QCOMPARE(st.value(u"markers"_s).toArray().size(), 1000);
+        QCOMPARE(st.value(u"lines"_s).toArray(), (QJsonArray{4000}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The web engine's sandbox cannot run as root (CI runs as root).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TestSimMapPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sim_map_page.moc"
