@@ -142,7 +142,10 @@ bool PrivatePulse::start(const QStringList &extraModules, QString *error)
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), d + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("PULSE_STATE_PATH"), d + QStringLiteral("/state"));
     env.remove(QStringLiteral("PULSE_SERVER"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No session bus: a server of the test's own must not claim (or find taken) the bus name
+    // of another one.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + d + QStringLiteral("/no-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
@@ -190,7 +193,9 @@ bool PrivatePulse::start(const QStringList &extraModules, QString *error)
         }
         QThread::msleep(50);
     }
-    *error = QStringLiteral("pulseaudio does not answer; see ") + d + QStringLiteral("/pulse.log");
+    QFile log(d + QStringLiteral("/pulse.log"));
+    const QString tail = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(1500)) : QString();
+    *error = QStringLiteral("pulseaudio does not answer; its log ends with:\n") + tail;
     return false;
 }
 
