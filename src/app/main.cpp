@@ -2,7 +2,7 @@
 
 #include "app_host.h"
 #include "audio_host.h"
-#include "main_window.h"
+#include "console.h"
 #include "plugin_host.h"
 
 #include <QApplication>
@@ -52,10 +52,5 @@ int main(int argc, char *argv[])
                                                  QApplication::organizationName(), QApplication::applicationName()));
     vorlink::AudioHost audioHost;
 
-    vorlink::MainWindow window;
-    window.prepareGeometry();
-    window.show();
-    window.raise();
-    window.activateWindow();
-    return app.exec();
+    return vorlink::runConsole(app);
 }

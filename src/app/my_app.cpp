@@ -1,6 +1,9 @@
 #include "my_app.h"
 
 #include "common_core.h"
+#ifdef VORLINK_HAVE_API_UI
+#include "login_page.h"
+#endif
 #include "main_window.h"
 #include "manager.h"
 #include "messages.h"
@@ -17,6 +20,10 @@ namespace vorlink {
 void registerShellRoutes()
 {
     Routers &r = Routers::instance();
+#ifdef VORLINK_HAVE_API_UI
+    r.setBuilder(QStringLiteral("/"), [](const RouteSettings &) { return new LoginPage; });
+    r.setBuilder(QStringLiteral("/login"), [](const RouteSettings &) { return new LoginPage; });
+#endif
     r.setBuilder(QStringLiteral("/home"), [](const RouteSettings &) { return new MyMgrPage; });
     r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
 }

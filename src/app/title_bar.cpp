@@ -1,6 +1,7 @@
 #include "title_bar.h"
 
 #include "window_buttons.h"
+#include "assets.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,7 +22,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
 
     m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("logo"));
-    m_logo->setPixmap(QIcon(QStringLiteral(":/images/logo.svg")).pixmap(24, 24));
+    m_logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(24, 24)));
     m_logo->setFixedSize(24, 24);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));

@@ -1,0 +1,283 @@
+#include "login_page.h"
+
+#include "assets.h"
+#include "common_core.h"
+#include "conv.h"
+#include "manager.h"
+#include "my_button.h"
+#include "my_text_field.h"
+#include "navigator.h"
+#include "records.h"
+#include "toast.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+namespace {
+
+const QString kUserKey = QStringLiteral("1_username");
+const QString kPwdKey = QStringLiteral("1_password");
+const QString kAccountsKey = QStringLiteral("history_accounts_1");
+
+QLabel *linkLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+}
+
+QString anchor(const QString &text)
+{
+    return QStringLiteral("<a href=\"#\" style=\"color:#2196F3;text-decoration:none\">") + text.toHtmlEscaped()
+           + QStringLiteral("</a>");
+}
+
+std::optional<QString> textOrNone(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+QString component(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LoginPage"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 16, 0);
+    auto *top = new QHBoxLayout;
+    top->addStretch(1);
+    m_switchLang = linkLabel(this, QStringLiteral("switchLangLink"));
+    connect(m_switchLang, &QLabel::linkActivated, this, [this] { switchLanguage(); });
+    top->addWidget(m_switchLang);
+    outer->addLayout(top);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll, 1);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *centre = new QHBoxLayout(page);
+    auto *column = new QWidget(page);
+    column->setFixedWidth(640);
+    centre->addStretch(1);
+    centre->addWidget(column);
+    centre->addStretch(1);
+
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 40, 0, 40);
+    col->setSpacing(20);
+    auto *logo = new QLabel(column);
+    logo->setObjectName(QStringLiteral("bigLogo"));
+    logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(100, 100), {}, devicePixelRatioF()));
+    auto *fade = new QGraphicsOpacityEffect(logo);
+    fade->setOpacity(0.85);
+    logo->setGraphicsEffect(fade);
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    col->addSpacing(12);
+
+    auto fieldRow = [&](const QString &icon, MyTextField *field) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *image = new QLabel(column);
+        image->setPixmap(assetPixmap(icon, QSize(24, 24), {}, devicePixelRatioF()));
+        row->addWidget(image);
+        row->addWidget(field, 1);
+        col->addLayout(row);
+    };
+    m_email = new MyTextField({.width = MyTextField::kInfiniteWidth,
+                               .maxLength = 32,
+                               .isNumbericAlphaFormat = true,
+                               .limitedChineseWordsLength = 16,
+                               .showCountTip = true,
+                               .hasClear = true},
+                              column);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    fieldRow(QStringLiteral("images/about.png"), m_email);
+    m_password = new MyTextField({.width = MyTextField::kInfiniteWidth, .maxLength = 32, .hasClear = true, .obscureText = true},
+                                 column);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setOnSubmitted([this](const QString &) { _login(); });
+    fieldRow(QStringLiteral("images/pwd.png"), m_password);
+
+    m_login = new MyButton({.height = 44}, column);
+    m_login->setObjectName(QStringLiteral("loginButton"));
+    connect(m_login, &QAbstractButton::clicked, this, [this] { _login(); });
+    col->addWidget(m_login);
+
+    auto *links = new QHBoxLayout;
+    m_forget = linkLabel(column, QStringLiteral("forgetLink"));
+    connect(m_forget, &QLabel::linkActivated, this, [] {
+        if (Navigator *nav = Navigator::current())
+            nav->open(QStringLiteral("/forgetpwd"));
+    });
+    m_create = linkLabel(column, QStringLiteral("createLink"));
+    connect(m_create, &QLabel::linkActivated, this, [] {
+        if (Navigator *nav = Navigator::current())
+            nav->open(QStringLiteral("/reg"));
+    });
+    links->addWidget(m_forget);
+    links->addStretch(1);
+    links->addWidget(m_create);
+    col->addLayout(links);
+    col->addStretch(1);
+
+    retranslate();
+    _load();
+}
+
+void LoginPage::retranslate()
+{
+    //% "Switch Language"
+    m_switchLang->setText(anchor(qtTrId("switchlang")));
+    //% "Email"
+    m_email->lineEdit()->setPlaceholderText(qtTrId("email"));
+    //% "Password"
+    m_password->lineEdit()->setPlaceholderText(qtTrId("password"));
+    //% "Log in"
+    m_login->setTitle(qtTrId("login"));
+    //% "Forgot password"
+    m_forget->setText(anchor(qtTrId("forget_pwd") + QLatin1Char('?')));
+    //% "Create new account"
+    m_create->setText(anchor(qtTrId("create_new_acct")));
+}
+
+void LoginPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+QCoro::Task<void> LoginPage::switchLanguage()
+{
+    co_return;
+}
+
+QCoro::Task<void> LoginPage::_load()
+{
+    QPointer<LoginPage> self(this);
+    const std::optional<QString> user = co_await CommonCore::getConfig(kUserKey);
+    if (!self)
+        co_return;
+    const std::optional<QString> pwd = co_await CommonCore::getConfig(kPwdKey);
+    if (!self)
+        co_return;
+    _savedPwd = pwd.value_or(QString());
+    m_email->setText(user.value_or(QString()));
+    // The placeholder stands for the stored digest; it is not the password.
+    m_password->setText(_savedPwd.size() == 32 ? _savedPwd.left(16) : _savedPwd);
+    // Ready to sign in without the mouse.
+    if (m_email->text().isEmpty())
+        m_email->lineEdit()->setFocus();
+    else
+        m_password->lineEdit()->setFocus();
+    m_loaded = true;
+    emit loaded();
+}
+
+QString LoginPage::loginUrl(const QString &email, const QString &digest)
+{
+    return Manager::rootUrl(QStringLiteral("/login.php")) + QStringLiteral("?username=") + component(email)
+           + QStringLiteral("&pwd=") + component(digest) + QStringLiteral("&type=1&isToC=1&appv=")
+           + component(Manager::_getInstance()->appVersion) + QStringLiteral("&appp=") + component(QStringLiteral("WIN"));
+}
+
+void LoginPage::fillManager(const QJsonObject &answer)
+{
+    Manager *m = Manager::_getInstance();
+    m->userId = Conv::intVal(answer.value(QLatin1String("user_id")));
+    m->ownerDealerId = Conv::intVal(answer.value(QLatin1String("owner_dealer_id")));
+    m->username = textOrNone(answer.value(QLatin1String("username")));
+    m->name = textOrNone(answer.value(QLatin1String("name")));
+    m->lang = textOrNone(answer.value(QLatin1String("lang")));
+    m->jwt = textOrNone(answer.value(QLatin1String("jwt")));
+    m->isToC = Conv::intVal(answer.value(QLatin1String("isToC"))) == 1;
+}
+
+QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)
+{
+    const std::optional<QString> stored = co_await CommonCore::getConfig(kAccountsKey);
+    QString text = stored.value_or(QString());
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral("[]");
+    const QJsonArray old = QJsonDocument::fromJson(text.toUtf8()).array();
+    QJsonArray list;
+    list.append(ACCOUNT{email, digest, name}.toJson());
+    for (const QJsonValue &v : old) {
+        const std::optional<ACCOUNT> account = ACCOUNT::fromJson(v.toObject());
+        if (account && account->username != email)
+            list.append(account->toJson());
+    }
+    co_await CommonCore::setConfig(kAccountsKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<void> LoginPage::_login()
+{
+    if (m_busy)
+        co_return; // one sign-in at a time
+    const QString e = m_email->text().trimmed();
+    const QString p = m_password->text().trimmed();
+    if (e.size() < 5 || p.isEmpty()) {
+        //% "Pls input your email and password."
+        Toast::show(qtTrId("input_email_pwd"), Toast::kDefaultSeconds, 0.0);
+        co_return;
+    }
+    // The unchanged placeholder sends the stored digest; anything typed is hashed.
+    const QString d = (_savedPwd.size() == 32 && p == _savedPwd.left(16)) ? _savedPwd : CommonCore::Md5(p);
+    if (QWidget *focus = focusWidget())
+        focus->clearFocus();
+    //% "Pls wait..."
+    Toast::show(qtTrId("plswait"), 30.0, 0.0);
+    m_busy = true;
+
+    QPointer<LoginPage> self(this);
+    Manager *m = Manager::_getInstance();
+    const QJsonObject answer = co_await m->getURL(loginUrl(e, d));
+    if (!self)
+        co_return;
+    if (Conv::intVal(answer.value(QLatin1String("ret"))) != 0 || answer.value(QLatin1String("ret")).isUndefined()) {
+        m_busy = false;
+        Toast::show(answer.value(QLatin1String("msg")).toString(), Toast::kDefaultSeconds, 0.0);
+        co_return;
+    }
+    co_await CommonCore::setConfig(kUserKey, e);
+    co_await CommonCore::setConfig(kPwdKey, d);
+    co_await save2List(e, d, answer.value(QLatin1String("name")).toString());
+    fillManager(answer);
+    co_await m->getGroupList();
+    Toast::hide();
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (Navigator *nav = Navigator::current())
+        nav->replace(QStringLiteral("/home"));
+}
+
+} // namespace vorlink

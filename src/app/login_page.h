@@ -1,0 +1,69 @@
+#pragma once
+// The sign-in screen (routes "/" and "/login"): e-mail and password, sent only as the MD5 digest
+// of the password. The last successful sign-in is offered again: its e-mail, and a 16-character
+// placeholder that stands for the stored digest (the password itself is never stored).
+// Thread: UI thread.
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QWidget>
+
+class QLabel;
+
+namespace vorlink {
+
+class MyButton;
+class MyTextField;
+
+class LoginPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAccountType = 1;
+
+    explicit LoginPage(QWidget *parent = nullptr);
+
+    MyTextField *emailField() const { return m_email; }
+    MyTextField *passwordField() const { return m_password; }
+    MyButton *loginButton() const { return m_login; }
+    QLabel *switchLangLink() const { return m_switchLang; }
+    QLabel *forgetLink() const { return m_forget; }
+    QLabel *createLink() const { return m_create; }
+    // The stored digest read on opening ("" when none).
+    QString savedPwd() const { return _savedPwd; }
+    bool isLoaded() const { return m_loaded; }
+    bool isBusy() const { return m_busy; }
+
+    // Reads the stored sign-in and fills the fields (run on opening).
+    QCoro::Task<void> _load();
+    // Signs in with what the fields hold.
+    QCoro::Task<void> _login();
+
+    // Puts {e-mail, digest, name} first in "history_accounts_1", without duplicates.
+    static QCoro::Task<void> save2List(QString email, QString digest, QString name);
+    // Fills Manager's account state from a sign-in answer.
+    static void fillManager(const QJsonObject &answer);
+    // The sign-in address for an e-mail and a digest.
+    static QString loginUrl(const QString &email, const QString &digest);
+
+signals:
+    void loaded();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    QCoro::Task<void> switchLanguage();
+
+    MyTextField *m_email;
+    MyTextField *m_password;
+    MyButton *m_login;
+    QLabel *m_switchLang;
+    QLabel *m_forget;
+    QLabel *m_create;
+    QString _savedPwd;
+    bool m_loaded = false;
+    bool m_busy = false;
+};
+
+} // namespace vorlink
