@@ -65,6 +65,7 @@ private slots:
     void toneArrivesWithItsPitchAndLength();
     void buffersFollowEachOtherWithoutGap();
     void stopCutsPlaybackAndFreesEverything();
+    void stopReturnsWhileTheOutputStalls();
 
 private:
     MethodResult call(const QString &method, const QVariant &arguments = {})
@@ -153,6 +154,13 @@ void TestWaveSinkPulse::buffersFollowEachOtherWithoutGap()
     call(QStringLiteral("play"), b);
     waitUntilAllFreed();
     QVERIFY2(waitForPlayed(a + b) >= 0, "the two buffers were not heard back to back in order");
+
+    // A sample split across two buffers is heard whole.
+    const QByteArray c = rampLe(1600, 9);
+    call(QStringLiteral("play"), c.left(7));
+    call(QStringLiteral("play"), c.mid(7));
+    waitUntilAllFreed();
+    QVERIFY2(waitForPlayed(c) >= 0, "a buffer of odd length lost or shifted samples");
 }
 
 void TestWaveSinkPulse::stopCutsPlaybackAndFreesEverything()
@@ -166,6 +174,20 @@ void TestWaveSinkPulse::stopCutsPlaybackAndFreesEverything()
     QTest::qWait(300);
     QCOMPARE(m_pulse.played().indexOf(rampLe(1600, 29)), -1);
     QVERIFY(m_pulse.played().indexOf(rampLe(160, 20)) >= 0);
+}
+
+void TestWaveSinkPulse::stopReturnsWhileTheOutputStalls()
+{
+    // A suspended sink takes no data: the queued buffers wait for it, and "stop" still returns
+    // them all at once.
+    QVERIFY(m_pulse.pactl({QStringLiteral("suspend-sink"), QStringLiteral("vorlink_pipe"), QStringLiteral("1")}));
+    for (int i = 0; i < 10; ++i)
+        call(QStringLiteral("play"), rampLe(1600, 40 + i));
+    QTest::qWait(300);
+    QVERIFY(stat("freed") < stat("written"));
+    QCOMPARE(call(QStringLiteral("stop")).value, QVariant(0));
+    QCOMPARE(stat("freed"), stat("written"));
+    QVERIFY(m_pulse.pactl({QStringLiteral("suspend-sink"), QStringLiteral("vorlink_pipe"), QStringLiteral("0")}));
 }
 
 QTEST_GUILESS_MAIN(TestWaveSinkPulse)

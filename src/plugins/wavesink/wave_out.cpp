@@ -3,8 +3,10 @@
 #include "pacer.h"
 #include "wav_file.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vorlink::waveout {
 
@@ -27,6 +30,8 @@ public:
     virtual bool play(const char *data, std::size_t size, const std::atomic<bool> &abort) = 0;
     // Drops whatever is still waiting to be heard.
     virtual void flush() = 0;
+    // Wakes a play() that waits for the output, so that it sees `abort`. Any thread.
+    virtual void interrupt() {}
     virtual const char *name() const = 0;
 };
 
@@ -37,56 +42,194 @@ std::size_t sliceBytes(const WaveFormat &f)
     return std::max<std::size_t>(f.blockAlign, bytes - bytes % f.blockAlign);
 }
 
+// The sound server's default output, through the asynchronous API, so that a reset is never
+// held up by an output that stops taking data.
 class PulseSink final : public Sink {
 public:
     static std::unique_ptr<PulseSink> open(const WaveFormat &f, std::string *error)
     {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, f.samplesPerSec, static_cast<std::uint8_t>(f.channels)};
-        // A short server buffer (100 ms) keeps "done" close to "heard"; playback starts with the
-        // first frame, so that a buffer shorter than the server buffer is heard too.
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = std::max<std::uint32_t>(f.blockAlign, f.avgBytesPerSec / 10 / f.blockAlign * f.blockAlign);
-        attr.prebuf = f.blockAlign;
-        attr.minreq = static_cast<std::uint32_t>(sliceBytes(f));
-        attr.fragsize = static_cast<std::uint32_t>(-1);
-        int err = 0;
-        pa_simple *s = pa_simple_new(nullptr, "VorLink", PA_STREAM_PLAYBACK, nullptr, "voice", &spec, nullptr, &attr, &err);
-        if (!s) {
+        std::unique_ptr<PulseSink> sink(new PulseSink(f.blockAlign));
+        std::string why;
+        if (!sink->connect(f, &why)) {
             if (error)
-                *error = std::string("PulseAudio: ") + pa_strerror(err);
+                *error = "PulseAudio: " + why;
             return nullptr;
         }
-        return std::unique_ptr<PulseSink>(new PulseSink(s, sliceBytes(f)));
+        return sink;
     }
-    ~PulseSink() override { pa_simple_free(m_stream); }
+
+    ~PulseSink() override
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_loop);
+    }
 
     bool play(const char *data, std::size_t size, const std::atomic<bool> &abort) override
     {
-        for (std::size_t done = 0; done < size;) {
-            if (abort.load(std::memory_order_acquire))
-                return false;
-            const std::size_t n = std::min(m_slice, size - done);
-            int err = 0;
-            if (pa_simple_write(m_stream, data + done, n, &err) < 0) {
-                // The server went away: what is left cannot be heard; the buffer is done.
-                return true;
-            }
-            done += n;
+        pa_threaded_mainloop_lock(m_loop);
+        std::size_t done = 0;
+        // A frame split between two buffers is completed from the start of this one.
+        while (!m_carry.empty() && m_carry.size() < m_frame && done < size)
+            m_carry.push_back(data[done++]);
+        bool played = true;
+        if (m_carry.size() == m_frame) {
+            played = writeAll(m_carry.data(), m_carry.size(), abort);
+            m_carry.clear();
         }
-        return true;
+        if (played) {
+            const std::size_t whole = done + (size - done) / m_frame * m_frame;
+            played = writeAll(data + done, whole - done, abort);
+            if (played)
+                m_carry.assign(data + whole, data + size);
+        }
+        if (played)
+            pa_operation_unref_checked(pa_stream_trigger(m_stream, nullptr, nullptr));
+        pa_threaded_mainloop_unlock(m_loop);
+        return played;
     }
+
     void flush() override
     {
-        int err = 0;
-        pa_simple_flush(m_stream, &err);
+        pa_threaded_mainloop_lock(m_loop);
+        m_carry.clear();
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+            pa_operation_unref_checked(pa_stream_flush(m_stream, nullptr, nullptr));
+        pa_threaded_mainloop_unlock(m_loop);
     }
+
+    void interrupt() override
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        pa_threaded_mainloop_signal(m_loop, 0);
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
     const char *name() const override { return "pulse"; }
 
 private:
-    PulseSink(pa_simple *s, std::size_t slice) : m_stream(s), m_slice(slice) {}
-    pa_simple *m_stream;
-    std::size_t m_slice;
+    explicit PulseSink(std::size_t frame) : m_frame(frame) {}
+
+    static void pa_operation_unref_checked(pa_operation *op)
+    {
+        if (op)
+            pa_operation_unref(op);
+    }
+
+    // With the loop's lock held. False when `abort` was set first; true when everything was
+    // handed to the server, or the server went away (what is left cannot be heard).
+    bool writeAll(const void *bytes, std::size_t size, const std::atomic<bool> &abort)
+    {
+        const auto *p = static_cast<const std::uint8_t *>(bytes);
+        while (size > 0) {
+            if (abort.load(std::memory_order_acquire))
+                return false;
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+                return true;
+            const std::size_t writable = pa_stream_writable_size(m_stream);
+            if (writable == static_cast<std::size_t>(-1))
+                return true;
+            const std::size_t n = std::min(size, writable / m_frame * m_frame);
+            if (n == 0) {
+                pa_threaded_mainloop_wait(m_loop); // a write request, a state change or interrupt()
+                continue;
+            }
+            if (pa_stream_write(m_stream, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return true;
+            p += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    bool connect(const WaveFormat &f, std::string *why)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop) {
+            *why = "out of memory";
+            return false;
+        }
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VorLink");
+        if (!m_context) {
+            *why = "out of memory";
+            return false;
+        }
+        pa_context_set_state_callback(m_context, &PulseSink::wake, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            *why = pa_strerror(pa_context_errno(m_context));
+            return false;
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        if (pa_threaded_mainloop_start(m_loop) < 0) {
+            pa_threaded_mainloop_unlock(m_loop);
+            *why = "cannot start the PulseAudio thread";
+            return false;
+        }
+        bool ok = true;
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                ok = false;
+                break;
+            }
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        if (ok) {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, f.samplesPerSec, static_cast<std::uint8_t>(f.channels)};
+            m_stream = pa_stream_new(m_context, "voice", &spec, nullptr);
+            ok = m_stream != nullptr;
+        }
+        if (ok) {
+            pa_stream_set_state_callback(m_stream, &PulseSink::wakeStream, this);
+            pa_stream_set_write_callback(m_stream, &PulseSink::wakeWrite, this);
+            // A short server buffer (100 ms) keeps "done" close to "heard"; playback starts with
+            // the first frame, so that a buffer shorter than the server buffer is heard too.
+            pa_buffer_attr attr;
+            attr.maxlength = static_cast<std::uint32_t>(-1);
+            attr.tlength = std::max<std::uint32_t>(f.blockAlign, f.avgBytesPerSec / 10 / f.blockAlign * f.blockAlign);
+            attr.prebuf = f.blockAlign;
+            attr.minreq = static_cast<std::uint32_t>(sliceBytes(f));
+            attr.fragsize = static_cast<std::uint32_t>(-1);
+            ok = pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0;
+        }
+        while (ok) {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            if (state == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(state))
+                ok = false;
+            else
+                pa_threaded_mainloop_wait(m_loop);
+        }
+        if (!ok)
+            *why = pa_strerror(pa_context_errno(m_context));
+        pa_threaded_mainloop_unlock(m_loop);
+        return ok;
+    }
+
+    static void wake(pa_context *, void *self) { pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0); }
+    static void wakeStream(pa_stream *, void *self) { pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0); }
+    static void wakeWrite(pa_stream *, std::size_t, void *self)
+    {
+        pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0);
+    }
+
+    std::size_t m_frame;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    std::vector<std::uint8_t> m_carry; // guarded by the loop's lock
 };
 
 // The file and null back-ends: no sound card keeps time for them, so the pacer does.
@@ -298,6 +441,10 @@ int reset(DeviceHandle device)
     const std::uint64_t ticket = ++device->resetsRequested;
     device->abort.store(true, std::memory_order_release);
     device->wake.notify_all();
+    lock.unlock();
+    // The sink lives until close(), which only this thread calls.
+    device->sink->interrupt();
+    lock.lock();
     device->finished.wait(lock, [&] { return device->resetsDone >= ticket; });
     return kOk;
 }
