@@ -8,7 +8,8 @@
 //   plugged in, the server restarted with other defaults).
 // The device watch talks to the PulseAudio (or PipeWire) server on a thread of its own and
 // reconnects by itself when the server goes away and comes back.
-// Thread: UI thread; the object must outlive nothing it posts to (it stops its watch first).
+// Thread: UI thread. The destructor stops the watch's thread before anything is freed, and
+// reports still queued to the UI thread are dropped with the object.
 
 #include "binary_messenger.h"
 
@@ -44,7 +45,6 @@ signals:
     void restartRequested();
 
 private:
-    void handleMainCall(const QString &method, const std::function<void(int)> &reply);
     void serverDefaults(const QString &sink, const QString &source);
     void serverLost();
     void connectToServer();
