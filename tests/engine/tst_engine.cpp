@@ -51,11 +51,11 @@ THREAD_MSG command(THREAD_CMD cmd)
 // The engine and a server, with every event the screen would get.
 class Session {
 public:
-    explicit Session(int helloIntervalMs = 30000)
+    explicit Session(int helloIntervalMs = 30000, bool withKey = true)
     {
         PocEngineConfig config;
         config.loginKey = kLoginKey;
-        config.publicKeyPem = publicKeyPem();
+        config.publicKeyPem = withKey ? publicKeyPem() : QByteArray();
         config.helloIntervalMs = helloIntervalMs;
         worker = std::make_unique<PocWorker>(config);
         QObject::connect(worker.get(), &PocWorker::portOpened, &server, [this] { order.append(QStringLiteral("port")); });
@@ -206,6 +206,7 @@ private slots:
     void keepAliveAtOnceThenPeriodically();
     void refusedConnectionDisconnectsOnce();
     void nonNumericAddressDisconnects();
+    void noKeyNoSignIn();
     void peerCloseDisconnectsOnce();
     void switchWhileLoggedIn();
     void noEventAfterExit();
@@ -334,6 +335,18 @@ void TestEngine::nonNumericAddressDisconnects()
     QTest::qWait(200);
     QCOMPARE(s.events.size(), 1);
     QCOMPARE(s.server.connectionCount(), 0);
+}
+
+void TestEngine::noKeyNoSignIn()
+{
+    // Without the server's public key no token can be made: the connection is dropped and
+    // reported, and nothing half-built goes out.
+    Session s(30000, false);
+    s.worker->send(s.switchGroup());
+    QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
+    QVERIFY(waitUntil([&] { return s.server.disconnects == 1; }));
+    QCOMPARE(s.server.allTcpPackets.size(), 0);
+    QCOMPARE(s.events.size(), 1);
 }
 
 void TestEngine::peerCloseDisconnectsOnce()
