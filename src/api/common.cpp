@@ -1,0 +1,491 @@
+#include "common.h"
+
+#include "dialog_barrier.h"
+#include "flow_layout.h"
+#include "my_check_box.h"
+#include "progress_indicator.h"
+#include "toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+namespace {
+
+constexpr int kConfirmWidth = 360;
+constexpr int kInputContentWidth = 180;
+constexpr int kInputMargin = 16;
+
+QString cancelText()
+{
+    //% "Cancel"
+    return qtTrId("cancel");
+}
+
+QString confirmText()
+{
+    //% "Confirm"
+    return qtTrId("confirm");
+}
+
+QString okText()
+{
+    //% "OK"
+    return qtTrId("ok");
+}
+
+// The 48 x 48 icon of a dialog: the application's picture, or a drawn stand-in.
+class DialogIcon : public QWidget {
+public:
+    DialogIcon(const QString &image, QWidget *parent) : QWidget(parent), m_pixmap(style::assetPixmap(image))
+    {
+        setObjectName(QStringLiteral("icon"));
+        setProperty("image", image);
+        setFixedSize(48, 48);
+        m_kind = image.contains(QStringLiteral("checked")) ? 1 : image.contains(QStringLiteral("question")) ? 2
+                 : image.contains(QStringLiteral("error"))   ? 3
+                                                               : 0;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!m_pixmap.isNull()) {
+            p.drawPixmap(rect(), m_pixmap);
+            return;
+        }
+        static const QColor colors[] = {QColor(0xFF, 0x98, 0x00), QColor(0x4C, 0xAF, 0x50), style::kBlue, style::kRed};
+        static const char16_t glyphs[] = {u'!', u'\u2713', u'?', u'\u00D7'};
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors[m_kind]);
+        p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        QFont f = font();
+        f.setPixelSize(28);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, QString(QChar(glyphs[m_kind])));
+    }
+
+private:
+    QPixmap m_pixmap;
+    int m_kind = 0;
+};
+
+QLabel *textLabel(const QString &text, qreal pointSize, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    QFont f = label->font();
+    f.setPointSizeF(pointSize);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+MyButton *dialogButton(const QString &title, const QColor &color, std::optional<int> width, QWidget *parent)
+{
+    MyButton::Options o;
+    o.title = title;
+    o.color = color;
+    o.width = width;
+    o.minWidth = width ? std::nullopt : std::optional<int>(96);
+    o.height = 36;
+    return new MyButton(o, parent);
+}
+
+// A row of text runs, each with its own colour and size, cut with an ellipsis at the end.
+class RichTextRow : public QWidget {
+public:
+    RichTextRow(QList<TextRun> runs, QColor color, qreal size, QWidget *parent)
+        : QWidget(parent), m_runs(std::move(runs)), m_color(color), m_size(size)
+    {
+        setObjectName(QStringLiteral("richText"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString plainText() const
+    {
+        QString t;
+        for (const TextRun &r : m_runs)
+            t += r.text;
+        return t;
+    }
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (const TextRun &r : m_runs) {
+            const QFontMetrics fm(fontFor(r));
+            w += fm.horizontalAdvance(r.text);
+            h = qMax(h, fm.height());
+        }
+        return QSize(w, h);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        int x = 0;
+        const int baseline = height() - 4;
+        for (const TextRun &r : m_runs) {
+            const QFont f = fontFor(r);
+            const QFontMetrics fm(f);
+            const int room = width() - x;
+            if (room <= 0)
+                break;
+            QString text = r.text;
+            if (fm.horizontalAdvance(text) > room)
+                text = fm.elidedText(text, Qt::ElideRight, room);
+            p.setFont(f);
+            p.setPen(r.color.value_or(m_color));
+            p.drawText(x, baseline - fm.descent() + 2, text);
+            x += fm.horizontalAdvance(text);
+        }
+    }
+
+private:
+    QFont fontFor(const TextRun &r) const
+    {
+        QFont f = font();
+        f.setPointSizeF(r.size.value_or(m_size));
+        f.setWeight(QFont::Normal);
+        return f;
+    }
+
+    QList<TextRun> m_runs;
+    QColor m_color;
+    qreal m_size;
+};
+
+QPixmap tinted(const QPixmap &source, const QColor &color)
+{
+    QPixmap out(source.size());
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), color);
+    return out;
+}
+
+} // namespace
+
+QString Common::iconImageFor(int iconType)
+{
+    switch (iconType) {
+    case 1:
+        return QStringLiteral("images/checked.png");
+    case 2:
+        return QStringLiteral("images/question.png");
+    case 3:
+        return QStringLiteral("images/error.png");
+    default:
+        return iconType < 0 ? QString() : QStringLiteral("images/warning.png");
+    }
+}
+
+void Common::setClipboardData(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    //% "Clipboard copied"
+    Toast::show(qtTrId("clip_copy"), 1);
+}
+
+QCoro::Task<std::optional<int>> Common::showConfirmDialog(QWidget *context, QString message, int iconType, ConfirmDialogOptions options)
+{
+    QWidget *host = DialogBarrier::hostFor(context);
+    if (!host) {
+        delete options.child;
+        co_return std::nullopt;
+    }
+    auto *barrier = new DialogBarrier(host, kConfirmWidth, options.barrierDismissible);
+    barrier->setProperty("dialogKind", QStringLiteral("confirm"));
+    QWidget *panel = barrier->panel();
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(12);
+    if (iconType >= 0)
+        column->addWidget(new DialogIcon(iconImageFor(iconType), panel), 0, Qt::AlignHCenter);
+    QLabel *text = textLabel(message, 16, QColor(0, 0, 0, 222), panel);
+    text->setObjectName(QStringLiteral("message"));
+    column->addWidget(text);
+    if (options.child) {
+        options.child->setParent(panel);
+        column->addWidget(options.child, 0, Qt::AlignHCenter);
+    }
+    if (!options.ext.isEmpty()) {
+        QLabel *ext = textLabel(options.ext, 12, style::kGrey, panel);
+        ext->setObjectName(QStringLiteral("ext"));
+        column->addWidget(ext);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(24);
+    buttons->addStretch(1);
+    if (options.showCancelButton) {
+        MyButton *cancel = dialogButton(cancelText(), style::kBlue, std::nullopt, panel);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        QObject::connect(cancel, &QAbstractButton::clicked, barrier, [barrier] { barrier->finish(0); });
+        buttons->addWidget(cancel);
+    }
+    MyButton *ok = dialogButton(options.okText.isEmpty() ? confirmText() : options.okText, style::kRed, std::nullopt, panel);
+    ok->setObjectName(QStringLiteral("ok"));
+    QObject::connect(ok, &QAbstractButton::clicked, barrier, [barrier] { barrier->finish(1); });
+    buttons->addWidget(ok);
+    buttons->addStretch(1);
+    column->addSpacing(8);
+    column->addLayout(buttons);
+    barrier->relayout();
+    ok->setFocus();
+
+    // A named awaiter: g++ 12 mishandles awaiter temporaries that own resources.
+    DialogBarrier::Awaiter awaiter{barrier};
+    const std::optional<QVariant> result = co_await awaiter;
+    if (!result)
+        co_return std::nullopt;
+    co_return result->toInt();
+}
+
+QCoro::Task<std::optional<QVariant>> Common::showConfirmDialogMultiButtons(QWidget *context, QString message,
+                                                                          QList<DialogButton> buttons, QString secondLine)
+{
+    QWidget *host = DialogBarrier::hostFor(context);
+    if (!host)
+        co_return std::nullopt;
+    auto *barrier = new DialogBarrier(host, kConfirmWidth, true);
+    barrier->setProperty("dialogKind", QStringLiteral("multi"));
+    QWidget *panel = barrier->panel();
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(new DialogIcon(iconImageFor(0), panel), 0, Qt::AlignHCenter);
+    QLabel *text = textLabel(message, 16, QColor(0, 0, 0, 222), panel);
+    text->setObjectName(QStringLiteral("message"));
+    column->addWidget(text);
+    QLabel *second = textLabel(secondLine, 12, style::kGrey, panel);
+    second->setObjectName(QStringLiteral("secondLine"));
+    second->setVisible(!secondLine.isEmpty());
+    column->addWidget(second);
+    auto *holder = new QWidget(panel);
+    holder->setObjectName(QStringLiteral("buttons"));
+    auto *flow = new FlowLayout(holder, 12);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const DialogButton &b = buttons.at(i);
+        MyButton *button = dialogButton(b.title, b.color.value_or(style::kBlue),
+                                        b.width ? std::optional<int>(int(*b.width)) : std::nullopt, holder);
+        button->setObjectName(QStringLiteral("button%1").arg(i));
+        if (b.padding)
+            button->setContentsMargins(*b.padding);
+        const QVariant value = b.value;
+        QObject::connect(button, &QAbstractButton::clicked, barrier, [barrier, value] { barrier->finish(value); });
+        flow->addWidget(button);
+    }
+    holder->setFixedWidth(kConfirmWidth - 48);
+    holder->setFixedHeight(flow->heightForWidth(kConfirmWidth - 48));
+    column->addSpacing(8);
+    column->addWidget(holder);
+    barrier->relayout();
+
+    DialogBarrier::Awaiter awaiter{barrier};
+    co_return co_await awaiter;
+}
+
+QCoro::Task<std::optional<QString>> Common::showInputDialog(QWidget *context, QString hint, InputDialogOptions options)
+{
+    QWidget *host = DialogBarrier::hostFor(context);
+    if (!host)
+        co_return std::nullopt;
+    auto *barrier = new DialogBarrier(host, kInputContentWidth + 2 * kInputMargin, true);
+    barrier->setProperty("dialogKind", QStringLiteral("input"));
+    QWidget *panel = barrier->panel();
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(kInputMargin, 20, kInputMargin, 16);
+    column->setSpacing(16);
+
+    MyTextField::Options o;
+    o.text = options.value;
+    o.width = kInputContentWidth;
+    o.hint = hint;
+    o.maxLength = options.maxLength;
+    o.limitedChineseWordsLength = options.limitedChineseWordsLength;
+    o.showCountTip = options.showCountTip;
+    o.hasClear = true;
+    o.underline = true;
+    o.fillColor = Qt::transparent;
+    QPointer<DialogBarrier> guard(barrier);
+    o.onSubmitted = [guard](const QString &text) {
+        if (guard)
+            guard->finish(text.trimmed());
+    };
+    auto *field = new MyTextField(o, panel);
+    field->setObjectName(QStringLiteral("field"));
+    field->setFixedHeight(42);
+    column->addWidget(field);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(24);
+    MyButton *cancel = dialogButton(cancelText(), style::kBlue, 78, panel);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QAbstractButton::clicked, barrier, [barrier] { barrier->finish(std::nullopt); });
+    MyButton *ok = dialogButton(okText(), style::kRed, 78, panel);
+    ok->setObjectName(QStringLiteral("ok"));
+    QObject::connect(ok, &QAbstractButton::clicked, barrier, [barrier, field] { barrier->finish(field->text().trimmed()); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    barrier->relayout();
+    field->editor()->setFocus();
+
+    // A named awaiter: g++ 12 mishandles awaiter temporaries that own resources.
+    DialogBarrier::Awaiter awaiter{barrier};
+    const std::optional<QVariant> result = co_await awaiter;
+    if (!result)
+        co_return std::nullopt;
+    co_return result->toString();
+}
+
+QCoro::Task<std::optional<int>> Common::toSwitchLang(QWidget *context)
+{
+    struct Language {
+        QString code;
+        QString title;
+    };
+    const QList<Language> languages{{QStringLiteral("en"), QStringLiteral("English")}, {QStringLiteral("zh"), QStringLiteral("简体中文")}};
+    const QString current = UiLanguage::code();
+
+    auto *child = new QWidget;
+    child->setObjectName(QStringLiteral("languages"));
+    auto *column = new QVBoxLayout(child);
+    column->setContentsMargins(0, 0, 0, 0);
+    QList<MyCheckBox *> boxes;
+    for (const Language &l : languages) {
+        auto *box = new MyCheckBox(l.title, l.code == current, child);
+        box->setObjectName(l.code);
+        column->addWidget(box);
+        boxes.append(box);
+    }
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QString code = languages.at(i).code;
+        boxes.at(i)->setOnChanged([boxes, i, code] {
+            for (qsizetype k = 0; k < boxes.size(); ++k)
+                boxes.at(k)->setChecked(k == i);
+            // Kept whether the dialog then ends with OK, Cancel or a click outside.
+            UiLanguage::setCode(code);
+            CommonCore::setConfig(QStringLiteral("lang"), code);
+        });
+    }
+    ConfirmDialogOptions options;
+    options.child = child;
+    //% "Switch Language"
+    co_return co_await showConfirmDialog(context, qtTrId("switchlang"), -1, options);
+}
+
+QWidget *Common::getProgressIndicator(const QColor &color, int size)
+{
+    return new ProgressIndicator(color, size);
+}
+
+MyButton *Common::getStyleButton1(const QString &title, std::function<void()> action)
+{
+    MyButton::Options o;
+    o.title = title;
+    o.color = style::kLightGrey;
+    o.titleColor = QColor(0, 0, 0, 222);
+    o.titleSize = 11;
+    o.width = 50;
+    o.height = 26;
+    o.radius = 4;
+    auto *button = new MyButton(o);
+    button->setContentsMargins(8, 0, 8, 0);
+    if (action)
+        QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
+    return button;
+}
+
+QLabel *Common::getDescptionTextStyle(const QString &text, qreal fontSize, QMargins padding)
+{
+    auto *label = new QLabel(text);
+    QFont f = label->font();
+    f.setPointSizeF(fontSize);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 138));
+    label->setPalette(pal);
+    label->setContentsMargins(padding);
+    return label;
+}
+
+MyTextField::Options Common::textFieldDefaults()
+{
+    MyTextField::Options o;
+    o.fillColor = Qt::white;
+    o.hasClear = true;
+    o.submitOnClear = true;
+    return o;
+}
+
+MyTextField *Common::getTextField(std::optional<int> maxLength, MyTextField::Options options)
+{
+    options.maxLength = maxLength;
+    options.submitOnClear = true;
+    return new MyTextField(std::move(options));
+}
+
+QWidget *Common::getRichText(const QList<TextRun> &runs, const QColor &color, qreal size)
+{
+    return new RichTextRow(runs, color, size, nullptr);
+}
+
+QPixmap Common::toGrey(const QPixmap &image)
+{
+    QImage img = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = line[x];
+            const int l = qBound(0, qRound(0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)), 255);
+            line[x] = qRgba(l, l, l, qAlpha(c));
+        }
+    }
+    return QPixmap::fromImage(img);
+}
+
+QWidget *Common::getGreyWidget(const QPixmap &image, bool grey)
+{
+    auto *label = new QLabel;
+    label->setPixmap(grey ? toGrey(image) : image);
+    return label;
+}
+
+QWidget *Common::_rightArrow()
+{
+    QPixmap arrow = style::assetPixmap(QStringLiteral("images/arrow_right.png"));
+    if (arrow.isNull()) {
+        arrow = QPixmap(24, 24);
+        arrow.fill(Qt::transparent);
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
+    } else {
+        arrow = arrow.scaledToHeight(24, Qt::SmoothTransformation);
+    }
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("rightArrow"));
+    label->setPixmap(tinted(arrow, QColor(0, 0, 0, 97)));
+    return label;
+}
+
+} // namespace vorlink

@@ -1,0 +1,98 @@
+#pragma once
+// Common: the shared routines of every screen. The non-widget part (settings, time texts, MD5,
+// delayRun, microphone permission, routing helpers) is CommonCore, inherited here; this part adds
+// the clipboard, the three dialogs, the language switch, the activity indicator and the styling
+// helpers. Dialogs are modal over the window of `context` (or the navigator's overlay when
+// `context` is null), centred, with corner radius 12; awaiting one gives its result.
+// Thread: UI thread only.
+
+#include "common_core.h"
+#include "my_button.h"
+#include "my_text_field.h"
+
+#include <QColor>
+#include <QList>
+#include <QMargins>
+#include <QPixmap>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace vorlink {
+
+struct ConfirmDialogOptions {
+    bool barrierDismissible = true;
+    QWidget *child = nullptr; // taken over; shown under the message
+    QString ext;              // 12 pt grey line under the child
+    QString okText;           // else the "confirm" text
+    bool showCancelButton = true;
+};
+
+struct DialogButton {
+    QString title;
+    std::optional<QColor> color;
+    std::optional<double> width;
+    std::optional<QMargins> padding;
+    QVariant value; // what the dialog ends with when this button is chosen
+};
+
+struct InputDialogOptions {
+    std::optional<int> limitedChineseWordsLength;
+    std::optional<int> maxLength;
+    bool showCountTip = false;
+    QString value;
+};
+
+// One run of getRichText: its own colour and size, or the row's.
+struct TextRun {
+    QString text;
+    std::optional<QColor> color;
+    std::optional<qreal> size;
+};
+
+class Common : public CommonCore {
+public:
+    static inline const QColor BACKGROUD_COLOR = QColor::fromRgba(0xFFEEEEEE);
+
+    // The picture of an icon type: 0 warning, 1 checked, 2 question, 3 error, 4 and up
+    // warning; a negative type has none ("").
+    static QString iconImageFor(int iconType);
+
+    // Puts the text on the system clipboard and shows "clip_copy" for one second.
+    static void setClipboardData(const QString &text);
+
+    // OK gives 1, Cancel 0, a click outside none (when barrierDismissible).
+    static QCoro::Task<std::optional<int>> showConfirmDialog(QWidget *context, QString message, int iconType,
+                                                             ConfirmDialogOptions options = {});
+    // The chosen button's value; a click outside gives none.
+    static QCoro::Task<std::optional<QVariant>> showConfirmDialogMultiButtons(QWidget *context, QString message,
+                                                                             QList<DialogButton> buttons, QString secondLine);
+    // OK and Enter give the text without surrounding blanks (possibly empty); Cancel and a click
+    // outside give none.
+    static QCoro::Task<std::optional<QString>> showInputDialog(QWidget *context, QString hint, InputDialogOptions options = {});
+    // The language switch: ticking a language switches to it and stores it under "lang" at once;
+    // returns what the dialog returns.
+    static QCoro::Task<std::optional<int>> toSwitchLang(QWidget *context);
+
+    static QWidget *getProgressIndicator(const QColor &color, int size = 8);
+
+    // --- Styling helpers.
+    static MyButton *getStyleButton1(const QString &title, std::function<void()> action);
+    static QLabel *getDescptionTextStyle(const QString &text, qreal fontSize = 11, QMargins padding = {});
+    // The defaults of getTextField: white fill, clear button, and the clear button submits ""
+    // when neither onClear nor onChanged is given.
+    static MyTextField::Options textFieldDefaults();
+    static MyTextField *getTextField(std::optional<int> maxLength, MyTextField::Options options = textFieldDefaults());
+    static QWidget *getRichText(const QList<TextRun> &runs, const QColor &color, qreal size);
+    static QWidget *getGreyWidget(const QPixmap &image, bool grey);
+    static QPixmap toGrey(const QPixmap &image);
+    static QWidget *_rightArrow();
+};
+
+} // namespace vorlink

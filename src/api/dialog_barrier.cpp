@@ -1,0 +1,145 @@
+#include "dialog_barrier.h"
+
+#include "navigation.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+namespace {
+
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillPath(path, Qt::white);
+    }
+};
+
+} // namespace
+
+void DialogBarrier::Awaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    auto slot = result;
+    barrier->m_resume = [slot, handle](std::optional<QVariant> r) {
+        *slot = std::move(r);
+        // Resumed on a later turn: the dialog's own event handler has returned by then.
+        QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    };
+}
+
+DialogBarrier::DialogBarrier(QWidget *window, int panelWidth, bool barrierDismissible)
+    : QWidget(window), m_panel(new Panel(this)), m_panelWidth(panelWidth), m_dismissible(barrierDismissible)
+{
+    setObjectName(QStringLiteral("dialogBarrier"));
+    m_panel->setObjectName(QStringLiteral("dialogPanel"));
+    m_panel->setFixedWidth(panelWidth);
+    setFocusPolicy(Qt::StrongFocus);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    show();
+    raise();
+}
+
+DialogBarrier::~DialogBarrier()
+{
+    // Destroyed with its window before it ended: the awaiting code still gets its answer.
+    if (!m_finished) {
+        m_finished = true;
+        if (auto resume = std::move(m_resume)) {
+            m_resume = nullptr;
+            resume(std::nullopt);
+        }
+    }
+}
+
+QWidget *DialogBarrier::hostFor(QWidget *context)
+{
+    if (context)
+        return context->window();
+    NavigationHost *host = NavigationHost::current();
+    return host ? host->overlay() : nullptr;
+}
+
+DialogBarrier *DialogBarrier::topmost(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    const auto all = window->findChildren<DialogBarrier *>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!(*it)->isFinished())
+            return *it;
+    return nullptr;
+}
+
+void DialogBarrier::finish(std::optional<QVariant> result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_result = result;
+    if (auto resume = std::move(m_resume)) {
+        m_resume = nullptr;
+        resume(std::move(result));
+    }
+    hide();
+    deleteLater();
+}
+
+void DialogBarrier::relayout()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    // Lay out now rather than on a later turn, so that the panel has its final size at once.
+    if (m_panel->layout())
+        m_panel->layout()->activate();
+    const auto layouts = m_panel->findChildren<QLayout *>();
+    for (QLayout *l : layouts)
+        l->activate();
+    m_panel->adjustSize();
+    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+}
+
+bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogBarrier::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_panel->geometry().contains(event->position().toPoint()) && m_dismissible)
+        finish(std::nullopt);
+}
+
+void DialogBarrier::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_dismissible) {
+        finish(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DialogBarrier::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+} // namespace vorlink
