@@ -17,6 +17,7 @@ QString talkUsage()
         "Joins one talk group of a talk server and prints every engine event on standard output as one\n"
         "JSON object per line. Commands on standard input, one per line:\n"
         "  ptt-down, ptt-up, gb-enter, gb-exit, p2p UID, p2p-exit UID, switch GID [IP TCP UDP], quit\n"
+        "End of input quits, as quit does: keep standard input open to run unattended.\n"
         "WAV files are 8000 Hz, mono, 16-bit PCM.\n");
 }
 

@@ -43,10 +43,15 @@ QByteArray VoiceCodec::encodePcm2Send(QByteArrayView chunk, qint64 uid, qint64 g
 
 std::optional<QByteArray> VoiceCodec::decodeUserAudio(QByteArrayView packet)
 {
-    if (!decoderReady() || packet.size() < VORSVR_PROTOCOL_PARSER::kHeaderSize)
+    if (packet.size() < VORSVR_PROTOCOL_PARSER::kHeaderSize)
         return std::nullopt;
+    return decodeFrames(packet.sliced(VORSVR_PROTOCOL_PARSER::kHeaderSize));
+}
 
-    const QByteArrayView body = packet.sliced(VORSVR_PROTOCOL_PARSER::kHeaderSize);
+std::optional<QByteArray> VoiceCodec::decodeFrames(QByteArrayView body)
+{
+    if (!decoderReady())
+        return std::nullopt;
     const qsizetype frames = body.size() / kAmrFrameBytes;
     QByteArray out(frames * kPcmChunkBytes, Qt::Uninitialized);
     char *o = out.data();

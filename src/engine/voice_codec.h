@@ -41,6 +41,8 @@ public:
     // Decodes the frames of a PKT_USER_AUDIO packet (body from offset 14) into little-endian PCM.
     // nullopt when the decoder is not ready; an empty array when the body holds no whole frame.
     std::optional<QByteArray> decodeUserAudio(QByteArrayView packet);
+    // The same for bare frames (for instance the 130 bytes after uid and gid of a PKT_VOICE).
+    std::optional<QByteArray> decodeFrames(QByteArrayView frames);
 
     int frameCount() const { return m_frameCount; }
     void resetFrames() { m_frameCount = 0; }

@@ -271,11 +271,13 @@ void TestPackets::codecBeforeReadyDoesNothing()
         QVERIFY(codec.encodePcm2Send(chunk, 1, 2).isEmpty());
     QCOMPARE(codec.frameCount(), 0);
     QVERIFY(!codec.decodeUserAudio(packet(7, 0, QByteArray(130, '\x04'))));
+    QVERIFY(!codec.decodeFrames(QByteArray(26, '\x04')));
 
     codec.ensureReady();
     QVERIFY(codec.encodePcm2Send(QByteArray(640, '\0'), 1, 2).isEmpty());
     QCOMPARE(codec.frameCount(), 0);
     QCOMPARE(codec.decodeUserAudio(packet(7, 0, {}))->size(), 0);
+    QCOMPARE(codec.decodeFrames(QByteArray(26, '\x04'))->size(), 640);
 }
 
 QTEST_GUILESS_MAIN(TestPackets)
