@@ -125,8 +125,8 @@ inline vorlink::sim::SimConfig testConfig()
     c.httpPort = 0;
     c.webPort = 0;
     c.dbPath = QStringLiteral(":memory:");
-    c.talkTcpPort = 40001;
-    c.talkUdpPort = 40002;
+    c.talkTcpPort = 0;   // any free ports: tests run side by side
+    c.talkUdpPort = 0;
     return c;
 }
 

@@ -104,7 +104,7 @@ private slots:
     {
         const QString ini = m_dir.filePath(u"console/deployment.ini"_s);
         Running sim = start({u"--db"_s, m_dir.filePath(u"data/sim.sqlite"_s), u"--http-port"_s, u"0"_s, u"--web-port"_s, u"0"_s,
-                             u"--talk-tcp-port"_s, u"41001"_s, u"--talk-udp-port"_s, u"41002"_s, u"--tls"_s,
+                             u"--talk-tcp-port"_s, u"0"_s, u"--talk-udp-port"_s, u"0"_s, u"--tls"_s,
                              u"--write-deployment"_s, ini});
         QVERIFY2(sim.apiOrigin.startsWith(u"https://127.0.0.1:"_s), qPrintable(sim.output));
         QVERIFY(sim.webOrigin.startsWith(u"http://127.0.0.1:"_s));
@@ -176,11 +176,11 @@ private slots:
     {
         const QString db = m_dir.filePath(u"data/sim.sqlite"_s);
         const QByteArray keyBefore = [&] { QFile f(m_dir.filePath(u"data/talk-public.pem"_s)); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        Running sim = start({u"--db"_s, db, u"--http-port"_s, u"0"_s, u"--quiet"_s});
+        Running sim = start({u"--db"_s, db, u"--http-port"_s, u"0"_s, u"--talk-tcp-port"_s, u"0"_s, u"--talk-udp-port"_s, u"0"_s, u"--quiet"_s});
         QVERIFY(sim.process->state() == QProcess::Running);
         QVERIFY(sim.output.isEmpty());
         stop(sim, true);
-        Running again = start({u"--db"_s, db, u"--http-port"_s, u"0"_s});
+        Running again = start({u"--db"_s, db, u"--http-port"_s, u"0"_s, u"--talk-tcp-port"_s, u"0"_s, u"--talk-udp-port"_s, u"0"_s});
         QVERIFY2(!again.apiOrigin.isEmpty(), qPrintable(again.output));
         QNetworkAccessManager nam;
         QNetworkReply *login = get(nam, again.apiOrigin + u"/api/mini/login.php?username=demo%40vorlink.test&pwd="_s + QString::fromLatin1(md5("vorlink1")));
@@ -195,7 +195,8 @@ private slots:
 
     void emptySeed()
     {
-        Running sim = start({u"--db"_s, m_dir.filePath(u"empty/sim.sqlite"_s), u"--http-port"_s, u"0"_s, u"--seed"_s, u"empty"_s});
+        Running sim = start({u"--db"_s, m_dir.filePath(u"empty/sim.sqlite"_s), u"--http-port"_s, u"0"_s, u"--talk-tcp-port"_s, u"0"_s,
+                             u"--talk-udp-port"_s, u"0"_s, u"--seed"_s, u"empty"_s});
         QVERIFY2(!sim.apiOrigin.isEmpty(), qPrintable(sim.output));
         QVERIFY(!sim.output.contains(u"Sign in with"_s));
         QNetworkAccessManager nam;

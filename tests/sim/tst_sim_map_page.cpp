@@ -60,6 +60,8 @@ private slots:
     {
         vorlink::sim::SimConfig config;
         config.httpPort = 0;
+        config.talkTcpPort = 0;
+        config.talkUdpPort = 0;
         config.dbPath = u":memory:"_s;
         config.seedDemo = false;
         m_service = std::make_unique<vorlink::sim::SimService>(config);

@@ -554,8 +554,8 @@ private slots:
         const Reply r = call(u"getGroupIp"_s, {{u"gid"_s, QString::number(groupId(m_en, 0))}});
         QCOMPARE(r.ret(), 0);
         QCOMPARE(r.json.value(u"ip"_s).toString(), u"127.0.0.1"_s);
-        QCOMPARE(r.json.value(u"port1"_s).toVariant().toInt(), 40001);
-        QCOMPARE(r.json.value(u"port2"_s).toVariant().toInt(), 40002);
+        QCOMPARE(r.json.value(u"port1"_s).toVariant().toInt(), int(m_service->config().talkTcpPort));
+        QCOMPARE(r.json.value(u"port2"_s).toVariant().toInt(), int(m_service->config().talkUdpPort));
         checkRefused(call(u"getGroupIp"_s, {{u"gid"_s, QString::number(groupId(m_zh, 0))}}));
     }
 
