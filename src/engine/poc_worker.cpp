@@ -70,7 +70,7 @@ bool PocWorker::wait(int timeoutMs)
 
 void PocWorker::send(const THREAD_MSG &msg)
 {
-    if (m_exitSent || !m_thread)
+    if (m_exitSent)
         return;
     if (msg.cmd == THREAD_CMD::C_EXIT)
         m_exitSent = true;

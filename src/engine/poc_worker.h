@@ -5,7 +5,8 @@
 // and owns its sockets, timer and codec there. The two sides share no memory: commands go in as
 // THREAD_MSG copies through send(), events come back as THREAD_MSG copies through `message`,
 // both by queued connections and in order. The worker's first message back is its port
-// (`portOpened`); commands sent before it are held and delivered, in order, once it is open.
+// (`portOpened`); commands sent before it (even before start()) are held and delivered, in
+// order, once it is open.
 //
 // Thread: a PocWorker is created, used and destroyed on the screen's (UI) thread. Destroying it
 // ends the worker (quit and wait), whether or not C_EXIT was sent.
