@@ -8,9 +8,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <QtEndian>
 
 #include <opencore-amrnb/interf_dec.h>
@@ -119,6 +123,157 @@ public:
     QList<QByteArray> lines;
 };
 
+// A talk group of several consoles: signs them in, tells each who is online, gives the floor to
+// one at a time and relays the voice of the holder to the others' UDP addresses. Written from the
+// packet format, like TestTalkServer, for two clients talking to each other.
+class RelayServer : public QObject {
+public:
+    RelayServer()
+    {
+        m_tcp.listen(QHostAddress::LocalHost, 0);
+        m_udp.bind(QHostAddress::LocalHost, 0);
+        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_tcp.nextPendingConnection()) {
+                m_members.append({s, {}, 0, 0, {}});
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { onTcp(s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] { onGone(s); });
+            }
+        });
+        connect(&m_udp, &QUdpSocket::readyRead, this, [this] { onUdp(); });
+    }
+    quint16 tcpPort() const { return m_tcp.serverPort(); }
+    quint16 udpPort() const { return m_udp.localPort(); }
+    int voiceRelayed = 0;
+
+private:
+    struct Member {
+        QTcpSocket *socket;
+        QByteArray buffer;
+        quint32 uid;
+        quint32 gid;
+        QByteArray name;
+        QHostAddress udpAddress = {};
+        quint16 udpPort = 0;
+    };
+
+    Member *find(QTcpSocket *s)
+    {
+        for (Member &m : m_members) {
+            if (m.socket == s)
+                return &m;
+        }
+        return nullptr;
+    }
+    void toOthers(const Member &from, const QByteArray &p)
+    {
+        for (const Member &m : m_members) {
+            if (m.socket != from.socket && m.uid != 0)
+                m.socket->write(p);
+        }
+    }
+    static QByteArray presence(const Member &m, bool entered)
+    {
+        return packet(20, 0, be32(m.uid) + be32(m.gid) + be32(entered ? 1 : 0) + u8(int(m.name.size())) + m.name);
+    }
+
+    void onTcp(QTcpSocket *s)
+    {
+        Member *m = find(s);
+        if (!m)
+            return;
+        m->buffer += s->readAll();
+        while (m->buffer.size() >= 14 && m->buffer.size() >= qint64(readBe32(m->buffer, 0)) + 4) {
+            const qsizetype total = qsizetype(readBe32(m->buffer, 0)) + 4;
+            const QByteArray p = m->buffer.left(total);
+            m->buffer.remove(0, total);
+            handle(*m, p);
+        }
+    }
+
+    void handle(Member &m, const QByteArray &p)
+    {
+        switch (codeOf(p)) {
+        case 1: {
+            m.uid = readBe32(p, 14);
+            m.gid = readBe32(p, 18);
+            const int tokenLength = quint8(p[27]);
+            m.name = p.mid(31 + tokenLength, quint8(p[28]));
+            m.socket->write(packet(1, 0, be32(m.uid) + be32(m.gid)));
+            for (const Member &other : m_members) {
+                if (other.socket != m.socket && other.uid != 0)
+                    m.socket->write(presence(other, true));
+            }
+            toOthers(m, presence(m, true));
+            break;
+        }
+        case 2:
+            m.socket->write(packet(2, 0, be16(quint16(m_members.size()))));
+            break;
+        case 3:
+            if (m_holder == 0 || m_holder == m.uid) {
+                m_holder = m.uid;
+                m.socket->write(packet(3, 0, {}));
+                toOthers(m, packet(6, 0, be32(m.uid) + u8(int(m.name.size())) + m.name));
+            } else {
+                m.socket->write(packet(3, 1, {}));
+            }
+            break;
+        case 4:
+            m.socket->write(packet(4, 0, {}));
+            if (m_holder == m.uid) {
+                m_holder = 0;
+                toOthers(m, packet(8, 0, be32(m.uid)));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void onUdp()
+    {
+        while (m_udp.hasPendingDatagrams()) {
+            const QNetworkDatagram d = m_udp.receiveDatagram();
+            const QByteArray p = d.data();
+            const quint32 uid = readBe32(p, 14);
+            for (Member &m : m_members) {
+                if (m.uid == uid && codeOf(p) == 2) {
+                    m.udpAddress = d.senderAddress();
+                    m.udpPort = quint16(d.senderPort());
+                }
+            }
+            if (codeOf(p) != 5 || uid != m_holder)
+                continue;
+            for (const Member &m : m_members) {
+                if (m.uid != uid && m.udpPort != 0) {
+                    m_udp.writeDatagram(packet(7, 0, p.mid(22)), m.udpAddress, m.udpPort);
+                    ++voiceRelayed;
+                }
+            }
+        }
+    }
+
+    void onGone(QTcpSocket *s)
+    {
+        for (qsizetype i = 0; i < m_members.size(); ++i) {
+            if (m_members[i].socket != s)
+                continue;
+            const Member gone = m_members.takeAt(i);
+            if (gone.uid != 0)
+                toOthers(gone, presence(gone, false));
+            if (m_holder == gone.uid)
+                m_holder = 0;
+            s->deleteLater();
+            return;
+        }
+    }
+
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+    QList<Member> m_members;
+    quint32 m_holder = 0;
+};
+
 } // namespace
 
 class TestTalkCli : public QObject {
@@ -132,6 +287,7 @@ private slots:
     void reconnectsAfterDisconnect_data();
     void reconnectsAfterDisconnect();
     void endsOnTimeAndOnEndOfInput();
+    void twoClientsTalk();
 
 private:
     QStringList baseArgs(const TestTalkServer &server) const;
@@ -405,6 +561,56 @@ void TestTalkCli::endsOnTimeAndOnEndOfInput()
         QVERIFY2(eof.process.exitCode() == 0, eof.process.readAllStandardError().constData());
         QVERIFY(waitUntil([&] { return server.disconnects == 2; }));
     }
+}
+
+void TestTalkCli::twoClientsTalk()
+{
+    RelayServer server;
+    auto args = [&](const char *uid, const char *name) {
+        return QStringList{QStringLiteral("--server"),     QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--tcp-port"),   QString::number(server.tcpPort()),
+                           QStringLiteral("--udp-port"),   QString::number(server.udpPort()),
+                           QStringLiteral("--aid"),        QStringLiteral("31"),
+                           QStringLiteral("--uid"),        QString::fromLatin1(uid),
+                           QStringLiteral("--gid"),        QStringLiteral("7"),
+                           QStringLiteral("--name"),       QString::fromUtf8(name),
+                           QStringLiteral("--deployment"), m_deployment};
+    };
+    const QString talk = m_dir.filePath(QStringLiteral("a440.wav"));
+    const QString heard = m_dir.filePath(QStringLiteral("b-heard.wav"));
+    writeFile(talk, wavFile(littleEndian(toneSamples(8000, 440))));
+
+    Client listener(args("2002", "Bea") << QStringLiteral("--record") << heard);
+    QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT")); // its keep-alive got through
+    Client talker(args("1001", "Ann") << QStringLiteral("--talk") << talk);
+
+    QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING", 1, 10000));
+    QVERIFY(talker.waitForEvent("P_START_RECORD"));
+    QVERIFY(listener.lines.contains(R"({"event":"P_USER_ENTER","uid":1001,"name":"Ann"})"));
+    QVERIFY(listener.lines.contains(R"({"event":"P_USER_START_SPEAKING","uid":1001,"name":"Ann"})"));
+    QVERIFY(talker.lines.contains(R"({"event":"P_USER_ENTER","uid":2002,"name":"Bea"})"));
+    QVERIFY(waitUntil([&] { return listener.count("P_USER_AUDIO") == 5; }));
+
+    talker.command("quit");
+    QVERIFY(listener.waitForEvent("P_USER_LEAVE"));
+    listener.command("quit");
+    QVERIFY(talker.waitForExit() && listener.waitForExit());
+    QVERIFY2(talker.process.exitCode() == 0, talker.process.readAllStandardError().constData());
+    QVERIFY2(listener.process.exitCode() == 0, listener.process.readAllStandardError().constData());
+
+    // What the listener recorded is the talker's tone.
+    QFile f(heard);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    QCOMPARE(wav.size(), 44 + 5 * 3200);
+    QList<qint16> samples;
+    for (qsizetype i = 44 + 3200; i + 1 < wav.size(); i += 2)
+        samples.append(qFromLittleEndian<qint16>(wav.constData() + i));
+    int crossings = 0;
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    const double hz = crossings / 2.0 / (samples.size() / 8000.0);
+    QVERIFY2(std::abs(hz - 440) < 44, qPrintable(QStringLiteral("heard %1 Hz").arg(hz)));
 }
 
 QTEST_GUILESS_MAIN(TestTalkCli)
