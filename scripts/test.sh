@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=build/test
+# Cache keys relative to the checkout, so that a fresh clone reuses earlier compilations.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 werror=OFF
 if [ -n "${CI:-}" ]; then werror=ON; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLINK_SANITIZE=ON \
