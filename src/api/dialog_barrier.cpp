@@ -49,6 +49,8 @@ DialogBarrier::DialogBarrier(QWidget *window, int panelWidth, bool barrierDismis
     m_panel->setFixedWidth(panelWidth);
     setFocusPolicy(Qt::StrongFocus);
     window->installEventFilter(this);
+    // Keys meant for the screens under an open dialog are held back (see eventFilter).
+    qApp->installEventFilter(this);
     setGeometry(window->rect());
     show();
     raise();
@@ -113,11 +115,49 @@ void DialogBarrier::relayout()
     m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
 }
 
+bool DialogBarrier::isBelow(QObject *watched) const
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    return w && !m_finished && w != this && !isAncestorOf(w) && w->window() == window()
+           && DialogBarrier::topmost(parentWidget()) == this;
+}
+
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
-        relayout();
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == parent())
+            relayout();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Modal: a key typed while the focus sits under the dialog does nothing there.
+        if (isBelow(watched))
+            return true;
+        break;
+    case QEvent::FocusIn:
+        // Tabbing out of the panel brings the focus back into it.
+        if (isBelow(watched)) {
+            QMetaObject::invokeMethod(this, [this] { focusFirst(); }, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void DialogBarrier::focusFirst()
+{
+    const auto children = m_panel->findChildren<QWidget *>();
+    for (QWidget *c : children) {
+        if (c->isVisibleTo(m_panel) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+            c->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void DialogBarrier::mousePressEvent(QMouseEvent *event)

@@ -56,6 +56,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool isBelow(QObject *watched) const;
+    void focusFirst();
+
     QWidget *m_panel;
     int m_panelWidth;
     bool m_dismissible;

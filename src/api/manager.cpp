@@ -222,7 +222,7 @@ QString Manager::accLangOrDefault() const
 
 QNetworkRequest Manager::baseRequest(const QString &url) const
 {
-    // The address is already percent-encoded; StrictMode keeps it as it is.
+    // The address is already percent-encoded (GET_API_URL); QUrl keeps those escapes.
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);

@@ -21,7 +21,9 @@ public:
     // Replaces every open screen with `route`, e.g. "/login" or "/home".
     virtual void replaceAll(const QString &route) = 0;
     // The widget that covers the current window's screens (toasts and dialogs are placed in it),
-    // or nullptr while there is none yet.
+    // or nullptr while there is none yet. The top-level window itself serves well: toasts and
+    // dialogs become its children, each raised above the screens when it appears, so a toast
+    // shown during a dialog is seen above it.
     virtual QWidget *overlay() const = 0;
 
     // The registered host, or nullptr. Registering replaces the earlier one.

@@ -79,6 +79,7 @@ private slots:
     void inputDialogTrimsAndLimits();
     void inputDialogCancelAndOutside();
     void dialogOutlivedByItsWindow();
+    void dialogHoldsBackKeysOfTheScreen();
 
     void switchLanguage();
     void helpers();
@@ -363,6 +364,23 @@ void TestCommonUi::dialogOutlivedByItsWindow()
     QVERIFY(DialogBarrier::topmost(window));
     delete window; // the screen goes away with its dialog open
     QCOMPARE(QCoro::waitFor(task), std::optional<int>());
+}
+
+void TestCommonUi::dialogHoldsBackKeysOfTheScreen()
+{
+    auto *screenField = new QLineEdit(m_window);
+    screenField->setGeometry(10, 10, 200, 30);
+    screenField->show();
+    screenField->setFocus();
+    auto task = Common::showConfirmDialog(m_window, QStringLiteral("?"), 0);
+    QTest::keyClicks(screenField, QStringLiteral("abc"));
+    QCOMPARE(screenField->text(), QString());
+    QTest::mouseClick(child<QAbstractButton>(DialogBarrier::topmost(m_window), "cancel"), Qt::LeftButton);
+    QCOMPARE(QCoro::waitFor(task), std::optional<int>(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::keyClicks(screenField, QStringLiteral("abc"));
+    QCOMPARE(screenField->text(), QStringLiteral("abc"));
+    delete screenField;
 }
 
 void TestCommonUi::switchLanguage()
