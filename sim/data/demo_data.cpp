@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +165,10 @@ void seedAccount(SeedContext &c, const char *username, const char *name, bool ch
         }
     }
 
+    QHash<qint64, Device> devices;
+    for (const Device &d : c.store.devicesOf(accountId))
+        devices.insert(d.uid, d);
+
     // Task messages of the last ten days, oldest first, with their recipients.
     const int msgCount = 26;
     const int textCount = chinese ? int(std::size(kZhMessages)) : int(std::size(kEnMessages));
@@ -190,8 +195,8 @@ void seedAccount(SeedContext &c, const char *username, const char *name, bool ch
                 targets.append(uids[r.range(0, uids.size() - 1)]);
         }
         for (qint64 uid : std::as_const(targets)) {
-            const auto d = c.store.device(uid);
-            if (!d)
+            const auto d = devices.constFind(uid);
+            if (d == devices.constEnd())
                 continue;
             const DeliveryPlan p = planDelivery(msgId, uid, d->online > 0, start, end);
             c.store.exec(u"INSERT OR IGNORE INTO message_recipients(msg_id, uid, device_name, deliver_at, confirm_at) VALUES(?,?,?,?,?)"_s,

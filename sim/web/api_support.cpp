@@ -57,6 +57,7 @@ const TextPair kTexts[] = {
     {Text::CodeCreated, "Invitation code created", "邀请码已生成"},
     {Text::Verified, "Invitation code verified", "邀请码验证成功"},
     {Text::TooLong, "Too long: %1", "内容过长：%1"},
+    {Text::TooManyAttempts, "Too many failed attempts, please try again later", "失败次数过多，请稍后再试"},
 };
 
 const QRegularExpression &integerPattern()

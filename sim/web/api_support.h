@@ -21,7 +21,7 @@ enum class Text {
     DeviceNotFound, GroupNotFound, NotMember, InvalidCode, ImeiUnknown, ImeiBound, DeviceAdded, Saved,
     Deleted, CmdSent, DeviceOffline, GroupsCreated, TooManyGroups, RemindSent, PwdWrong, PwdChanged,
     AccountExists, Registered, ResetMailSent, NoRecipients, MessageSent, DomesticCard, PermissionExpired,
-    ServerBusy, MessageNotFound, AlreadyMember, CodeCreated, Verified, TooLong,
+    ServerBusy, MessageNotFound, AlreadyMember, CodeCreated, Verified, TooLong, TooManyAttempts,
 };
 
 // The text in English, or in Chinese for "zh"; %1 is replaced by arg.

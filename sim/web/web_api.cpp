@@ -15,6 +15,9 @@ namespace vorlink::sim {
 namespace {
 
 constexpr int kMaxQueryLength = 16 * 1024;
+// Sign-in attempts: this many failures within the window make the account wait.
+constexpr int kMaxFailedLogins = 10;
+constexpr qint64 kFailedLoginWindow = 600;
 
 struct Country {
     int id;
@@ -255,12 +258,21 @@ QJsonObject WebApi::login(ApiContext &ctx)
     const QString pwd = ctx.digest(u"pwd"_s);
     if (username.isEmpty())
         throw Refusal(-1, Text::InvalidParam, u"username"_s);
+    if (m_failedLogins.size() > 10000)
+        m_failedLogins.clear();
+    QList<qint64> &failures = m_failedLogins[username.toLower()];
+    failures.removeIf([&](qint64 at) { return at <= ctx.now - kFailedLoginWindow || at > ctx.now; });
+    if (failures.size() >= kMaxFailedLogins)
+        return failure(ctx, -1, Text::TooManyAttempts);
     const auto rows = m_store.query(u"SELECT id, pwd_hash FROM accounts WHERE username = ?"_s, {username});
     if (!rows)
         throw Refusal(-1, Text::ServerBusy);
     // The same answer for an unknown account and a wrong password.
-    if (rows->isEmpty() || !verifyPasswordDigest(pwd.toLatin1(), rows->first().value(u"pwd_hash"_s).toByteArray()))
+    if (rows->isEmpty() || !verifyPasswordDigest(pwd.toLatin1(), rows->first().value(u"pwd_hash"_s).toByteArray())) {
+        failures.append(ctx.now);
         return failure(ctx, -1, Text::LoginFailed);
+    }
+    m_failedLogins.remove(username.toLower());
     const auto account = m_store.account(rows->first().value(u"id"_s).toLongLong());
     if (!account)
         throw Refusal(-1, Text::ServerBusy);

@@ -12,6 +12,7 @@
 #include "api_support.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
@@ -136,6 +137,8 @@ private:
     std::function<qint64()> m_clock;
     QByteArray m_urlKey;
     QSet<qint64> m_locatedOnce;
+    // Failed sign-ins per account name (lower case), for throttling password guessing.
+    QHash<QString, QList<qint64>> m_failedLogins;
     VoiceBank m_voices;
 };
 

@@ -21,6 +21,7 @@ private:
     std::unique_ptr<vorlink::sim::SimService> m_service;
     std::unique_ptr<simtest::SimClient> m_client;
     QString m_en, m_zh;   // session tokens of the two demo accounts
+    QList<qint64> m_enUids; // the English account's terminals at the start
 
     Reply call(const QString &method, const Params &params = {}, const QString &jwt = {}, const QString &lang = u"en"_s)
     {
@@ -82,6 +83,9 @@ private slots:
         QVERIFY(!m_en.isEmpty());
         QVERIFY(!m_zh.isEmpty());
         QVERIFY(m_en != m_zh);
+        for (const auto v : allDevices(m_en))
+            m_enUids.append(v.toObject().value(u"uid"_s).toInteger());
+        QCOMPARE(m_enUids.size(), 36);
     }
 
     void login_data()
@@ -601,7 +605,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, key);
         QFETCH(bool, isGroup);
-        const qint64 id = isGroup ? groupId(m_en, 0) : allDevices(m_en).at(2).toObject().value(u"uid"_s).toInteger();
+        const qint64 id = isGroup ? groupId(m_en, 0) : m_enUids.at(2);
         const QString s = QString::number(id);
         const Params params{{key, s}, {u"uid"_s, s}, {u"name"_s, u"Mine now"_s}, {u"cmd"_s, u"SHUTDOWN"_s}, {u"switch"_s, u"1"_s},
                             {u"addGids"_s, u""_s}, {u"delGids"_s, u""_s}, {u"date"_s, u"2026-01-01"_s},
@@ -656,7 +660,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        const qint64 uid = allDevices(m_en).at(4).toObject().value(u"uid"_s).toInteger();
+        const qint64 uid = m_enUids.at(4);
         Params params{{u"id"_s, QString::number(uid)}, {u"name"_s, u"Fine"_s}, {u"count"_s, u"1"_s}, {u"tuid"_s, QString::number(uid)}};
         params.erase(std::remove_if(params.begin(), params.end(), [&](const auto &p) { return p.first == key; }), params.end());
         if (!value.isNull())
@@ -746,6 +750,26 @@ private slots:
         QCOMPARE(resetUnknown.ret(), 0);
         QCOMPARE(resetUnknown.msg(), reset.msg());   // does not tell whether the account exists
         checkRefused(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"no-at-sign"_s}, {u"finger"_s, md5("fp")}})));
+    }
+
+    void loginThrottling()
+    {
+        const QString wrong = QString::fromLatin1(QCryptographicHash::hash("guess", QCryptographicHash::Md5).toHex());
+        const QString right = QString::fromLatin1(QCryptographicHash::hash("vorlink1", QCryptographicHash::Md5).toHex());
+        const QString user = u"demo-zh@vorlink.test"_s;
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(m_client->get(m_client->directUrl(u"/login.php"_s, {{u"username"_s, user}, {u"pwd"_s, wrong}})).msg(),
+                     u"Wrong account or password"_s);
+        // Even the right password waits now, for this account only.
+        const Reply blocked = m_client->get(m_client->directUrl(u"/login.php"_s, {{u"username"_s, user.toUpper()}, {u"pwd"_s, right}}));
+        QCOMPARE(blocked.ret(), -1);
+        QCOMPARE(blocked.msg(), u"Too many failed attempts, please try again later"_s);
+        QVERIFY(!m_client->login(u"demo@vorlink.test"_s).isEmpty());
+        QCOMPARE(call(u"getStateInfo"_s, {}, m_zh).ret(), 0);   // sessions already open go on
+        m_service->advanceClock(601);
+        const Reply later = m_client->get(m_client->directUrl(u"/login.php"_s, {{u"username"_s, user}, {u"pwd"_s, right}}));
+        m_service->advanceClock(-601);
+        QCOMPARE(later.ret(), 0);
     }
 
     void pages()
