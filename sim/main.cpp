@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ int main(int argc, char *argv[])
         {u"tls"_s, u"Serve the web API over HTTPS with a private CA created beside the database."_s},
         {u"map-tiles"_s, u"Map tile address with {z}, {x}, {y} for the map pages (default: none)."_s, u"URL"_s},
         {u"quiet"_s, u"Print nothing but errors."_s},
+        {u"no-chatter"_s, u"The simulated terminals stay silent (they still answer point-to-point calls)."_s},
+        {u"talk-floor-limit"_s, u"Seconds a member may hold the floor (default 60)."_s, u"S"_s},
+        {u"talk-silence-limit"_s, u"Seconds of silence after which a talk client is dropped (default 90)."_s, u"S"_s},
     });
     parser.process(app);
 
@@ -86,6 +90,19 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    for (const auto &[name, out] : {std::pair{u"talk-floor-limit"_s, &config.floorLimitMs},
+                                    std::pair{u"talk-silence-limit"_s, &config.silenceLimitMs}}) {
+        if (!parser.isSet(name))
+            continue;
+        bool ok = false;
+        const double seconds = parser.value(name).toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 86400) {
+            std::fprintf(stderr, "vorlink-sim: --%s: seconds between 0 and 86400\n", qPrintable(name));
+            return 2;
+        }
+        *out = static_cast<int>(seconds * 1000);
+    }
+    config.chatter = !parser.isSet(u"no-chatter"_s);
     const QString seed = parser.value(u"seed"_s);
     if (!seed.isEmpty() && seed != u"demo"_s && seed != u"empty"_s) {
         std::fprintf(stderr, "vorlink-sim: --seed: demo or empty, not %s\n", qPrintable(seed));

@@ -1,6 +1,8 @@
 #include "sim_service.h"
 
 #include "data/demo_data.h"
+#include "talk/store_talk_directory.h"
+#include "talk/talk_server.h"
 #include "web/http_server.h"
 #include "web/pages.h"
 #include "web/web_api.h"
@@ -73,6 +75,8 @@ bool SimService::start(QString *error)
         return false;
     if (!ensureTalkKeyPair(m_dataDir, &m_talkKeys, error))
         return false;
+    if (!startTalk(error))
+        return false;
 
     WebApiSettings api;
     api.talkTcpPort = m_config.talkTcpPort;
@@ -127,6 +131,39 @@ bool SimService::start(QString *error)
     api.apiOrigin = m_apiOrigin;
     api.webOrigin = m_webOrigin;
     m_api = std::make_unique<WebApi>(m_store, api, [this] { return now(); });
+    return true;
+}
+
+bool SimService::startTalk(QString *error)
+{
+    TalkServerSettings talk;
+    // The talk server listens where the web API does; an IPv6 listen address falls back to the
+    // IPv4 address of the same reach, since getGroupIp hands out IPv4 addresses.
+    talk.listen = m_config.listen;
+    if (talk.listen == QHostAddress::Any || talk.listen == QHostAddress::AnyIPv6)
+        talk.listen = QHostAddress(QHostAddress::AnyIPv4);
+    else if (talk.listen.protocol() == QAbstractSocket::IPv6Protocol)
+        talk.listen = QHostAddress(QHostAddress::LocalHost);
+    talk.tcpPort = m_config.talkTcpPort;
+    talk.udpPort = m_config.talkUdpPort;
+    talk.loginKey = m_config.talkLoginKey;
+    QFile keyFile(m_talkKeys.privateKeyFile);
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        *error = u"cannot read %1"_s.arg(m_talkKeys.privateKeyFile);
+        return false;
+    }
+    talk.privateKeyPem = keyFile.readAll();
+    talk.floorLimitMs = m_config.floorLimitMs;
+    talk.silenceLimitMs = m_config.silenceLimitMs;
+    talk.chatter = m_config.chatter;
+    talk.recordingsDir = QDir(m_dataDir).filePath(u"recordings"_s);
+    m_talkDirectory = std::make_unique<StoreTalkDirectory>(m_store);
+    m_talk = std::make_unique<TalkServer>(*m_talkDirectory, talk, [this] { return now(); });
+    if (!m_talk->start(error))
+        return false;
+    // With port 0 the system chose: getGroupIp and the summary name the real ports.
+    m_config.talkTcpPort = m_talk->tcpPort();
+    m_config.talkUdpPort = m_talk->udpPort();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // vorlink-sim as an object: opens the store (and seeds the demo data), prepares the key material,
 // and serves the web API and the pages on loopback. Tests start it in-process on free ports; the
-// executable wraps it with its command line. The talk server is to be added beside the web side.
+// executable wraps it with its command line. The talk server (talk/) serves beside the web side.
 // Thread: the thread that created it (the Qt event loop of that thread serves the requests).
 
 #include "data/key_material.h"
@@ -20,6 +20,8 @@ namespace vorlink::sim {
 class SimHttpServer;
 class WebApi;
 class SimPages;
+class TalkServer;
+class TalkDirectory;
 
 struct SimConfig {
     QHostAddress listen = QHostAddress(QHostAddress::LocalHost);
@@ -33,6 +35,9 @@ struct SimConfig {
     qint64 talkLoginKey = 1234567890123LL;
     int sessionSeconds = 7 * 86400;
     QString mapTiles;
+    bool chatter = true;            // the simulated terminals talk now and then
+    int floorLimitMs = 60000;       // a floor held this long is taken back
+    int silenceLimitMs = 90000;     // a talk client heard from on neither transport is dropped
 };
 
 class SimService : public QObject
@@ -51,6 +56,7 @@ public:
     QString caFile() const { return m_tls.caFile; }
     const SimConfig &config() const { return m_config; }
     SimStore &store() { return m_store; }
+    TalkServer *talk() const { return m_talk.get(); }
 
     // The service's clock: the system time moved by an offset that tests can advance.
     qint64 now() const;
@@ -62,6 +68,8 @@ public:
     QString summary();
 
 private:
+    bool startTalk(QString *error);
+
     SimConfig m_config;
     SimStore m_store;
     qint64 m_clockOffset = 0;
@@ -71,6 +79,8 @@ private:
     TlsFiles m_tls;
     std::unique_ptr<WebApi> m_api;
     std::unique_ptr<SimPages> m_pages;
+    std::unique_ptr<TalkDirectory> m_talkDirectory;
+    std::unique_ptr<TalkServer> m_talk;
     SimHttpServer *m_apiServer = nullptr;
     SimHttpServer *m_pageServer = nullptr;
     QString m_apiOrigin;
