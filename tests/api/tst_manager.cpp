@@ -6,6 +6,7 @@
 #include "navigation.h"
 #include "test_http_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,7 @@ private slots:
     void eventBusIsAsynchronous();
     void chineseAccount();
 
+    void delayRunAndGotoHome();
     void micPermission_data();
     void micPermission();
 
@@ -449,6 +451,10 @@ void TestManager::download()
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     const TestRequest &r = m_server.requests.first();
     QCOMPARE(r.header("accept-encoding"), QByteArray("*"));
+    qsizetype encodings = 0;
+    for (const QByteArray &n : r.headerNames())
+        encodings += n.compare("accept-encoding", Qt::CaseInsensitive) == 0 ? 1 : 0;
+    QCOMPARE(encodings, 1);
     QVERIFY(!r.hasHeader("authorization"));
     QVERIFY(!r.hasHeader("mpIdx"));
 }
@@ -534,6 +540,30 @@ void TestManager::chineseAccount()
     Manager::init();
     QCOMPARE(Manager::clrTitle, 0xCC000000u);
     QCOMPARE(Manager::clrSubTitle, 0x80000000u);
+}
+
+void TestManager::delayRunAndGotoHome()
+{
+    int runs = 0;
+    QObject context;
+    CommonCore::delayRun(&context, [&] { ++runs; });
+    QCOMPARE(runs, 0); // returns at once
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE(runs, 1);
+    QVERIFY(clock.elapsed() >= 250); // not before its 300 ms (timers may fire a little early)
+    QTest::qWait(400);
+    QCOMPARE(runs, 1); // once
+
+    int orphaned = 0;
+    auto *gone = new QObject;
+    CommonCore::delayRun(gone, [&] { ++orphaned; });
+    delete gone;
+    QTest::qWait(400);
+    QCOMPARE(orphaned, 0);
+
+    CommonCore::gotoHome();
+    QCOMPARE(m_navigation.routes, QStringList{QStringLiteral("/home")});
 }
 
 void TestManager::micPermission_data()
