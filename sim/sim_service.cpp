@@ -62,12 +62,16 @@ bool SimService::start(QString *error)
         m_dataDir = m_tempDir->path();
     } else {
         m_dataDir = QFileInfo(m_config.dbPath).absolutePath();
-        if (!QDir().mkpath(m_dataDir)) {
-            *error = u"cannot create %1"_s.arg(m_dataDir);
-            return false;
+        // A folder made here is the owner's only; one that exists (the user's choice) is left as
+        // it is: the private keys in it are owner-only files anyway.
+        if (!QFileInfo::exists(m_dataDir)) {
+            if (!QDir().mkpath(m_dataDir)) {
+                *error = u"cannot create %1"_s.arg(m_dataDir);
+                return false;
+            }
+            QFile::setPermissions(m_dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
-    QFile::setPermissions(m_dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     if (!m_store.open(m_config.dbPath, error))
         return false;
