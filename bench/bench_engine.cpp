@@ -114,8 +114,8 @@ BENCHMARK(BM_DecodeVoicePacket);
 void BM_StreamCut(benchmark::State &state)
 {
     const qsizetype bytes = state.range(0);
-    const QByteArray hello = VORSVR_PROTOCOL_PARSER::make(
-        PKT_HELLO, {PROTOCAL_PARAM::integer(4, 1001), PROTOCAL_PARAM::integer(4, 7)});
+    const QByteArray hello =
+        VORSVR_PROTOCOL_PARSER::make(PKT_HELLO, {PROTOCAL_PARAM::integer(4, 1001), PROTOCAL_PARAM::integer(4, 7)});
     QByteArray read;
     read.reserve(bytes);
     while (read.size() + hello.size() <= bytes)

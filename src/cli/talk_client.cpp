@@ -166,7 +166,9 @@ void TalkClient::handleCommand(const QString &line)
     if (words.isEmpty())
         return;
     const QString &verb = words.first();
-    auto usage = [&](const QString &form) { diagnostic(QStringLiteral("usage: %1 (got: %2)").arg(form, line.trimmed())); };
+    auto usage = [&](const QString &form) {
+        diagnostic(QStringLiteral("usage: %1 (got: %2)").arg(form, line.trimmed()));
+    };
 
     if (verb == QLatin1String("quit") && words.size() == 1) {
         quit();

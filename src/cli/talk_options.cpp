@@ -52,12 +52,18 @@ std::optional<TalkOptions> parseTalkOptions(const QStringList &args, QString *er
             *error = why;
         return std::nullopt;
     };
-    const QStringList valued = {QStringLiteral("server"),     QStringLiteral("tcp-port"),
-                                QStringLiteral("udp-port"),   QStringLiteral("aid"),
-                                QStringLiteral("uid"),        QStringLiteral("gid"),
-                                QStringLiteral("name"),       QStringLiteral("deployment"),
-                                QStringLiteral("hello-interval-ms"), QStringLiteral("talk"),
-                                QStringLiteral("record"),     QStringLiteral("exit-after"),
+    const QStringList valued = {QStringLiteral("server"),
+                                QStringLiteral("tcp-port"),
+                                QStringLiteral("udp-port"),
+                                QStringLiteral("aid"),
+                                QStringLiteral("uid"),
+                                QStringLiteral("gid"),
+                                QStringLiteral("name"),
+                                QStringLiteral("deployment"),
+                                QStringLiteral("hello-interval-ms"),
+                                QStringLiteral("talk"),
+                                QStringLiteral("record"),
+                                QStringLiteral("exit-after"),
                                 QStringLiteral("reconnect-delay-ms")};
 
     TalkOptions o;

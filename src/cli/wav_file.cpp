@@ -54,11 +54,12 @@ std::optional<QByteArray> readTalkWav(const QString &path, QString *error)
             const quint32 rate = le32(f + 4);
             const quint16 bits = le16(f + 14);
             if (format != 1 || channels != kChannels || rate != kRate || bits != kBits) {
-                return fail(QStringLiteral("must be 8000 Hz mono 16-bit PCM, is format %1, %2 Hz, %3 channel(s), %4-bit")
-                                .arg(format)
-                                .arg(rate)
-                                .arg(channels)
-                                .arg(bits));
+                return fail(
+                    QStringLiteral("must be 8000 Hz mono 16-bit PCM, is format %1, %2 Hz, %3 channel(s), %4-bit")
+                        .arg(format)
+                        .arg(rate)
+                        .arg(channels)
+                        .arg(bits));
             }
             haveFormat = true;
         } else if (id == "data") {

@@ -15,11 +15,11 @@
 
 namespace vorlink {
 
-inline constexpr int kSamplesPerFrame = 160;      // 20 ms
-inline constexpr int kPcmChunkBytes = 320;        // one frame of 16-bit samples
-inline constexpr int kAmrFrameBytes = 13;         // one 4.75 kbit/s frame with its header byte
-inline constexpr int kPcmBufferBytes = 1600;      // the shared native sample buffer (800 samples)
-inline constexpr int kAmrBufferBytes = 130;       // the shared native frame buffer
+inline constexpr int kSamplesPerFrame = 160; // 20 ms
+inline constexpr int kPcmChunkBytes = 320;   // one frame of 16-bit samples
+inline constexpr int kAmrFrameBytes = 13;    // one 4.75 kbit/s frame with its header byte
+inline constexpr int kPcmBufferBytes = 1600; // the shared native sample buffer (800 samples)
+inline constexpr int kAmrBufferBytes = 130;  // the shared native frame buffer
 
 class AmrEncBindings {
 public:

@@ -31,10 +31,9 @@ QString loginCredentialsLine(qint64 uid, qint64 gid, qint64 unixSeconds, qint64 
     // Wrapping 64-bit arithmetic, done unsigned so that an overflow is defined behaviour.
     const auto t = static_cast<quint64>(unixSeconds);
     const auto secret = static_cast<qint64>(t * t - static_cast<quint64>(loginKey));
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::number(secret), QCryptographicHash::Md5).toHex();
-    return QString::number(uid) + QLatin1Char(',') + QString::number(gid) + QLatin1Char(',')
-           + QString::number(unixSeconds) + QLatin1Char(',') + QString::fromLatin1(digest);
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::number(secret), QCryptographicHash::Md5).toHex();
+    return QString::number(uid) + QLatin1Char(',') + QString::number(gid) + QLatin1Char(',') +
+           QString::number(unixSeconds) + QLatin1Char(',') + QString::fromLatin1(digest);
 }
 
 std::optional<QByteArray> encryptLoginToken(const QByteArray &plain, const QByteArray &publicKeyPem)
@@ -48,8 +47,8 @@ std::optional<QByteArray> encryptLoginToken(const QByteArray &plain, const QByte
     if (!key)
         return std::nullopt;
     std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
-    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0
-        || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
         return std::nullopt;
 
     const auto *in = reinterpret_cast<const unsigned char *>(plain.constData());
@@ -58,8 +57,7 @@ std::optional<QByteArray> encryptLoginToken(const QByteArray &plain, const QByte
         return std::nullopt;
     QByteArray out(qsizetype(outLength), Qt::Uninitialized);
     if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &outLength, in,
-                         size_t(plain.size()))
-        <= 0)
+                         size_t(plain.size())) <= 0)
         return std::nullopt;
     out.resize(qsizetype(outLength));
     return out.toBase64();

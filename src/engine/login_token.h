@@ -27,7 +27,8 @@ std::optional<QByteArray> encryptLoginToken(const QByteArray &plain, const QByte
 // still being torn down once a waiter has seen the thread finish.
 void releaseThreadCryptoState();
 
-// The offset from UTC of `when` (pass the local current time), in whole hours truncated toward zero (UTC-3:30 gives -3).
+// The offset from UTC of `when` (pass the local current time), in whole hours truncated toward zero (UTC-3:30 gives
+// -3).
 int timeZoneHours(const QDateTime &when);
 
 } // namespace vorlink

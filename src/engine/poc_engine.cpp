@@ -264,13 +264,13 @@ void PocEngine::login()
     }
     const QByteArray name = nameUtf8();
     const int tz = timeZoneHours(QDateTime::currentDateTime());
-    sendTcp(P::make(PKT_LOGIN,
-                    {PROTOCAL_PARAM::integer(4, m_uid), PROTOCAL_PARAM::integer(4, m_gid),
-                     PROTOCAL_PARAM::integer(4, 134), PROTOCAL_PARAM::integer(1, tz, true),
-                     PROTOCAL_PARAM::integer(1, token->size()), PROTOCAL_PARAM::integer(1, name.size()),
-                     PROTOCAL_PARAM::integer(1, 0), PROTOCAL_PARAM::integer(1, 0), PROTOCAL_PARAM::bytes(*token),
-                     PROTOCAL_PARAM::bytes(name)},
-                    static_cast<std::uint32_t>(m_aid)));
+    sendTcp(
+        P::make(PKT_LOGIN,
+                {PROTOCAL_PARAM::integer(4, m_uid), PROTOCAL_PARAM::integer(4, m_gid), PROTOCAL_PARAM::integer(4, 134),
+                 PROTOCAL_PARAM::integer(1, tz, true), PROTOCAL_PARAM::integer(1, token->size()),
+                 PROTOCAL_PARAM::integer(1, name.size()), PROTOCAL_PARAM::integer(1, 0), PROTOCAL_PARAM::integer(1, 0),
+                 PROTOCAL_PARAM::bytes(*token), PROTOCAL_PARAM::bytes(name)},
+                static_cast<std::uint32_t>(m_aid)));
 }
 
 void PocEngine::hello()

@@ -28,8 +28,8 @@ namespace vorlink {
 struct DeploymentSettings;
 
 struct PocEngineConfig {
-    qint64 loginKey = 0;        // the talk server's sign-in constant K
-    QByteArray publicKeyPem;    // the talk server's RSA public key (SubjectPublicKeyInfo PEM)
+    qint64 loginKey = 0;         // the talk server's sign-in constant K
+    QByteArray publicKeyPem;     // the talk server's RSA public key (SubjectPublicKeyInfo PEM)
     int helloIntervalMs = 30000; // keep-alive period
 
     static PocEngineConfig fromDeployment(const DeploymentSettings &settings);

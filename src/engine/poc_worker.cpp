@@ -8,7 +8,11 @@ namespace vorlink {
 
 class PocWorker::Thread : public QThread {
 public:
-    Thread(PocEngineConfig config, PocWorker *worker) : m_config(std::move(config)), m_worker(worker) {}
+    Thread(PocEngineConfig config, PocWorker *worker)
+        : m_config(std::move(config))
+        , m_worker(worker)
+    {
+    }
 
 protected:
     void run() override
@@ -36,7 +40,9 @@ private:
     PocWorker *m_worker;
 };
 
-PocWorker::PocWorker(PocEngineConfig config, QObject *parent) : QObject(parent), m_config(std::move(config))
+PocWorker::PocWorker(PocEngineConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
 {
     qRegisterMetaType<THREAD_MSG>();
 }

@@ -64,7 +64,10 @@ struct PROTOCAL_PARAM {
         return {static_cast<int>(utf8.size()), Value(value), false};
     }
     // Raw bytes, their size being the array's length.
-    static PROTOCAL_PARAM bytes(const QByteArray &value) { return {static_cast<int>(value.size()), Value(value), false}; }
+    static PROTOCAL_PARAM bytes(const QByteArray &value)
+    {
+        return {static_cast<int>(value.size()), Value(value), false};
+    }
 };
 
 // The result of cutting the front packet off a TCP byte stream.
@@ -107,8 +110,7 @@ public:
 // Thread: owned by one thread. onPacket must not call feed() or reset() on the same stream.
 class PacketStream {
 public:
-    template<typename OnPacket>
-    void feed(QByteArrayView data, OnPacket &&onPacket)
+    template<typename OnPacket> void feed(QByteArrayView data, OnPacket &&onPacket)
     {
         if (m_pending.isEmpty()) {
             const qsizetype used = cut(data, onPacket);
@@ -128,8 +130,7 @@ public:
     const QByteArray &pending() const { return m_pending; }
 
 private:
-    template<typename OnPacket>
-    static qsizetype cut(QByteArrayView bytes, OnPacket &onPacket)
+    template<typename OnPacket> static qsizetype cut(QByteArrayView bytes, OnPacket &onPacket)
     {
         qsizetype offset = 0;
         for (;;) {

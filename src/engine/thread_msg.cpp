@@ -7,12 +7,28 @@ namespace vorlink {
 namespace {
 
 constexpr std::array<const char *, kThreadCmdCount> kNames = {
-    "C_SWITCH_GROUP",      "C_EXIT",             "C_REQ_MIC",         "C_RLS_MIC",
-    "C_RECORD_PCM",        "C_REQ_ENTER_GB_MODE", "C_REQ_EXIT_GB_MODE", "C_REQ_P2P",
-    "C_REQ_EXIT_P2P",      "S_DISCONNECTED",     "P_LOGIN_SUCCEED",   "P_USER_ENTER",
-    "P_USER_LEAVE",        "P_SYNC_ONLINECOUNT", "P_USER_START_SPEAKING", "P_USER_AUDIO",
-    "P_USER_STOP_SPEAKING", "P_START_RECORD",    "P_GB_MODE_ENTER",   "P_GB_MODE_EXIT",
-    "P_P2P_MODE_ENTER",    "P_P2P_MODE_EXIT",
+    "C_SWITCH_GROUP",
+    "C_EXIT",
+    "C_REQ_MIC",
+    "C_RLS_MIC",
+    "C_RECORD_PCM",
+    "C_REQ_ENTER_GB_MODE",
+    "C_REQ_EXIT_GB_MODE",
+    "C_REQ_P2P",
+    "C_REQ_EXIT_P2P",
+    "S_DISCONNECTED",
+    "P_LOGIN_SUCCEED",
+    "P_USER_ENTER",
+    "P_USER_LEAVE",
+    "P_SYNC_ONLINECOUNT",
+    "P_USER_START_SPEAKING",
+    "P_USER_AUDIO",
+    "P_USER_STOP_SPEAKING",
+    "P_START_RECORD",
+    "P_GB_MODE_ENTER",
+    "P_GB_MODE_EXIT",
+    "P_P2P_MODE_ENTER",
+    "P_P2P_MODE_EXIT",
 };
 
 const QString kPrefix = QStringLiteral("THREAD_CMD.");

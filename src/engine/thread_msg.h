@@ -59,7 +59,10 @@ struct THREAD_MSG {
     std::optional<int> value3;
 
     THREAD_MSG() = default;
-    explicit THREAD_MSG(THREAD_CMD c) : cmd(c) {}
+    explicit THREAD_MSG(THREAD_CMD c)
+        : cmd(c)
+    {
+    }
 
     bool operator==(const THREAD_MSG &) const = default;
 };

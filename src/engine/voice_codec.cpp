@@ -37,8 +37,9 @@ QByteArray VoiceCodec::encodePcm2Send(QByteArrayView chunk, qint64 uid, qint64 g
         return {};
     m_frameCount = 0;
     return VORSVR_PROTOCOL_PARSER::make(
-        PKT_VOICE, {PROTOCAL_PARAM::integer(4, uid), PROTOCAL_PARAM::integer(4, gid),
-                    PROTOCAL_PARAM::bytes(QByteArray(m_cacheAmr10Packages.data(), qsizetype(m_cacheAmr10Packages.size())))});
+        PKT_VOICE,
+        {PROTOCAL_PARAM::integer(4, uid), PROTOCAL_PARAM::integer(4, gid),
+         PROTOCAL_PARAM::bytes(QByteArray(m_cacheAmr10Packages.data(), qsizetype(m_cacheAmr10Packages.size())))});
 }
 
 std::optional<QByteArray> VoiceCodec::decodeUserAudio(QByteArrayView packet)

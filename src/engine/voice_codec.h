@@ -50,8 +50,8 @@ public:
 private:
     AmrDecoderPtr m_amrDecoder;
     AmrEncoderPtr m_amrEncoder;
-    std::unique_ptr<short[]> m_pcmBuffer;           // kPcmBufferBytes
-    std::unique_ptr<unsigned char[]> m_amrBuffer;   // kAmrBufferBytes
+    std::unique_ptr<short[]> m_pcmBuffer;         // kPcmBufferBytes
+    std::unique_ptr<unsigned char[]> m_amrBuffer; // kAmrBufferBytes
     std::array<char, 10 * kAmrFrameBytes> m_cacheAmr10Packages{};
     int m_frameCount = 0;
 };

@@ -302,7 +302,8 @@ void TestTalkCli::initTestCase()
     writeFile(m_dir.filePath(QStringLiteral("talk.pem")), publicKeyPem());
     m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
     writeFile(m_deployment, "[api]\norigin=https://api.example.net\n[web]\norigin=https://www.example.net\n"
-                            "[talk]\nloginKey=" + QByteArray::number(kLoginKey) + "\npublicKeyFile=talk.pem\n");
+                            "[talk]\nloginKey=" +
+                                QByteArray::number(kLoginKey) + "\npublicKeyFile=talk.pem\n");
     writeFile(m_dir.filePath(QStringLiteral("stereo.wav")), wavFile(QByteArray(400, '\0'), 8000, 2));
     writeFile(m_dir.filePath(QStringLiteral("fast.wav")), wavFile(QByteArray(400, '\0'), 44100));
     writeFile(m_dir.filePath(QStringLiteral("text.wav")), "hello, not audio");
@@ -310,12 +311,12 @@ void TestTalkCli::initTestCase()
 
 QStringList TestTalkCli::baseArgs(const TestTalkServer &server) const
 {
-    return {QStringLiteral("--server"),   QStringLiteral("127.0.0.1"),
-            QStringLiteral("--tcp-port"), QString::number(server.tcpPort()),
-            QStringLiteral("--udp-port"), QString::number(server.udpPort()),
-            QStringLiteral("--aid"),      QStringLiteral("31"),
-            QStringLiteral("--uid"),      QStringLiteral("1001"),
-            QStringLiteral("--gid"),      QStringLiteral("7"),
+    return {QStringLiteral("--server"),     QStringLiteral("127.0.0.1"),
+            QStringLiteral("--tcp-port"),   QString::number(server.tcpPort()),
+            QStringLiteral("--udp-port"),   QString::number(server.udpPort()),
+            QStringLiteral("--aid"),        QStringLiteral("31"),
+            QStringLiteral("--uid"),        QStringLiteral("1001"),
+            QStringLiteral("--gid"),        QStringLiteral("7"),
             QStringLiteral("--deployment"), m_deployment};
 }
 

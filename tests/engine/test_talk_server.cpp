@@ -91,8 +91,8 @@ QByteArray decryptToken(const QByteArray &base64)
     QByteArray out;
     size_t n = 0;
     const auto *in = reinterpret_cast<const unsigned char *>(cipher.constData());
-    if (ctx && EVP_PKEY_decrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0
-        && EVP_PKEY_decrypt(ctx, nullptr, &n, in, size_t(cipher.size())) > 0) {
+    if (ctx && EVP_PKEY_decrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) > 0 &&
+        EVP_PKEY_decrypt(ctx, nullptr, &n, in, size_t(cipher.size())) > 0) {
         out.resize(qsizetype(n));
         if (EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char *>(out.data()), &n, in, size_t(cipher.size())) > 0)
             out.resize(qsizetype(n));
@@ -115,7 +115,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-TestTalkServer::TestTalkServer(QObject *parent) : QObject(parent)
+TestTalkServer::TestTalkServer(QObject *parent)
+    : QObject(parent)
 {
     m_server = new QTcpServer(this);
     m_server->listen(QHostAddress::LocalHost, 0);

@@ -12,28 +12,30 @@ using namespace vorlink;
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
+template<typename T> T await(QCoro::Task<T> &&task)
 {
     return QCoro::waitFor(std::move(task));
 }
 
 // Stands in for the capture plug-in: answers "startRecord"/"stopRecord" and can push chunks.
 struct FakeCapture {
-    explicit FakeCapture(BinaryMessenger *m) : messenger(m), method(QStringLiteral("wavesource"), m),
-                                               data(QStringLiteral("vorlink/app2client"), m)
+    explicit FakeCapture(BinaryMessenger *m)
+        : messenger(m)
+        , method(QStringLiteral("wavesource"), m)
+        , data(QStringLiteral("vorlink/app2client"), m)
     {
-        method.setMethodCallHandler([this](const QString &name, const QVariant &, const MethodChannel::ResultCallback &reply) {
-            calls.append(name);
-            if (name == QLatin1String("stopRecord")) {
-                // A chunk captured just before the stop took effect: must not reach the caller.
-                push(QByteArray(320, 'L'));
-            }
-            if (!failWith.isEmpty())
-                reply(MethodResult::error(failWith, QStringLiteral("no microphone")));
-            else
-                reply(MethodResult::success(name == QLatin1String("startRecord") ? QVariant(1) : QVariant()));
-        });
+        method.setMethodCallHandler(
+            [this](const QString &name, const QVariant &, const MethodChannel::ResultCallback &reply) {
+                calls.append(name);
+                if (name == QLatin1String("stopRecord")) {
+                    // A chunk captured just before the stop took effect: must not reach the caller.
+                    push(QByteArray(320, 'L'));
+                }
+                if (!failWith.isEmpty())
+                    reply(MethodResult::error(failWith, QStringLiteral("no microphone")));
+                else
+                    reply(MethodResult::success(name == QLatin1String("startRecord") ? QVariant(1) : QVariant()));
+            });
     }
     void push(const QVariant &chunk) const { data.send(chunk); }
 
@@ -131,10 +133,11 @@ void TestWaveFacades::sinkMethods()
     BinaryMessenger messenger;
     MethodChannel plugin(QStringLiteral("wavesink"), &messenger);
     QList<QPair<QString, QVariant>> calls;
-    plugin.setMethodCallHandler([&](const QString &name, const QVariant &args, const MethodChannel::ResultCallback &reply) {
-        calls.append({name, args});
-        reply(MethodResult::success(name == QLatin1String("play") ? int(args.toByteArray().size()) : 0));
-    });
+    plugin.setMethodCallHandler(
+        [&](const QString &name, const QVariant &args, const MethodChannel::ResultCallback &reply) {
+            calls.append({name, args});
+            reply(MethodResult::success(name == QLatin1String("play") ? int(args.toByteArray().size()) : 0));
+        });
     MethodChannelWaveSink sink(&messenger);
     QCOMPARE(await(sink.start()).value, QVariant(0));
     const QByteArray pcm = QByteArray::fromHex("D4FE0201");
@@ -148,7 +151,9 @@ void TestWaveFacades::sinkMethods()
     QCOMPARE(calls[2].first, QStringLiteral("stop"));
 
     // A play whose task is dropped still goes out.
-    { auto dropped = sink.play(QByteArray(8, '\0')); }
+    {
+        auto dropped = sink.play(QByteArray(8, '\0'));
+    }
     QTRY_COMPARE(calls.size(), 4);
 }
 
