@@ -131,6 +131,32 @@ void BM_StreamCut(benchmark::State &state)
 }
 BENCHMARK(BM_StreamCut)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20);
 
+// For contrast: cutting by calling isCompletedPackage on the rest again and again, which copies
+// the remainder once per packet and grows with the square of the read.
+void BM_CopyingCut(benchmark::State &state)
+{
+    const qsizetype bytes = state.range(0);
+    const QByteArray hello =
+        VORSVR_PROTOCOL_PARSER::make(PKT_HELLO, {PROTOCAL_PARAM::integer(4, 1001), PROTOCAL_PARAM::integer(4, 7)});
+    QByteArray read;
+    while (read.size() + hello.size() <= bytes)
+        read += hello;
+    qint64 packets = 0;
+    for (auto _ : state) {
+        std::optional<QByteArray> rest = read;
+        while (rest) {
+            COMPLETED_PACKAGE r = VORSVR_PROTOCOL_PARSER::isCompletedPackage(*rest);
+            if (!r.complete)
+                break;
+            packets += VORSVR_PROTOCOL_PARSER::getByte(*r.packet, 4);
+            rest = std::move(r.rest);
+        }
+        benchmark::DoNotOptimize(packets);
+    }
+    state.SetBytesProcessed(state.iterations() * read.size());
+}
+BENCHMARK(BM_CopyingCut)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10);
+
 } // namespace
 
 BENCHMARK_MAIN();
