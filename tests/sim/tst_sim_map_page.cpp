@@ -2,13 +2,14 @@
 // the console calls, in the exact script text it sends, keep markers by id, lines until clear().
 #include "sim_service.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <unistd.h>
 
@@ -126,6 +127,33 @@ private slots:
         QCOMPARE(st.value(u"provider"_s).toString(), path == u"/amap.html"_s ? u"amap"_s : u"gmap"_s);
     }
 
+    void drawsOnAPlainBackground()
+    {
+        // Shown in a window: a plain background without tiles, and the red marker where it was put.
+        QWebEngineView view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(load(*view.page(), u"/gmap.html"_s));
+        eval(*view.page(), u"center(22.5, 114.0)"_s);
+        eval(*view.page(), u"addSpecialMarker(1, 22.5, 114.0, 'here', 'marker_red.png')"_s);
+        const QString probe = u"(function(){var c=document.getElementById('map');var r=window.devicePixelRatio||1;"
+                              "var d=c.getContext('2d').getImageData(Math.round(%1*r),Math.round(%2*r),1,1).data;"
+                              "return d[0]+','+d[1]+','+d[2];})()"_s;
+        QStringList pin, corner;
+        QDeadlineTimer deadline(10000);
+        do {
+            QTest::qWait(100);
+            const QString w = eval(*view.page(), u"String(document.getElementById('map').clientWidth/2)"_s).toString();
+            const QString h = eval(*view.page(), u"String(document.getElementById('map').clientHeight/2 - 14)"_s).toString();
+            pin = eval(*view.page(), probe.arg(w, h)).toString().split(u',');
+            corner = eval(*view.page(), probe.arg(u"7"_s, u"11"_s)).toString().split(u',');
+        } while (!deadline.hasExpired() && (pin.size() != 3 || pin[0].toInt() < 180));
+        QCOMPARE(pin.size(), 3);
+        QVERIFY2(pin[0].toInt() > 180 && pin[1].toInt() < 120 && pin[2].toInt() < 120, qPrintable(pin.join(u',')));
+        QCOMPARE(corner, (QStringList{u"238"_s, u"241"_s, u"244"_s}));
+    }
+
     void manyMarkers()
     {
         // A day's track: a marker on every fourth of some thousands of fixes, in one script.
@@ -153,7 +181,7 @@ int main(int argc, char *argv[])
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestSimMapPage test;
     return QTest::qExec(&test, argc, argv);
 }
