@@ -288,6 +288,7 @@ private slots:
     void reconnectsAfterDisconnect();
     void endsOnTimeAndOnEndOfInput();
     void twoClientsTalk();
+    void switchToAnotherServer();
 
 private:
     QStringList baseArgs(const TestTalkServer &server) const;
@@ -612,6 +613,40 @@ void TestTalkCli::twoClientsTalk()
         crossings += (samples[i - 1] < 0) != (samples[i] < 0);
     const double hz = crossings / 2.0 / (samples.size() / 8000.0);
     QVERIFY2(std::abs(hz - 440) < 44, qPrintable(QStringLiteral("heard %1 Hz").arg(hz)));
+}
+
+void TestTalkCli::switchToAnotherServer()
+{
+    TestTalkServer first;
+    TestTalkServer second;
+    Client client(baseArgs(first) << QStringLiteral("--reconnect-delay-ms") << QStringLiteral("200"));
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    client.command("switch 9 127.0.0.1 " + QByteArray::number(second.tcpPort()) + ' '
+                   + QByteArray::number(second.udpPort()));
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 2));
+    QVERIFY(second.waitForUdpCode(2)); // keep-alives go to the new server's UDP port
+    QCOMPARE(readBe32(second.tcpPacketsWithCode(1).first(), 18), 9u);
+    QVERIFY(waitUntil([&] { return first.disconnects == 1; }));
+
+    // A bad switch changes nothing.
+    client.command("switch 9 localhost 1 2");
+    client.command("switch nine");
+    QByteArray err;
+    QVERIFY(waitUntil([&] {
+        err += client.process.readAllStandardError();
+        return err.count("usage: switch") == 2;
+    }));
+    QCOMPARE(client.count("P_LOGIN_SUCCEED"), 2);
+    QCOMPARE(second.connectionCount(), 1);
+
+    // Reconnecting goes to where the last switch pointed.
+    second.closeClient();
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 3));
+    QCOMPARE(second.connectionCount(), 2);
+    QCOMPARE(first.connectionCount(), 1);
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestTalkCli)
