@@ -247,7 +247,7 @@ QCoro::Task<std::optional<int>> Common::showConfirmDialog(QWidget *context, QStr
     buttons->addStretch(1);
     column->addSpacing(8);
     column->addLayout(buttons);
-    barrier->relayout();
+    barrier->open();
     ok->setFocus();
 
     // A named awaiter: g++ 12 mishandles awaiter temporaries that own resources.
@@ -296,7 +296,7 @@ QCoro::Task<std::optional<QVariant>> Common::showConfirmDialogMultiButtons(QWidg
     holder->setFixedHeight(flow->heightForWidth(kConfirmWidth - 48));
     column->addSpacing(8);
     column->addWidget(holder);
-    barrier->relayout();
+    barrier->open();
 
     DialogBarrier::Awaiter awaiter{barrier};
     co_return co_await awaiter;
@@ -345,7 +345,7 @@ QCoro::Task<std::optional<QString>> Common::showInputDialog(QWidget *context, QS
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     column->addLayout(buttons);
-    barrier->relayout();
+    barrier->open();
     field->editor()->setFocus();
 
     // A named awaiter: g++ 12 mishandles awaiter temporaries that own resources.

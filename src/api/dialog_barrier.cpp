@@ -52,8 +52,15 @@ DialogBarrier::DialogBarrier(QWidget *window, int panelWidth, bool barrierDismis
     // Keys meant for the screens under an open dialog are held back (see eventFilter).
     qApp->installEventFilter(this);
     setGeometry(window->rect());
+}
+
+void DialogBarrier::open()
+{
+    // Shown only now, with its contents: children added to a visible parent would stay out of
+    // the layout until a later turn of the event loop.
     show();
     raise();
+    relayout();
 }
 
 DialogBarrier::~DialogBarrier()
@@ -106,12 +113,14 @@ void DialogBarrier::relayout()
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     // Lay out now rather than on a later turn, so that the panel has its final size at once.
-    if (m_panel->layout())
-        m_panel->layout()->activate();
     const auto layouts = m_panel->findChildren<QLayout *>();
     for (QLayout *l : layouts)
         l->activate();
-    m_panel->adjustSize();
+    if (QLayout *l = m_panel->layout()) {
+        l->activate();
+        const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(m_panelWidth) : l->totalSizeHint().height();
+        m_panel->resize(m_panelWidth, qMax(h, l->totalMinimumSize().height()));
+    }
     m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
 }
 

@@ -24,7 +24,9 @@ public:
     ~DialogBarrier() override;
 
     QWidget *panel() const { return m_panel; }
-    // Sizes the panel to its contents and centres it; call after filling the panel.
+    // Shows the dialog; call after filling the panel.
+    void open();
+    // Sizes the panel to its contents and centres it.
     void relayout();
     bool isFinished() const { return m_finished; }
     // Ends the dialog; later calls are ignored.
