@@ -241,9 +241,17 @@ void TestCommonUi::confirmResults()
     QVERIFY(child<QLabel>(d, "theChild"));
     QCOMPARE(child<QAbstractButton>(d, "ok")->text(), QStringLiteral("Delete"));
     QCOMPARE(child<QAbstractButton>(d, "cancel") != nullptr, showCancel);
-    // Centred in the window.
+    // Centred in the window, sized to its contents, laid out top to bottom.
     const QRect panel = d->panel()->geometry();
     QVERIFY(qAbs(panel.center().x() - 500) <= 1);
+    QVERIFY(qAbs(panel.center().y() - 350) <= 1);
+    auto *okButton = child<QAbstractButton>(d, "ok");
+    auto *messageLabel = child<QLabel>(d, "message");
+    QVERIFY(okButton->isVisible());
+    QVERIFY(messageLabel->isVisible());
+    QVERIFY(d->panel()->rect().contains(okButton->geometry()));
+    QVERIFY(messageLabel->geometry().bottom() < child<QLabel>(d, "theChild")->geometry().top());
+    QVERIFY(child<QLabel>(d, "ext")->geometry().bottom() < okButton->geometry().top());
 
     if (action == QStringLiteral("ok")) {
         QTest::mouseClick(child<QAbstractButton>(d, "ok"), Qt::LeftButton);
