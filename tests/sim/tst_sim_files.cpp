@@ -411,14 +411,12 @@ private slots:
         QVERIFY(decoder);
         quint32 lastTime = 0;
         int loud = 0;
-        bool consoleSpoke = false;
         const int blocks = int((bytes.size() - 36) / 178);
         for (int b = 0; b < blocks; ++b) {
             const char *block = bytes.constData() + 36 + b * 178;
             const quint32 uid = qFromLittleEndian<quint32>(block + 4);
             const quint32 time = qFromLittleEndian<quint32>(block + 8);
             QVERIFY2(speakers.contains(uid), qPrintable(QString::number(uid)));
-            consoleSpoke = consoleSpoke || uid == 80000001;
             QVERIFY(time >= dayStart && time < dayStart + 86400);
             QVERIFY(time >= lastTime);
             lastTime = time;
@@ -435,7 +433,6 @@ private slots:
         }
         Decoder_Interface_exit(decoder);
         QVERIFY(loud > blocks * 10 / 3);
-        Q_UNUSED(consoleSpoke);
 
         // Signed addresses: a changed group id is refused.
         const QString tampered = QString(g.value(u"dlurl"_s).toString()).replace(u"gid=%1&"_s.arg(g.value(u"gid"_s).toInteger()), u"gid=%1&"_s.arg(foreign));
