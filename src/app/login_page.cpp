@@ -1,7 +1,7 @@
 #include "login_page.h"
 
 #include "assets.h"
-#include "common_core.h"
+#include "common.h"
 #include "conv.h"
 #include "manager.h"
 #include "my_button.h"
@@ -177,7 +177,10 @@ void LoginPage::changeEvent(QEvent *event)
 
 QCoro::Task<void> LoginPage::switchLanguage()
 {
-    co_return;
+    QPointer<LoginPage> self(this);
+    co_await Common::toSwitchLang(this);
+    if (self)
+        retranslate();
 }
 
 QCoro::Task<void> LoginPage::_load()

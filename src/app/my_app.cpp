@@ -3,6 +3,8 @@
 #include "common_core.h"
 #ifdef VORLINK_HAVE_API_UI
 #include "login_page.h"
+#include "my_tab_page.h"
+#include "setting_page.h"
 #endif
 #include "main_window.h"
 #include "manager.h"
@@ -23,6 +25,8 @@ void registerShellRoutes()
 #ifdef VORLINK_HAVE_API_UI
     r.setBuilder(QStringLiteral("/"), [](const RouteSettings &) { return new LoginPage; });
     r.setBuilder(QStringLiteral("/login"), [](const RouteSettings &) { return new LoginPage; });
+    r.setBuilder(QStringLiteral("/setting"), [](const RouteSettings &) { return new SettingPage; });
+    r.setBuilder(QStringLiteral("/mytab"), [](const RouteSettings &) { return new MyTabPage; });
 #endif
     r.setBuilder(QStringLiteral("/home"), [](const RouteSettings &) { return new MyMgrPage; });
     r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });

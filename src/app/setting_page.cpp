@@ -1,0 +1,233 @@
+#include "setting_page.h"
+
+#include "assets.h"
+#include "common.h"
+#include "conv.h"
+#include "deployment_settings.h"
+#include "navigation.h"
+#include "navigator.h"
+#include "theme.h"
+#include "toast.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+namespace {
+
+// A white row with rounded corners that reacts to a click.
+class SettingRow : public QFrame {
+public:
+    explicit SettingRow(std::function<void()> action, QWidget *parent = nullptr) : QFrame(parent), m_action(std::move(action))
+    {
+        setObjectName(QStringLiteral("settingRow"));
+        setStyleSheet(QStringLiteral("QFrame#settingRow { background: white; border: 1px solid #EEEEEE; border-radius: 6px; }"));
+        if (m_action)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_action) {
+            auto action = m_action;
+            action();
+        }
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+QUrl SettingPage::privacyPolicyUrl()
+{
+    return QUrl(DeploymentSettings::current().webRoot() + QStringLiteral("/pp_vorlink.html"));
+}
+
+SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
+{
+    setObjectName(QStringLiteral("SettingPage"));
+    m_body = new QScrollArea(this);
+    auto *scroll = static_cast<QScrollArea *>(m_body);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget;
+    scroll->setWidget(inner);
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(24);
+
+    QPointer<SettingPage> self(this);
+    m_rows = {
+        makeRow(QStringLiteral("change_pwd"), QStringLiteral("images/pwd.png"), true, [self] {
+            if (Navigator *nav = Navigator::current())
+                nav->open(QStringLiteral("/resetpwd"));
+        }),
+        makeRow(QStringLiteral("change_name"), QStringLiteral("images/about.png"), false, [self] {
+            if (self)
+                self->_modifyAccountName();
+        }),
+        makeRow(QStringLiteral("switchlang"), QStringLiteral("images/country.png"), true, [self] {
+            if (self)
+                self->_onSwitchLang();
+        }),
+        makeRow(QStringLiteral("privacy_policy"), QStringLiteral("images/pp.png"), true, [] {
+            QDesktopServices::openUrl(privacyPolicyUrl());
+        }),
+        makeRow(QStringLiteral("about"), QStringLiteral("images/about2.png"), false, {}),
+    };
+    for (const Row &r : std::as_const(m_rows))
+        col->addWidget(r.widget);
+    col->addSpacing(64 - 24);
+    m_logout = new MyButton({.height = 44}, inner);
+    m_logout->setObjectName(QStringLiteral("logoutButton"));
+    connect(m_logout, &QAbstractButton::clicked, this, &SettingPage::_logout);
+    col->addWidget(m_logout);
+    col->addStretch(1);
+}
+
+SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action)
+{
+    Row r;
+    r.key = key;
+    auto *w = new SettingRow(std::move(action));
+    w->setObjectName(QStringLiteral("settingRow"));
+    w->setProperty("key", key);
+    w->setFixedHeight(52);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(16, 0, 12, 0);
+    auto *image = new QLabel(w);
+    image->setPixmap(assetPixmap(icon, QSize(20, 20), theme::primary, devicePixelRatioF()));
+    h->addWidget(image);
+    h->addSpacing(8);
+    r.title = new QLabel(w);
+    QFont tf = r.title->font();
+    tf.setPointSize(16);
+    r.title->setFont(tf);
+    h->addWidget(r.title, 1);
+    r.value = new QLabel(w);
+    r.value->setObjectName(QStringLiteral("value"));
+    QFont vf = r.value->font();
+    vf.setPointSize(12);
+    r.value->setFont(vf);
+    r.value->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
+    h->addWidget(r.value);
+    if (arrow) {
+        auto *a = new QLabel(w);
+        a->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), QColor(0, 0, 0, 97), devicePixelRatioF()));
+        h->addWidget(a);
+    }
+    r.widget = w;
+    return r;
+}
+
+QWidget *SettingPage::row(const QString &key) const
+{
+    for (const Row &r : m_rows)
+        if (r.key == key)
+            return r.widget;
+    return nullptr;
+}
+
+QLabel *SettingPage::rowValue(const QString &key) const
+{
+    for (const Row &r : m_rows)
+        if (r.key == key)
+            return r.value;
+    return nullptr;
+}
+
+void SettingPage::build()
+{
+    //% "Settings"
+    title = qtTrId("setting");
+    showBack = true;
+    body = m_body;
+    Manager *m = Manager::_getInstance();
+    const QMap<QString, QString> titles = {
+        //% "Change Password"
+        {QStringLiteral("change_pwd"), qtTrId("change_pwd")},
+        //% "Edit Account Name"
+        {QStringLiteral("change_name"), qtTrId("change_name")},
+        //% "Switch Language"
+        {QStringLiteral("switchlang"), qtTrId("switchlang")},
+        //% "Privacy Policy"
+        {QStringLiteral("privacy_policy"), qtTrId("privacy_policy")},
+        //% "About"
+        {QStringLiteral("about"), qtTrId("about")},
+    };
+    for (Row &r : m_rows) {
+        r.title->setText(titles.value(r.key));
+        if (r.key == QLatin1String("change_name"))
+            r.value->setText(m->name.value_or(QString()));
+        else if (r.key == QLatin1String("switchlang"))
+            r.value->setText(UiLanguage::code().toUpper());
+        else if (r.key == QLatin1String("about"))
+            r.value->setText(m->appVersion);
+    }
+    //% "Log out"
+    m_logout->setTitle(qtTrId("logout"));
+}
+
+QCoro::Task<void> SettingPage::_modifyAccountName()
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    QPointer<SettingPage> self(this);
+    Manager *m = Manager::_getInstance();
+    InputDialogOptions options;
+    options.maxLength = 24;
+    options.value = m->name.value_or(QString());
+    const std::optional<QString> name = co_await Common::showInputDialog(this, QString(), options);
+    if (!self)
+        co_return;
+    if (!name || name->isEmpty()) {
+        m_busy = false;
+        co_return;
+    }
+    ApiParams params;
+    params.append({QStringLiteral("name"), *name});
+    const QString url = m->GET_API_URL(QStringLiteral("modifyAccountName"), params);
+    const QJsonObject answer = co_await m->getURL(url);
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (answer.value(QLatin1String("ret")).isUndefined() || Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+        co_return;
+    m->name = *name;
+    m->notifyRefreshPage();
+    Toast::show(answer.value(QLatin1String("msg")).toString());
+}
+
+QCoro::Task<void> SettingPage::_onSwitchLang()
+{
+    QPointer<SettingPage> self(this);
+    const std::optional<int> result = co_await Common::toSwitchLang(this);
+    if (!self)
+        co_return;
+    redraw();
+    if (result && *result == 1)
+        Manager::_getInstance()->notifyRefreshPage();
+}
+
+void SettingPage::_logout()
+{
+    Manager *m = Manager::_getInstance();
+    m->userId = 0;
+    m->username.reset();
+    m->name.reset();
+    m->jwt.reset();
+    if (NavigationHost *host = NavigationHost::current())
+        host->replaceAll(QStringLiteral("/login"));
+}
+
+} // namespace vorlink

@@ -1,0 +1,677 @@
+// The shell end to end: sign-in, the frame's menu and home, settings, session end and the
+// language, against the simulated service (in-process, free ports, database in memory) or, where a
+// failure must be staged, a small HTTP server of the test.
+
+#include "base_page.h"
+#include "common.h"
+#include "credential_store.h"
+#include "deployment_settings.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "manager.h"
+#include "messages.h"
+#include "my_app.h"
+#include "my_mgr_page.h"
+#include "my_tab_page.h"
+#include "my_text_field.h"
+#include "my_button.h"
+#include "my_check_box.h"
+#include "no_webview2_page.h"
+#include "routers.h"
+#include "navigator.h"
+#include "records.h"
+#include "setting_page.h"
+#include "settings_store.h"
+#include "sim_service.h"
+#include "test_http_server.h"
+#include "title_bar.h"
+#include "toast.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QToolButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace vorlink;
+
+namespace {
+
+const QString kDemo = QStringLiteral("demo@vorlink.test");
+const QString kDemoZh = QStringLiteral("demo-zh@vorlink.test");
+const QString kPassword = QStringLiteral("vorlink1");
+
+template<typename T>
+T waitFor(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+bool keychainUsable()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsSet("VORLINK_TEST_NO_KEYCHAIN"))
+        return false;
+    return QCoro::waitFor(CredentialStore::write(QStringLiteral("probe"), QStringLiteral("x")));
+}
+
+std::optional<QString> config(const QString &key)
+{
+    return QCoro::waitFor(CommonCore::getConfig(key));
+}
+
+void setConfig(const QString &key, const QString &value)
+{
+    QCoro::waitFor(CommonCore::setConfig(key, value));
+}
+
+QStringList savedAccounts()
+{
+    QStringList names;
+    const QJsonArray list = QJsonDocument::fromJson(config(QStringLiteral("history_accounts_1")).value_or(QString()).toUtf8()).array();
+    for (const QJsonValue &v : list)
+        names.append(v.toObject().value(QLatin1String("username")).toString());
+    return names;
+}
+
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openingFocusesEmail();
+    void signInFillsManagerAndOpensHome();
+    void savedAccountsNewestFirstWithoutDuplicates();
+    void wrongPasswordShowsServerTextStoresNothing();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
+    void placeholderSendsStoredDigest_data();
+    void placeholderSendsStoredDigest();
+    void sessionEndReturnsToSignIn();
+    void menuPerAccountKind_data();
+    void menuPerAccountKind();
+    void homeCountsAndChart_data();
+    void homeCountsAndChart();
+    void homeShowsRealCounts();
+    void backGoesHomeForMenuScreens_data();
+    void backGoesHomeForMenuScreens();
+    void menuEntryReplacesScreen();
+    void renameUpdatesMenu();
+    void signOutLeavesOnlySignIn();
+    void languageSwitchPersists();
+    void tabShell();
+
+private:
+    MyApp *startApp(const QString &lang = QStringLiteral("en"));
+    LoginPage *loginPage();
+    void signIn(const QString &email, const QString &password = QStringLiteral("vorlink1"));
+    void useSim();
+    void useStaged();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<sim::SimService> m_sim;
+    DeploymentSettings m_simDeployment;
+    TestHttpServer m_staged;
+    std::unique_ptr<MyApp> m_app;
+    bool m_keychain = false;
+};
+
+void TestShell::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    sim::SimConfig c;
+    c.httpPort = 0;
+    c.webPort = 0;
+    c.talkTcpPort = 0;
+    c.talkUdpPort = 0;
+    c.dbPath = QStringLiteral(":memory:");
+    c.chatter = false;
+    m_sim = std::make_unique<sim::SimService>(c);
+    QString error;
+    QVERIFY2(m_sim->start(&error), qPrintable(error));
+    const QString ini = m_dir.filePath(QStringLiteral("deployment.ini"));
+    QVERIFY2(m_sim->writeDeployment(ini, &error), qPrintable(error));
+    const auto loaded = DeploymentSettings::load(ini, &error);
+    QVERIFY2(loaded, qPrintable(error));
+    m_simDeployment = *loaded;
+    QVERIFY(m_staged.listen());
+    CredentialStore::setService(QStringLiteral("vorlink-shell-test-%1").arg(QCoreApplication::applicationPid()));
+    CredentialStore::setJobTimeout(std::chrono::seconds(5));
+    m_keychain = keychainUsable();
+    Manager::init();
+    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+}
+
+void TestShell::init()
+{
+    // A fresh settings file and keychain entries for each test.
+    static int n = 0;
+    SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++n)));
+    if (m_keychain)
+        QCoro::waitFor(CredentialStore::remove(QStringLiteral("1_password")));
+    useSim();
+    m_staged.requests.clear();
+    Manager *m = Manager::_getInstance();
+    m->userId = 0;
+    m->username.reset();
+    m->name.reset();
+    m->lang.reset();
+    m->jwt.reset();
+    m->isToC = false;
+}
+
+void TestShell::cleanup()
+{
+    Toast::hide();
+    m_app.reset();
+    QTest::qWait(10);
+}
+
+void TestShell::useSim()
+{
+    DeploymentSettings::setCurrent(m_simDeployment);
+}
+
+void TestShell::useStaged()
+{
+    DeploymentSettings d = m_simDeployment;
+    d.apiOrigin = QUrl(m_staged.origin());
+    d.tlsCaFile.clear();
+    d.tlsCaPem.clear();
+    DeploymentSettings::setCurrent(d);
+}
+
+MyApp *TestShell::startApp(const QString &lang)
+{
+    m_app = std::make_unique<MyApp>(lang);
+    m_app->navigator()->setFadeDuration(0);
+    m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
+    m_app->window()->show();
+    m_app->start();
+    return m_app.get();
+}
+
+LoginPage *TestShell::loginPage()
+{
+    auto *page = qobject_cast<LoginPage *>(m_app->navigator()->currentPage());
+    if (page && !QTest::qWaitFor([page] { return page->isLoaded(); }, 10000))
+        return nullptr;
+    return page;
+}
+
+void TestShell::signIn(const QString &email, const QString &password)
+{
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    page->emailField()->setText(email);
+    page->passwordField()->setText(password);
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->currentRouteName(), QStringLiteral("/home"), 10000);
+}
+
+void TestShell::openingFocusesEmail()
+{
+    startApp();
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QVERIFY(!m_app->window()->titleBar()->isDark());
+    QCOMPARE(m_app->window()->titleBar()->title(), QStringLiteral("VorLink 0.1.0"));
+    QTRY_VERIFY(page->emailField()->lineEdit()->hasFocus());
+    QCOMPARE(page->passwordField()->text(), QString());
+    // The e-mail field counts its weight against 32.
+    QTest::keyClicks(page->emailField()->lineEdit(), QStringLiteral("ab c@d.e"));
+    QCOMPARE(page->emailField()->text(), QStringLiteral("abc@d.e")); // the blank is not admitted
+    QCOMPARE(page->emailField()->counterText(), QStringLiteral("7 / 32"));
+}
+
+void TestShell::signInFillsManagerAndOpensHome()
+{
+    startApp();
+    signIn(kDemo);
+    Manager *m = Manager::_getInstance();
+    QVERIFY(m->userId > 0);
+    QCOMPARE(m->username, std::optional<QString>(kDemo));
+    QVERIFY(m->name && !m->name->isEmpty());
+    QVERIFY(m->jwt && !m->jwt->isEmpty());
+    QCOMPARE(m->lang, std::optional<QString>(QStringLiteral("en")));
+    QVERIFY(m->isToC);
+    QVERIFY(!m->groupList.isEmpty());
+    QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/home")});
+    QVERIFY(m_app->window()->titleBar()->isDark());
+    QCOMPARE(config(QStringLiteral("1_username")), std::optional<QString>(kDemo));
+    QCOMPARE(savedAccounts(), QStringList{kDemo});
+    if (m_keychain)
+        QCOMPARE(config(QStringLiteral("1_password")), std::optional<QString>(CommonCore::Md5(kPassword)));
+    // The digest never lands in the settings file.
+    QFile file(SettingsStore::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(CommonCore::Md5(kPassword).toLatin1()));
+}
+
+void TestShell::savedAccountsNewestFirstWithoutDuplicates()
+{
+    startApp();
+    signIn(kDemo);
+    m_app->replaceAll(QStringLiteral("/login"));
+    signIn(kDemoZh);
+    QCOMPARE(savedAccounts(), (QStringList{kDemoZh, kDemo}));
+    m_app->replaceAll(QStringLiteral("/login"));
+    signIn(kDemo);
+    QCOMPARE(savedAccounts(), (QStringList{kDemo, kDemoZh}));
+}
+
+void TestShell::wrongPasswordShowsServerTextStoresNothing()
+{
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    page->emailField()->setText(kDemo);
+    page->passwordField()->setText(QStringLiteral("wrong-password"));
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return); // Enter signs in
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && Toast::currentMessage() != qtTrId("plswait"), 10000);
+    const QString shown = Toast::currentMessage();
+    QVERIFY(!shown.isEmpty());
+    // The same text the service gives for this request.
+    const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(
+        LoginPage::loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
+    QVERIFY(direct.value(QLatin1String("ret")).toInt() != 0);
+    QCOMPARE(shown, direct.value(QLatin1String("msg")).toString());
+    QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
+    QCOMPARE(page->emailField()->text(), kDemo); // the fields keep their text
+    QVERIFY(!config(QStringLiteral("1_username")));
+    QVERIFY(savedAccounts().isEmpty());
+    QCOMPARE(Manager::_getInstance()->userId, 0);
+}
+
+void TestShell::refusedInputSendsNothing_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("4-character e-mail") << "a@b." << "secret" << false;
+    QTest::newRow("5-character e-mail") << "a@b.c" << "secret" << true;
+    QTest::newRow("empty password") << "someone@x.test" << "" << false;
+    QTest::newRow("blank password") << "someone@x.test" << "   " << false;
+    QTest::newRow("e-mail short after trimming") << "  a@b  " << "secret" << false;
+}
+
+void TestShell::refusedInputSendsNothing()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(bool, sent);
+    useStaged();
+    m_staged.handler = [](const TestRequest &) {
+        return TestResponse::json(R"({"ret":-2,"msg":"no such account"})");
+    };
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    page->emailField()->setText(email);
+    page->passwordField()->setText(password);
+    QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+    if (sent) {
+        QTRY_COMPARE(m_staged.requests.size(), 1);
+        QTRY_COMPARE(Toast::currentMessage(), QStringLiteral("no such account"));
+        const TestRequest &r = m_staged.requests.constFirst();
+        QVERIFY(r.target.startsWith("/api/mini/login.php?username="));
+        QCOMPARE(r.queryValue(QStringLiteral("username")), email.trimmed());
+        QCOMPARE(r.queryValue(QStringLiteral("pwd")), CommonCore::Md5(password));
+        QCOMPARE(r.queryValue(QStringLiteral("type")), QStringLiteral("1"));
+        QCOMPARE(r.queryValue(QStringLiteral("isToC")), QStringLiteral("1"));
+        QCOMPARE(r.queryValue(QStringLiteral("appv")), QStringLiteral("0.1.0"));
+        QCOMPARE(r.queryValue(QStringLiteral("appp")), QStringLiteral("WIN"));
+    } else {
+        QCOMPARE(Toast::currentMessage(), QStringLiteral("Pls input your email and password."));
+        QTest::qWait(200);
+        QCOMPARE(m_staged.requests.size(), 0);
+    }
+}
+
+void TestShell::placeholderSendsStoredDigest_data()
+{
+    QTest::addColumn<QString>("typed"); // what replaces the placeholder; "-" keeps it
+    QTest::addColumn<QString>("expected");
+    const QString stored = CommonCore::Md5(QStringLiteral("secret"));
+    QTest::newRow("kept") << "-" << stored;
+    QTest::newRow("edited") << "secret2" << CommonCore::Md5(QStringLiteral("secret2"));
+    // Deleting the last character and typing a different one is a new password.
+    QTest::newRow("last character changed") << (stored.left(15) + QLatin1Char(stored.at(15) == QLatin1Char('a') ? 'b' : 'a'))
+                                           << QString();
+    // 32 typed characters are hashed like any other password.
+    QTest::newRow("32 characters") << stored << CommonCore::Md5(stored);
+}
+
+void TestShell::placeholderSendsStoredDigest()
+{
+    if (!m_keychain)
+        QSKIP("no keychain in this run: the digest is not kept, so there is no placeholder");
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    if (expected.isEmpty())
+        expected = CommonCore::Md5(typed);
+    const QString stored = CommonCore::Md5(QStringLiteral("secret"));
+    setConfig(QStringLiteral("1_username"), QStringLiteral("someone@x.test"));
+    setConfig(QStringLiteral("1_password"), stored);
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":-2,"msg":"no"})"); };
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->emailField()->text(), QStringLiteral("someone@x.test"));
+    QCOMPARE(page->passwordField()->text(), stored.left(16));
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+    QTRY_VERIFY(page->passwordField()->lineEdit()->hasFocus());
+    if (typed != QLatin1String("-")) {
+        QLineEdit *edit = page->passwordField()->lineEdit();
+        edit->setFocus();
+        edit->end(false);
+        if (typed.startsWith(stored.left(15)) && typed.size() == 16) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, typed.right(1));
+        } else {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        }
+        QCOMPARE(page->passwordField()->text(), typed);
+    }
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(m_staged.requests.size(), 1);
+    QCOMPARE(m_staged.requests.constFirst().queryValue(QStringLiteral("pwd")), expected);
+}
+
+void TestShell::sessionEndReturnsToSignIn()
+{
+    startApp();
+    signIn(kDemo);
+    m_app->navigator()->open(QStringLiteral("/setting"));
+    auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->findChild<MyMgrPage *>());
+    QVERIFY(home);
+    // The service no longer accepts the credential: the next request ends the session.
+    Manager::_getInstance()->jwt = QStringLiteral("expired-credential");
+    home->loadState();
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/login")}, 10000);
+    QVERIFY(qobject_cast<LoginPage *>(m_app->navigator()->currentPage()));
+}
+
+void TestShell::menuPerAccountKind_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("routes");
+    QTest::addColumn<bool>("flag");
+    const auto list = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    QTest::newRow("consumer, English") << kDemo
+                                       << list("/addgroup /adddevice /grouplist /devicelist /gps /track /sendmsg /recordlist /datacardrenew")
+                                       << false;
+    QTest::newRow("Chinese, not consumer") << kDemoZh
+                                           << list("/addgroup /grouplist /devicelist /cellloc /gps /track /sendmsg /recordlist /datacardrenew")
+                                           << true;
+}
+
+void TestShell::menuPerAccountKind()
+{
+    QFETCH(QString, account);
+    QFETCH(QStringList, routes);
+    QFETCH(bool, flag);
+    startApp();
+    signIn(account);
+    auto *home = qobject_cast<BasePageWidgetState *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    QStringList shown;
+    for (const auto &[route, title] : home->menuEntries())
+        shown.append(route);
+    QCOMPARE(shown, routes);
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("flag")) != nullptr, flag);
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), account);
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), *Manager::_getInstance()->name);
+}
+
+void TestShell::homeCountsAndChart_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("dcount");
+    QTest::addColumn<int>("gcount");
+    QTest::addColumn<bool>("chart");
+    QTest::addColumn<double>("onlineShare");
+    QTest::newRow("no terminals") << QByteArray(R"({"ret":0,"dcount":0,"gcount":3,"online":0})") << 0 << 3 << false << 0.0;
+    QTest::newRow("all offline") << QByteArray(R"({"ret":0,"dcount":10,"gcount":2,"online":0})") << 10 << 2 << true << 0.0;
+    QTest::newRow("numbers as texts") << QByteArray(R"({"ret":0,"dcount":"8","gcount":"1","online":"2"})") << 8 << 1 << true << 25.0;
+    QTest::newRow("failure leaves zeros") << QByteArray(R"({"ret":-1,"msg":"busy","dcount":5})") << 0 << 0 << false << 0.0;
+}
+
+void TestShell::homeCountsAndChart()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, dcount);
+    QFETCH(int, gcount);
+    QFETCH(bool, chart);
+    QFETCH(double, onlineShare);
+    useStaged();
+    m_staged.handler = [answer](const TestRequest &r) {
+        if (r.queryValue(QStringLiteral("method")) == QLatin1String("getStateInfo"))
+            return TestResponse::json(answer);
+        return TestResponse::json(R"({"ret":0,"result":[]})");
+    };
+    startApp();
+    m_app->navigator()->replaceAll(QStringLiteral("/home"));
+    auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_COMPARE(m_staged.requests.size(), 1);
+    QCOMPARE(m_staged.requests.constFirst().queryValue(QStringLiteral("method")), QStringLiteral("getStateInfo"));
+    QTest::qWait(50);
+    QCOMPARE(home->dcount, dcount);
+    QCOMPARE(home->gcount, gcount);
+    QCOMPARE(home->chartShown(), chart);
+    auto *view = home->findChild<QChartView *>(QStringLiteral("onlineChart"));
+    QVERIFY(view);
+    QCOMPARE(view->isVisible(), chart);
+    QCOMPARE(home->findChild<QLabel *>(QStringLiteral("devCountValue"))->text(), QString::number(dcount));
+    QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue"))->text(), QString::number(gcount));
+    if (chart) {
+        QCOMPARE(home->slices.size(), 2);
+        QCOMPARE(home->slices[0].share, onlineShare);
+        QCOMPARE(home->slices[1].share, 100.0 - onlineShare);
+        QVERIFY(home->slices[1].label.startsWith(QStringLiteral("Offline ")));
+    }
+}
+
+void TestShell::homeShowsRealCounts()
+{
+    startApp();
+    signIn(kDemo);
+    auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY_WITH_TIMEOUT(home->dcount > 0, 10000);
+    const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(Manager::_getInstance()->GET_API_URL(QStringLiteral("getStateInfo"))));
+    QCOMPARE(home->dcount, direct.value(QLatin1String("dcount")).toInt());
+    QCOMPARE(home->gcount, direct.value(QLatin1String("gcount")).toInt());
+    QCOMPARE(home->onlineCount, direct.value(QLatin1String("online")).toInt());
+    QVERIFY(home->chartShown());
+    QCOMPARE(home->slices[0].label, QStringLiteral("Online %1").arg(home->onlineCount));
+    QCOMPARE(home->titleLabel()->text(), QStringLiteral("Home"));
+    QVERIFY(!home->backButton()->isVisible());
+}
+
+void TestShell::backGoesHomeForMenuScreens_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("after");
+    for (const char *r : {"/addgroup", "/adddevice", "/grouplist", "/devicelist", "/sendmsg", "/cellloc", "/gps", "/track",
+                          "/recordlist", "/poc"})
+        QTest::newRow(r) << QString::fromLatin1(r) << QStringList{QStringLiteral("/home")};
+    // Opened with parameters (as a picker), back returns to the opener.
+    QTest::newRow("picker") << QStringLiteral("/grouplist?selMode=true") << QStringList{QStringLiteral("/home"), QStringLiteral("/setting")};
+    QTest::newRow("talk from picker") << QStringLiteral("/poc?gid=3&gname=A") << QStringList{QStringLiteral("/home"), QStringLiteral("/setting")};
+    QTest::newRow("other screen") << QStringLiteral("/msghistory") << QStringList{QStringLiteral("/home"), QStringLiteral("/setting")};
+}
+
+void TestShell::backGoesHomeForMenuScreens()
+{
+    QFETCH(QString, route);
+    QFETCH(QStringList, after);
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0})"); };
+    // A frame screen of its own stands in for the screens other parts build.
+    Routers::instance().setBuilder(parseRoute(route).path, [](const RouteSettings &) { return new NoWebView2Page; });
+    startApp();
+    Navigator *nav = m_app->navigator();
+    nav->replaceAll(QStringLiteral("/home"));
+    nav->open(QStringLiteral("/setting"));
+    nav->open(route);
+    auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(page);
+    page->backResult = 42;
+    QCoro::waitFor(page->_back());
+    QCOMPARE(nav->routeNames(), after);
+    Routers::instance().setBuilder(parseRoute(route).path, {});
+}
+
+void TestShell::menuEntryReplacesScreen()
+{
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0})"); };
+    startApp();
+    Navigator *nav = m_app->navigator();
+    nav->replaceAll(QStringLiteral("/home"));
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QTRY_VERIFY(home->redrawCount() > 0);
+    QWidget *entry = home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/gps"));
+    QVERIFY(entry);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/gps")});
+    // Not built yet in this tree: the error screen stands in.
+    auto *error = nav->currentPage();
+    QVERIFY(error->findChild<QLabel *>(QStringLiteral("errorText")));
+}
+
+void TestShell::renameUpdatesMenu()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QTest::mouseClick(home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton")), Qt::LeftButton);
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
+    QTRY_COMPARE(settings->rowValue(QStringLiteral("about"))->text(), QStringLiteral("0.1.0"));
+    QCOMPARE(settings->rowValue(QStringLiteral("switchlang"))->text(), QStringLiteral("EN"));
+
+    auto rename = [&](const QString &typed) {
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            co_await settings->_modifyAccountName();
+            done = true;
+        };
+        run();
+        QLineEdit *edit = nullptr;
+        QTRY_VERIFY((edit = QApplication::focusWidget() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) : nullptr));
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    };
+    // Only blanks: nothing is sent and nothing changes.
+    const QString before = *Manager::_getInstance()->name;
+    rename(QStringLiteral("   "));
+    QCOMPARE(*Manager::_getInstance()->name, before);
+
+    rename(QStringLiteral("Dispatch One"));
+    QCOMPARE(*Manager::_getInstance()->name, QStringLiteral("Dispatch One"));
+    QTRY_COMPARE(settings->rowValue(QStringLiteral("change_name"))->text(), QStringLiteral("Dispatch One"));
+    // The menu of every frame follows at once, also the one below.
+    QTRY_COMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
+    QTRY_COMPARE(settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
+    QVERIFY(!Toast::currentMessage().isEmpty());
+}
+
+void TestShell::signOutLeavesOnlySignIn()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    nav->open(QStringLiteral("/setting"));
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->redrawCount() > 0);
+    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
+    Manager *m = Manager::_getInstance();
+    QCOMPARE(m->userId, 0);
+    QVERIFY(!m->username && !m->name && !m->jwt);
+    // Going back is not possible, and the sign-in is offered again.
+    nav->pop();
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->emailField()->text(), kDemo);
+    if (m_keychain)
+        QCOMPARE(page->passwordField()->text(), CommonCore::Md5(kPassword).left(16));
+}
+
+void TestShell::languageSwitchPersists()
+{
+    const auto startLanguage = [] {
+        return Messages::startLanguage(config(QStringLiteral("lang")).value_or(QString()), QLocale(QStringLiteral("fr_FR")));
+    };
+    startApp(startLanguage());
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->loginButton()->title(), QStringLiteral("Log in"));
+    // The switch link opens the dialog; tick Chinese and confirm.
+    emit page->switchLangLink()->linkActivated(QStringLiteral("#"));
+    MyCheckBox *zh = nullptr;
+    QTRY_VERIFY((zh = m_app->window()->findChild<MyCheckBox *>(QStringLiteral("zh"))) && zh->isVisible());
+    QTest::mouseClick(zh, Qt::LeftButton);
+    QCOMPARE(UiLanguage::code(), QStringLiteral("zh"));
+    auto *ok = m_app->window()->findChild<MyButton *>(QStringLiteral("ok"));
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(page->loginButton()->title(), QStringLiteral("登录"));
+    QCOMPARE(page->emailField()->lineEdit()->placeholderText(), QStringLiteral("邮箱"));
+    QCOMPARE(m_app->window()->titleBar()->title(), QStringLiteral("沃灵通 0.1.0"));
+    QCOMPARE(config(QStringLiteral("lang")), std::optional<QString>(QStringLiteral("zh")));
+    m_app.reset();
+    // A restart on a French computer starts in Chinese.
+    startApp(startLanguage());
+    page = loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->loginButton()->title(), QStringLiteral("登录"));
+    m_app.reset();
+    UiLanguage::setCode(QStringLiteral("en"));
+}
+
+void TestShell::tabShell()
+{
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0,"dcount":1,"gcount":1,"online":1})"); };
+    startApp();
+    m_app->navigator()->replaceAll(QStringLiteral("/mytab"));
+    auto *tabs = qobject_cast<MyTabPage *>(m_app->navigator()->currentPage());
+    QVERIFY(tabs);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(qobject_cast<MyMgrPage *>(tabs->tabScreen(0)));
+    QVERIFY(qobject_cast<SettingPage *>(tabs->tabScreen(2)));
+    QCOMPARE(tabs->tabButton(0)->text(), QStringLiteral("Management"));
+    QVERIFY(tabs->tabButton(0)->styleSheet().contains(QStringLiteral("#2196F3")));
+    QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QVERIFY(tabs->tabButton(2)->styleSheet().contains(QStringLiteral("#2196F3")));
+    QVERIFY(!tabs->tabButton(0)->styleSheet().contains(QStringLiteral("#2196F3")));
+    // All three stay alive.
+    QVERIFY(tabs->tabScreen(0) && tabs->tabScreen(1) && tabs->tabScreen(2));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
