@@ -85,7 +85,7 @@ QLabel *textLabel(const QString &text, int pointSize, QWidget *parent, const QCo
 {
     auto *label = new QLabel(text, parent);
     QFont f = label->font();
-    f.setPointSize(pointSize);
+    f.setPixelSize(pointSize);
     label->setFont(f);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
@@ -131,10 +131,16 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QPalette white = scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    scroll->setPalette(white);
+    scroll->viewport()->setPalette(white);
+    scroll->viewport()->setAutoFillBackground(true);
     menuLayout->addWidget(scroll);
     m_menuContent = new QWidget;
-    m_menuContent->setAutoFillBackground(false);
+    m_menuContent->setPalette(white);
+    m_menuContent->setAutoFillBackground(true);
     scroll->setWidget(m_menuContent);
     new QVBoxLayout(m_menuContent);
 
@@ -360,6 +366,7 @@ QWidget *BasePageWidgetState::cardButton(const QString &icon, const QString &tit
     image->setAlignment(Qt::AlignCenter);
     col->addWidget(image);
     auto *label = textLabel(title, 11, box);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     col->addWidget(label);
@@ -381,7 +388,9 @@ QWidget *BasePageWidgetState::menuEntry(const QString &icon, const QString &titl
     image->setFixedWidth(36);
     image->setPixmap(assetPixmap(icon, QSize(24, 24), {}, devicePixelRatioF()));
     h->addWidget(image);
-    h->addWidget(textLabel(title, 16, row), 1);
+    QLabel *titleLabel = textLabel(title, 16, row);
+    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(titleLabel, 1);
     auto *arrow = new QLabel(row);
     arrow->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), QColor(0, 0, 0, 97), devicePixelRatioF()));
     h->addWidget(arrow);
@@ -402,23 +411,35 @@ void BasePageWidgetState::rebuildMenu()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(10);
 
-    // 1. Account area.
+    // 1. Account area: the avatar with the gear at the right, then the name and the e-mail.
     auto *account = new QWidget;
     account->setObjectName(QStringLiteral("accountArea"));
-    auto *accountRow = new QHBoxLayout(account);
-    accountRow->setContentsMargins(4, 4, 0, 4);
+    auto *accountCol = new QVBoxLayout(account);
+    accountCol->setContentsMargins(4, 4, 0, 4);
+    accountCol->setSpacing(4);
+    auto *topRow = new QHBoxLayout;
     auto *avatar = new QLabel(account);
     avatar->setPixmap(assetPixmap(QStringLiteral("images/owner.png"), QSize(64, 64), theme::primary, devicePixelRatioF()));
     avatar->setFixedSize(64, 64);
-    accountRow->addWidget(avatar);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(4);
+    topRow->addWidget(avatar);
+    topRow->addStretch(1);
+    auto *gear = new QToolButton(account);
+    gear->setObjectName(QStringLiteral("settingButton"));
+    gear->setAutoRaise(true);
+    gear->setIcon(assetIcon(QStringLiteral("images/gear.png")));
+    gear->setIconSize(QSize(22, 22));
+    gear->setCursor(Qt::PointingHandCursor);
+    connect(gear, &QToolButton::clicked, this, &BasePageWidgetState::gotoSetting);
+    topRow->addWidget(gear, 0, Qt::AlignTop);
+    accountCol->addLayout(topRow);
     auto *nameLabel = textLabel(m->name.value_or(QString()), 22, account);
     nameLabel->setObjectName(QStringLiteral("accountName"));
-    names->addWidget(nameLabel);
+    nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    accountCol->addWidget(nameLabel);
     auto *userRow = new QHBoxLayout;
     auto *userLabel = textLabel(m->username.value_or(QString()), 12, account, theme::primary);
     userLabel->setObjectName(QStringLiteral("accountUser"));
+    userLabel->setMaximumWidth(200);
     userLabel->setStyleSheet(QStringLiteral("border: 1px solid #2196F3; border-radius: 4px; padding: 1px 4px;"));
     userRow->addWidget(userLabel);
     if (m->isChineseAccount()) {
@@ -428,16 +449,7 @@ void BasePageWidgetState::rebuildMenu()
         userRow->addWidget(flag);
     }
     userRow->addStretch(1);
-    names->addLayout(userRow);
-    accountRow->addLayout(names, 1);
-    auto *gear = new QToolButton(account);
-    gear->setObjectName(QStringLiteral("settingButton"));
-    gear->setAutoRaise(true);
-    gear->setIcon(assetIcon(QStringLiteral("images/gear.png")));
-    gear->setIconSize(QSize(22, 22));
-    gear->setCursor(Qt::PointingHandCursor);
-    connect(gear, &QToolButton::clicked, this, &BasePageWidgetState::gotoSetting);
-    accountRow->addWidget(gear, 0, Qt::AlignTop);
+    accountCol->addLayout(userRow);
     layout->addWidget(account);
 
     // 2. Divider.

@@ -21,7 +21,7 @@ ErrorPage::ErrorPage(QWidget *parent) : QWidget(parent)
     auto *text = new QLabel(QStringLiteral("无效的页面"), this);
     text->setObjectName(QStringLiteral("errorText"));
     QFont f = text->font();
-    f.setPointSize(48);
+    f.setPixelSize(48);
     text->setFont(f);
     text->setStyleSheet(QStringLiteral("color: black;"));
     layout->addWidget(text, 0, Qt::AlignHCenter);
@@ -29,7 +29,7 @@ ErrorPage::ErrorPage(QWidget *parent) : QWidget(parent)
     m_back = new QLabel(QStringLiteral("<a href=\"home\" style=\"color:#2196F3;text-decoration:none\">返回</a>"), this);
     m_back->setObjectName(QStringLiteral("backLink"));
     QFont lf = m_back->font();
-    lf.setPointSize(16);
+    lf.setPixelSize(16);
     m_back->setFont(lf);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

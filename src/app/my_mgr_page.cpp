@@ -48,13 +48,13 @@ QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidge
     col->setContentsMargins(24, 16, 24, 16);
     *caption = new QLabel(card);
     QFont cf = (*caption)->font();
-    cf.setPointSize(14);
+    cf.setPixelSize(16);
     (*caption)->setFont(cf);
     (*caption)->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
     *value = new QLabel(card);
     (*value)->setObjectName(name + QStringLiteral("Value"));
     QFont vf = (*value)->font();
-    vf.setPointSize(32);
+    vf.setPixelSize(32);
     vf.setBold(true);
     (*value)->setFont(vf);
     (*value)->setStyleSheet(QStringLiteral("color: #1E6FE0;"));
@@ -135,7 +135,7 @@ void MyMgrPage::updateChart()
     chart->setBackgroundVisible(false);
     chart->setTitle(chartTitle);
     QFont tf = chart->titleFont();
-    tf.setPointSize(14);
+    tf.setPixelSize(16);
     chart->setTitleFont(tf);
     auto *series = new QPieSeries(chart);
     for (const Slice &s : std::as_const(slices)) {
@@ -146,7 +146,7 @@ void MyMgrPage::updateChart()
         slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
         slice->setLabelColor(Qt::white);
         QFont lf = slice->labelFont();
-        lf.setPointSize(11);
+        lf.setPixelSize(13);
         slice->setLabelFont(lf);
         slice->setLabel(s.label + QStringLiteral(" (") + QString::number(s.share, 'f', 0) + QStringLiteral("%)"));
     }

@@ -60,6 +60,12 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *inner = new QWidget;
+    QPalette white = scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    scroll->viewport()->setPalette(white);
+    scroll->viewport()->setAutoFillBackground(true);
+    inner->setPalette(white);
+    inner->setAutoFillBackground(true);
     scroll->setWidget(inner);
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(24, 24, 24, 24);
@@ -110,13 +116,13 @@ SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, b
     h->addSpacing(8);
     r.title = new QLabel(w);
     QFont tf = r.title->font();
-    tf.setPointSize(16);
+    tf.setPixelSize(16);
     r.title->setFont(tf);
     h->addWidget(r.title, 1);
     r.value = new QLabel(w);
     r.value->setObjectName(QStringLiteral("value"));
     QFont vf = r.value->font();
-    vf.setPointSize(12);
+    vf.setPixelSize(12);
     r.value->setFont(vf);
     r.value->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
     h->addWidget(r.value);

@@ -27,7 +27,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
     QFont f = m_title->font();
-    f.setPointSize(13);
+    f.setPixelSize(13);
     m_title->setFont(f);
     m_buttons = new WindowButtons(this);
 

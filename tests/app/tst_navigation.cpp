@@ -225,7 +225,7 @@ void TestNavigation::unknownRouteShowsErrorScreen()
     auto *error = qobject_cast<ErrorPage *>(nav.currentPage());
     QVERIFY(error);
     QCOMPARE(error->findChild<QLabel *>(QStringLiteral("errorText"))->text(), QStringLiteral("无效的页面"));
-    QCOMPARE(error->findChild<QLabel *>(QStringLiteral("errorText"))->font().pointSize(), 48);
+    QCOMPARE(error->findChild<QLabel *>(QStringLiteral("errorText"))->font().pixelSize(), 48);
     QVERIFY(error->backLink()->text().contains(QStringLiteral("返回")));
     // Its link replaces it with the home screen; what was below stays.
     emit error->backLink()->linkActivated(QStringLiteral("home"));

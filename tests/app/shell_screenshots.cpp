@@ -1,0 +1,107 @@
+// Takes the screenshots of the README: the sign-in screen, the home and the settings screen in
+// English and in Chinese, on the simulated service with its demo data.
+// Usage: shell_screenshots OUTPUT_FOLDER   (under Xvfb or with QT_QPA_PLATFORM=offscreen)
+
+#include "deployment_settings.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "manager.h"
+#include "my_app.h"
+#include "my_button.h"
+#include "my_mgr_page.h"
+#include "my_text_field.h"
+#include "navigator.h"
+#include "settings_store.h"
+#include "sim_service.h"
+#include "toast.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace vorlink;
+
+namespace {
+
+bool save(MyApp &app, const QString &folder, const QString &name)
+{
+    QTest::qWait(500); // the fade-in and any toast are over
+    const QString path = QDir(folder).filePath(name);
+    if (!app.window()->grab().save(path)) {
+        std::fprintf(stderr, "shell_screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+bool shoot(const QString &folder, const QString &lang, const QString &account)
+{
+    MyApp app(lang);
+    app.window()->resize(MainWindow::kWidth, MainWindow::kHeight);
+    app.window()->show();
+    app.start();
+    auto *login = qobject_cast<LoginPage *>(app.navigator()->currentPage());
+    if (!login || !QTest::qWaitFor([login] { return login->isLoaded(); }, 10000))
+        return false;
+    login->emailField()->setText(account);
+    login->passwordField()->setText(QStringLiteral("vorlink1"));
+    if (!save(app, folder, QStringLiteral("signin-%1.png").arg(lang)))
+        return false;
+    QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&app] { return app.navigator()->currentRouteName() == QLatin1String("/home"); }, 10000))
+        return false;
+    auto *home = qobject_cast<MyMgrPage *>(app.navigator()->currentPage());
+    if (!home || !QTest::qWaitFor([home] { return home->dcount > 0; }, 10000))
+        return false;
+    QTest::qWait(1800); // the chart's animation
+    if (!save(app, folder, QStringLiteral("home-%1.png").arg(lang)))
+        return false;
+    app.navigator()->open(QStringLiteral("/setting"));
+    return save(app, folder, QStringLiteral("settings-%1.png").arg(lang));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: shell_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    QTemporaryDir dir;
+    sim::SimConfig c;
+    c.httpPort = 0;
+    c.webPort = 0;
+    c.talkTcpPort = 0;
+    c.talkUdpPort = 0;
+    c.dbPath = QStringLiteral(":memory:");
+    c.chatter = false;
+    sim::SimService service(c);
+    QString error;
+    const QString ini = dir.filePath(QStringLiteral("deployment.ini"));
+    if (!service.start(&error) || !service.writeDeployment(ini, &error)) {
+        std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
+        return 1;
+    }
+    const auto deployment = DeploymentSettings::load(ini, &error);
+    if (!deployment) {
+        std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
+        return 1;
+    }
+    DeploymentSettings::setCurrent(*deployment);
+    SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+    Manager::init();
+    Manager::_getInstance()->appVersion = QCoreApplication::applicationVersion();
+    const bool ok = shoot(folder, QStringLiteral("en"), QStringLiteral("demo@vorlink.test"))
+                    && shoot(folder, QStringLiteral("zh"), QStringLiteral("demo-zh@vorlink.test"));
+    Toast::hide();
+    return ok ? 0 : 1;
+}
