@@ -374,6 +374,22 @@ QCoro::Task<void> Manager::getGroupList()
     notifyRefreshPage();
 }
 
+QCoro::Task<void> Manager::getAllCountry()
+{
+    if (!countryList.isEmpty())
+        co_return;
+    const QJsonObject answer = co_await getURL(rootUrl(QStringLiteral("/getCountry")));
+    if (Conv::intVal(answer.value(QStringLiteral("ret"))) != 0 || !countryList.isEmpty())
+        co_return;
+    QList<COUNTRY> countries;
+    const QJsonArray items = answer.value(QStringLiteral("result")).toArray();
+    for (const QJsonValue &item : items)
+        countries.append(COUNTRY::fromJson(item.toObject()));
+    if (!countries.isEmpty() && countries.first().titleEn == QStringLiteral("China"))
+        countries.removeFirst();
+    countryList = countries;
+}
+
 void Manager::notifyRefreshPage()
 {
     eventBus->fire(CustomerEvent{CustomerEvent::EVT_REFRESH_PAGE, 0, QString()});

@@ -81,6 +81,7 @@ public:
     std::optional<QString> jwt;
     QString appVersion;
     QList<GROUP> groupList;
+    QList<COUNTRY> countryList;
     double pageTopOffset = 24.0;
 
     // The host window's channels: "didi" is sent on mainChannel; "RESTART_RECORD_AND_PLAY"
@@ -114,6 +115,10 @@ public:
     // reported as received * 100 / total (only when the server announces a total). True when the
     // final status is 200; on any failure false, and no partial file is left behind.
     QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {});
+
+    // Loads countryList from apiRoot + "/getCountry" when it is empty ("result" read as COUNTRY;
+    // a first entry titled "China" in English is dropped). A failure leaves it empty.
+    QCoro::Task<void> getAllCountry();
 
     // Reloads groupList from "getUserGroupList" ("result", else "data"); on success fires a
     // refresh. A failing answer leaves the list as it was and fires nothing.

@@ -113,4 +113,18 @@ QJsonObject ACCOUNT::toJson() const
     return o;
 }
 
+COUNTRY COUNTRY::fromJson(const QJsonObject &json)
+{
+    COUNTRY c;
+    c.code = json::optText(json.value(QLatin1StringView("code")));
+    c.titleZh = json::optText(json.value(QLatin1StringView("titleZh")));
+    c.titleEn = json::optText(json.value(QLatin1StringView("titleEn")));
+    return c;
+}
+
+QString COUNTRY::getTitle() const
+{
+    return (UiLanguage::code() == QStringLiteral("zh") ? titleZh : titleEn).value_or(QString());
+}
+
 } // namespace vorlink

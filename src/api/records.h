@@ -86,6 +86,19 @@ struct ACCOUNT {
     friend bool operator==(const ACCOUNT &, const ACCOUNT &) = default;
 };
 
+// One entry of the country list (registration). getTitle follows the interface language.
+struct COUNTRY : UI_EFFECT {
+    std::optional<QString> code;
+    std::optional<QString> titleZh;
+    std::optional<QString> titleEn;
+
+    static COUNTRY fromJson(const QJsonObject &json);
+    // titleZh when the interface language is "zh", else titleEn ("" when absent).
+    QString getTitle() const;
+
+    friend bool operator==(const COUNTRY &, const COUNTRY &) = default;
+};
+
 namespace json {
 // A text field: a JSON text as it stands; a number as its decimal text; anything else nullopt.
 std::optional<QString> optText(const QJsonValue &value);
@@ -99,3 +112,4 @@ Q_DECLARE_METATYPE(vorlink::POC_DEVICE)
 Q_DECLARE_METATYPE(vorlink::SIMPLE_DEVICE)
 Q_DECLARE_METATYPE(vorlink::GROUP)
 Q_DECLARE_METATYPE(vorlink::ACCOUNT)
+Q_DECLARE_METATYPE(vorlink::COUNTRY)

@@ -77,6 +77,7 @@ private slots:
 
     void groupList_data();
     void groupList();
+    void countries();
     void eventBusIsAsynchronous();
     void chineseAccount();
 
@@ -510,6 +511,33 @@ void TestManager::groupList()
     QCOMPARE(events.size(), refreshed ? 1 : 0);
     if (refreshed)
         QCOMPARE(events.first().first().value<CustomerEvent>().type, CustomerEvent::EVT_REFRESH_PAGE);
+}
+
+void TestManager::countries()
+{
+    m->countryList.clear();
+    m_server.handler = [](const TestRequest &r) {
+        if (r.target != "/api/mini/getCountry")
+            return TestResponse{404, {}, {}};
+        return TestResponse::json(R"({"ret":0,"result":[{"id":1,"code":"CN","titleZh":"中国","titleEn":"China"},)"
+                                  R"({"id":"2","code":"DE","titleZh":"德国","titleEn":"Germany"},{"code":"XX"}]})");
+    };
+    QCoro::waitFor(m->getAllCountry());
+    QCOMPARE(m->countryList.size(), 2); // China, first, dropped
+    QCOMPARE(m->countryList.at(0).code, std::optional<QString>(QStringLiteral("DE")));
+    QCOMPARE(m->countryList.at(0).getTitle(), QStringLiteral("Germany"));
+    UiLanguage::setCode(QStringLiteral("zh"));
+    QCOMPARE(m->countryList.at(0).getTitle(), QStringLiteral("德国"));
+    QCOMPARE(m->countryList.at(1).getTitle(), QString());
+    // Loaded once.
+    QCoro::waitFor(m->getAllCountry());
+    QCOMPARE(m_server.requests.size(), 1);
+    // A failure leaves the list empty; the next call tries again.
+    m->countryList.clear();
+    m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":1,"msg":"no"})"); };
+    QCoro::waitFor(m->getAllCountry());
+    QVERIFY(m->countryList.isEmpty());
+    QCOMPARE(m_server.requests.size(), 2);
 }
 
 void TestManager::eventBusIsAsynchronous()
