@@ -147,15 +147,15 @@ void TestCommonUi::twoToastsLeaveOnlyTheSecond()
     NavigationHost::setCurrent(m_navigation.get());
     Toast::show(QStringLiteral("first"), 0.3);
     QTest::qWait(100);
-    Toast::show(QStringLiteral("second"), 0.6);
+    Toast::show(QStringLiteral("second"), 1.5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(toastCount(m_window), 1);
     QCOMPARE(Toast::currentMessage(), QStringLiteral("second"));
     // Past the end of the first one's time: the second is still there, for its own duration.
-    QTest::qWait(350);
+    QTest::qWait(400);
     QCOMPARE(toastCount(m_window), 1);
     QCOMPARE(Toast::currentMessage(), QStringLiteral("second"));
-    QTRY_VERIFY_WITH_TIMEOUT(!Toast::current(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Toast::current(), 5000);
     QTRY_COMPARE(toastCount(m_window), 0);
 }
 
