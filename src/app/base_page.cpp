@@ -188,7 +188,7 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
 
 BasePageWidgetState::~BasePageWidgetState() = default;
 
-QString BasePageWidgetState::routeName() const
+QString BasePageWidgetState::openedRoute() const
 {
     return property("routeName").toString();
 }
@@ -280,7 +280,7 @@ QCoro::Task<void> BasePageWidgetState::_back()
             co_return;
     }
     Navigator *nav = Navigator::current();
-    QString name = routeName();
+    QString name = openedRoute();
     if (name.isEmpty() && nav)
         name = nav->currentRouteName();
     if (kHomeOnBack.contains(name)) {

@@ -72,7 +72,7 @@ public:
     int redrawCount() const { return m_redraws; }
 
     // The route this screen was opened with (query included); set by the shell.
-    QString routeName() const;
+    QString openedRoute() const;
 
     // The menu's entries as (route, title) in order, for what is shown now.
     QList<std::pair<QString, QString>> menuEntries() const;
