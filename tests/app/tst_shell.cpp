@@ -109,6 +109,8 @@ private slots:
     void signOutLeavesOnlySignIn();
     void languageSwitchPersists();
     void tabShell();
+    void noWebView2Screen();
+    void webViewRuntimeCheck();
 
 private:
     MyApp *startApp(const QString &lang = QStringLiteral("en"));
@@ -671,6 +673,53 @@ void TestShell::tabShell()
     QVERIFY(!tabs->tabButton(0)->styleSheet().contains(QStringLiteral("#2196F3")));
     // All three stay alive.
     QVERIFY(tabs->tabScreen(0) && tabs->tabScreen(1) && tabs->tabScreen(2));
+}
+
+void TestShell::noWebView2Screen()
+{
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0})"); };
+    startApp();
+    Navigator *nav = m_app->navigator();
+    nav->replaceAll(QStringLiteral("/home"));
+    nav->open(QStringLiteral("/gps"));
+    nav->open(QStringLiteral("/nowebview2"));
+    auto *page = qobject_cast<NoWebView2Page *>(nav->currentPage());
+    QVERIFY(page);
+    QTRY_VERIFY(page->redrawCount() > 0);
+    QCOMPARE(page->titleLabel()->text(), QStringLiteral("Error"));
+    QVERIFY(!page->backButton()->isHidden());
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("wv2Text"))->text(),
+             QStringLiteral("Failed to find an installed WebView2 Runtime or non-stable Microsoft Edge installation."));
+    QVERIFY(page->downloadLink()->text().contains(QStringLiteral(">Download<")));
+    QVERIFY(page->vendorLink()->text().contains(QStringLiteral(">Goto Microsoft Website<")));
+    QVERIFY(NoWebView2Page::downloadUrl().path().endsWith(QStringLiteral("/Webview2Setup.exe")));
+    QVERIFY(NoWebView2Page::vendorUrl().scheme() == QLatin1String("https"));
+    // Its back arrow returns to the map screen that opened it.
+    QCoro::waitFor(page->_back());
+    QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/gps")}));
+}
+
+void TestShell::webViewRuntimeCheck()
+{
+    const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+    qputenv("QTWEBENGINEPROCESS_PATH", m_dir.filePath(QStringLiteral("no-such-helper")).toLocal8Bit());
+    QVERIFY(!webViewRuntimeInstalled());
+    // Any executable file stands for a helper that can be started.
+    qputenv("QTWEBENGINEPROCESS_PATH", QCoreApplication::applicationFilePath().toLocal8Bit());
+    QVERIFY(webViewRuntimeInstalled());
+    // A file that cannot be run is not a runtime.
+    const QString plain = m_dir.filePath(QStringLiteral("plain-file"));
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    qputenv("QTWEBENGINEPROCESS_PATH", plain.toLocal8Bit());
+    QVERIFY(!webViewRuntimeInstalled());
+    if (saved.isNull())
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    else
+        qputenv("QTWEBENGINEPROCESS_PATH", saved);
 }
 
 QTEST_MAIN(TestShell)
