@@ -15,7 +15,7 @@
 
 namespace vorlink {
 
-int runConsole(QApplication &app)
+int runConsole(QApplication &app, void (*registerRoutes)(Routers &))
 {
     theme::apply(app);
     Manager::init();
@@ -24,9 +24,8 @@ int runConsole(QApplication &app)
     const std::optional<QString> prevSavedLang = QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang")));
     const QString language = Messages::startLanguage(prevSavedLang.value_or(QString()), QLocale::system());
 
-#ifdef VORLINK_HAVE_PAGES
-    registerPageRoutes(Routers::instance());
-#endif
+    if (registerRoutes)
+        registerRoutes(Routers::instance());
     MyApp myApp(language);
     MainWindow *window = myApp.window();
     window->prepareGeometry();

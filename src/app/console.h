@@ -7,7 +7,10 @@ class QApplication;
 
 namespace vorlink {
 
-// Runs the console until its window closes; returns the exit code.
-int runConsole(QApplication &app);
+class Routers;
+
+// Runs the console until its window closes; returns the exit code. `registerRoutes`, when given,
+// plugs further screens into the route table before the first one opens.
+int runConsole(QApplication &app, void (*registerRoutes)(Routers &) = nullptr);
 
 } // namespace vorlink

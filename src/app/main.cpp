@@ -4,6 +4,7 @@
 #include "audio_host.h"
 #include "console.h"
 #include "plugin_host.h"
+#include "routers.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -52,5 +53,9 @@ int main(int argc, char *argv[])
                                                  QApplication::organizationName(), QApplication::applicationName()));
     vorlink::AudioHost audioHost;
 
+#ifdef VORLINK_HAVE_PAGES
+    return vorlink::runConsole(app, &vorlink::registerPageRoutes);
+#else
     return vorlink::runConsole(app);
+#endif
 }
