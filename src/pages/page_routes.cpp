@@ -1,0 +1,15 @@
+// The screens of src/pages in the route table and the talk tab.
+#include "my_poc_page.h"
+#include "my_tab_page.h"
+#include "poc_page.h"
+#include "routers.h"
+
+namespace vorlink {
+
+void registerPageRoutes(Routers &routers)
+{
+    routers.setBuilder(QStringLiteral("/poc"), [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
+    MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
+}
+
+} // namespace vorlink

@@ -1,0 +1,742 @@
+// The talk screen end to end: the simulated service in-process (free ports, no chatter), a
+// vorlink-talk peer in the same group as a separate process, and the real capture and playback
+// plug-ins reading and writing WAV files. The audio facades are wrapped only to count the calls
+// and chunks that pass through them.
+#include "audio_host.h"
+#include "audio_wave.h"
+#include "common.h"
+#include "deployment_settings.h"
+#include "dialog_barrier.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "manager.h"
+#include "my_app.h"
+#include "navigator.h"
+#include "plugin_host.h"
+#include "poc_page.h"
+#include "routers.h"
+#include "settings_store.h"
+#include "sim_service.h"
+#include "talk/talk_server.h"
+#include "toast.h"
+#include "wave_sink.h"
+#include "wave_source.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace vorlink;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRate = 8000;
+
+QByteArray wavFile(const QList<qint16> &samples)
+{
+    QByteArray wav("RIFF", 4);
+    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    u32(quint32(36 + samples.size() * 2));
+    wav.append("WAVEfmt ", 8);
+    u32(16); u16(1); u16(1); u32(kRate); u32(kRate * 2); u16(2); u16(16);
+    wav.append("data", 4);
+    u32(quint32(samples.size() * 2));
+    for (qint16 s : samples)
+        u16(quint16(s));
+    return wav;
+}
+
+QList<qint16> tone(double hz, double seconds, double amplitude = 9000)
+{
+    QList<qint16> out;
+    const int n = int(seconds * kRate);
+    for (int i = 0; i < n; ++i)
+        out.append(qint16(amplitude * std::sin(2 * M_PI * hz * i / kRate)));
+    return out;
+}
+
+// The samples of a 16-bit mono WAV file (the "data" chunk), empty when it is not one.
+QList<qint16> readWav(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    if (b.size() < 12 || !b.startsWith("RIFF"))
+        return {};
+    qsizetype at = 12;
+    while (at + 8 <= b.size()) {
+        const QByteArray id = b.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(b.constData() + at + 4);
+        if (id == "data") {
+            QList<qint16> out;
+            const qsizetype end = std::min<qsizetype>(b.size(), at + 8 + size);
+            for (qsizetype i = at + 8; i + 1 < end; i += 2)
+                out.append(qFromLittleEndian<qint16>(b.constData() + i));
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Power of one frequency in the samples (Goertzel), per sample.
+double powerAt(const QList<qint16> &samples, double hz)
+{
+    const double k = 2 * std::cos(2 * M_PI * hz / kRate);
+    double s1 = 0, s2 = 0;
+    for (qint16 x : samples) {
+        const double s = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double p = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return samples.isEmpty() ? 0 : p / samples.size();
+}
+
+int loudSamples(const QList<qint16> &samples)
+{
+    return int(std::count_if(samples.cbegin(), samples.cend(), [](qint16 s) { return std::abs(s) > 2000; }));
+}
+
+// The real capture facade, counting what passes.
+class CountingSource : public WaveSourcePlatform {
+public:
+    QCoro::Task<MethodResult> startRecord(DataHandler onData) override
+    {
+        ++starts;
+        running = true;
+        co_return co_await m_real.startRecord([this, onData](const QByteArray &chunk) {
+            ++chunks;
+            onData(chunk);
+        });
+    }
+    QCoro::Task<MethodResult> stopRecord() override
+    {
+        ++stops;
+        running = false;
+        co_return co_await m_real.stopRecord();
+    }
+    void reset() { starts = stops = chunks = 0; }
+    int starts = 0, stops = 0, chunks = 0;
+    bool running = false;
+
+private:
+    MethodChannelWaveSource m_real;
+};
+
+class CountingSink : public WaveSinkPlatform {
+public:
+    QCoro::Task<MethodResult> start() override
+    {
+        ++starts;
+        co_return co_await m_real.start();
+    }
+    QCoro::Task<MethodResult> play(const QByteArray &pcm) override
+    {
+        ++plays;
+        co_return co_await m_real.play(pcm);
+    }
+    QCoro::Task<MethodResult> stop() override
+    {
+        ++stops;
+        co_return co_await m_real.stop();
+    }
+    void reset() { starts = stops = plays = 0; }
+    int starts = 0, stops = 0, plays = 0;
+
+private:
+    MethodChannelWaveSink m_real;
+};
+
+class TalkPeer {
+public:
+    explicit TalkPeer(const QStringList &args)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { output += m_process.readAllStandardOutput(); });
+        m_process.start(QStringLiteral(VORLINK_TALK_EXE), args);
+    }
+    ~TalkPeer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool waitFor(const QByteArray &text, int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([&] { return output.contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs)
+               && output.contains(text);
+    }
+    void command(const QByteArray &line) { m_process.write(line + '\n'); }
+    bool quit()
+    {
+        command("quit");
+        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 10000);
+    }
+    QByteArray output;
+
+private:
+    QProcess m_process;
+};
+
+QByteArray peerEvent(const char *name, qint64 uid)
+{
+    return QByteArray(R"("event":")") + name + QByteArray(R"(","uid":)") + QByteArray::number(uid);
+}
+
+} // namespace
+
+class TestPocPage : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<sim::SimService> m_service;
+    sim::SimConfig m_config;
+    QString m_deploymentFile;
+    std::unique_ptr<PluginHost> m_plugins;
+    std::unique_ptr<AudioHost> m_audioHost;
+    std::unique_ptr<MyApp> m_app;
+    CountingSource *m_source = nullptr;
+    CountingSink *m_sink = nullptr;
+    qint64 m_gid = 0;
+    QString m_gname;
+    qint64 m_peerUid = 0;
+    qint64 m_selfUid = 0;
+    QString m_inPath;
+    QString m_outPath;
+    int m_run = 0;
+
+    bool startService()
+    {
+        m_service = std::make_unique<sim::SimService>(m_config);
+        QString error;
+        if (!m_service->start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        return true;
+    }
+
+    QStringList peerArgs(const QString &name) const
+    {
+        return {u"--deployment"_s, m_deploymentFile, u"--server"_s, u"127.0.0.1"_s,
+                u"--tcp-port"_s, QString::number(m_service->talk()->tcpPort()),
+                u"--udp-port"_s, QString::number(m_service->talk()->udpPort()),
+                u"--aid"_s, QString::number(Manager::_getInstance()->userId), u"--uid"_s, QString::number(m_peerUid),
+                u"--gid"_s, QString::number(m_gid), u"--name"_s, name, u"--exit-after"_s, u"120"_s};
+    }
+
+    // Starts the console on "/error" and opens the talk screen on top of it.
+    PocPage *openPoc(const RouteParams &params)
+    {
+        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app->navigator()->setFadeDuration(0);
+        m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
+        m_app->window()->show();
+        m_app->start(Routers::errorRoute);
+        m_app->navigator()->open(routeName(u"/poc"_s, params));
+        auto *page = qobject_cast<PocPage *>(m_app->navigator()->currentPage());
+        if (page && !QTest::qWaitFor([page] { return page->isOpened(); }, 10000))
+            return nullptr;
+        return page;
+    }
+    PocPage *openGroup()
+    {
+        PocPage *page = openPoc({{u"gid"_s, QString::number(m_gid)}, {u"gname"_s, m_gname}});
+        if (page && !QTest::qWaitFor([page] { return page->loggedIn(); }, 15000))
+            return nullptr;
+        return page;
+    }
+    static int memberIndex(PocPage *page, qint64 uid)
+    {
+        for (int i = 0; i < page->members().size(); ++i)
+            if (page->members().at(i).uid == uid)
+                return i;
+        return -1;
+    }
+    static int count(PocPage *page, THREAD_CMD cmd) { return int(page->sentCommands().count(cmd)); }
+
+    void press(PocPage *page, bool space)
+    {
+        if (space) {
+            page->activateWindow();
+            page->setFocus();
+            QTest::keyPress(page, Qt::Key_Space);
+            // The key's auto-repeat while it is held presses nothing again.
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s, true);
+                QCoreApplication::sendEvent(page, &repeat);
+                QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s, true);
+                QCoreApplication::sendEvent(page, &repeatUp);
+            }
+        } else {
+            QTest::mousePress(page->pttButton(), Qt::LeftButton);
+        }
+    }
+    void release(PocPage *page, bool space)
+    {
+        if (space)
+            QTest::keyRelease(page, Qt::Key_Space);
+        else
+            QTest::mouseRelease(page->pttButton(), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
+        m_config.httpPort = 0;
+        m_config.webPort = 0;
+        m_config.talkTcpPort = 0;
+        m_config.talkUdpPort = 0;
+        // A database file rather than memory, so that the service can be stopped and started again
+        // with the same talk keys.
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"sim"_s)));
+        m_config.dbPath = m_dir.filePath(u"sim/vorlink.db"_s);
+        m_config.chatter = false;
+        QVERIFY(startService());
+        m_deploymentFile = m_dir.filePath(u"deployment.ini"_s);
+        QString error;
+        QVERIFY2(m_service->writeDeployment(m_deploymentFile, &error), qPrintable(error));
+        const auto deployment = DeploymentSettings::load(m_deploymentFile, &error);
+        QVERIFY2(deployment, qPrintable(error));
+        DeploymentSettings::setCurrent(*deployment);
+
+        m_plugins = std::make_unique<PluginHost>();
+        const PluginHost::LoadReport report = m_plugins->loadPlugins(PluginHost::defaultSearchPath());
+        QVERIFY2(report.loaded.contains(u"wavesource_plugin"_s) && report.loaded.contains(u"wavesink_plugin"_s),
+                 qPrintable(report.failed.join(u'\n')));
+        m_audioHost = std::make_unique<AudioHost>();
+        auto source = std::make_unique<CountingSource>();
+        m_source = source.get();
+        WaveSource::setInstance(std::move(source));
+        auto sink = std::make_unique<CountingSink>();
+        m_sink = sink.get();
+        WaveSink::setInstance(std::move(sink));
+
+        // Signed in as the demo account.
+        Manager::init();
+        Manager *m = Manager::_getInstance();
+        m->appVersion = u"0.1.0"_s;
+        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+        QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
+        LoginPage::fillManager(answer);
+        QVERIFY(m->userId > 0);
+        QCoro::waitFor(m->getGroupList());
+        QVERIFY(!m->groupList.isEmpty());
+        m_selfUid = m->userId + 80000000LL;
+
+        // A group of the account with a member that is not online: the peer takes its place.
+        const auto rows = m_service->store().query(
+            u"SELECT m.gid AS gid, MIN(d.uid) AS quiet FROM group_members m JOIN devices d ON d.uid = m.uid "
+            "JOIN talk_groups g ON g.id = m.gid WHERE g.account_id = ? AND d.online = 0 AND d.disabled = 0 "
+            "GROUP BY m.gid ORDER BY m.gid LIMIT 1"_s,
+            {m->userId});
+        QVERIFY(rows && !rows->isEmpty());
+        m_gid = rows->constFirst().value(u"gid"_s).toLongLong();
+        m_peerUid = rows->constFirst().value(u"quiet"_s).toLongLong();
+        for (const GROUP &g : m->groupList)
+            if (g.gid == m_gid)
+                m_gname = g.title;
+        QVERIFY(!m_gname.isEmpty());
+
+        registerPageRoutes(Routers::instance());
+    }
+
+    void init()
+    {
+        // Fresh capture and playback files for each test: the console talks a 1000 Hz tone.
+        ++m_run;
+        m_inPath = m_dir.filePath(u"console-in-%1.wav"_s.arg(m_run));
+        m_outPath = m_dir.filePath(u"console-out-%1.wav"_s.arg(m_run));
+        QFile in(m_inPath);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(wavFile(tone(1000, 30)));
+        in.close();
+        qputenv("VORLINK_AUDIO_IN", "file:" + m_inPath.toLocal8Bit());
+        qputenv("VORLINK_AUDIO_OUT", "file:" + m_outPath.toLocal8Bit());
+        PocTiming::current() = PocTiming();
+        m_source->reset();
+        m_sink->reset();
+    }
+
+    void cleanup()
+    {
+        Toast::hide();
+        m_app.reset();
+        PocTiming::current() = PocTiming();
+        QTest::qWait(50);
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_audioHost.reset();
+    }
+
+    void opensWithoutGroup()
+    {
+        PocPage *page = openPoc({});
+        QVERIFY(page);
+        QCOMPARE(page->title, u"..."_s);
+        QCOMPARE(page->bannerText(), u"..."_s);
+        QCOMPARE(page->memberTiles()->count(), 0);
+        QCOMPARE(page->onlineText(), u"在线：0"_s);
+        QTest::qWait(300);
+        QVERIFY(!page->sentCommands().contains(THREAD_CMD::C_SWITCH_GROUP));
+        QVERIFY(!page->loggedIn());
+
+        // Choosing a group on the left joins it.
+        QListWidget *list = page->groupList();
+        QCOMPARE(list->count(), Manager::_getInstance()->groupList.size());
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toLongLong() == m_gid)
+                row = i;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QVERIFY(QTest::qWaitFor([page] { return page->loggedIn(); }, 15000));
+        QCOMPARE(page->gid(), int(m_gid));
+        QCOMPARE(page->title, m_gname);
+        QCOMPARE(page->titleLabel()->text(), m_gname);
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+    }
+
+    void talkHoldingTheButton_data()
+    {
+        QTest::addColumn<bool>("space");
+        QTest::newRow("button") << false;
+        QTest::newRow("space bar") << true;
+    }
+
+    void talkHoldingTheButton()
+    {
+        QFETCH(bool, space);
+        const QString heardPath = m_dir.filePath(u"peer-heard-%1.wav"_s.arg(m_run));
+        TalkPeer peer(peerArgs(u"Peer"_s) + QStringList{u"--record"_s, heardPath});
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
+        QCOMPARE(page->members().at(memberIndex(page, m_peerUid)).name, u"Peer"_s);
+        QCOMPARE(page->memberTiles()->count(), page->members().size());
+        QCOMPARE(page->onlineText(), u"在线：%1"_s.arg(page->memberTiles()->count()));
+        QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
+
+        QElapsedTimer held;
+        held.start();
+        press(page, space);
+        QVERIFY(QTest::qWaitFor([&] { return count(page, THREAD_CMD::C_REQ_MIC) > 0; }, 5000));
+        // The beep comes first; the request half a second later.
+        QVERIFY(held.elapsed() >= 500);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QVERIFY(page->promptVisible());
+        QVERIFY(page->promptBubble()->isVisible());
+        QCOMPARE(page->promptText(), u"Speaking..."_s);
+        QVERIFY(page->audioWave()->isAnimating());
+        QVERIFY(page->pttButton()->pressedLook());
+        QVERIFY(peer.waitFor(peerEvent("P_USER_START_SPEAKING", m_selfUid)));
+        // Two seconds of captured chunks go to the engine.
+        const int before = page->sentPcmChunks();
+        QVERIFY(QTest::qWaitFor([&] { return page->sentPcmChunks() >= before + 100; }, 10000));
+        release(page, space);
+        QCOMPARE(count(page, THREAD_CMD::C_REQ_MIC), 1);
+        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        QVERIFY(!page->pttPressed());
+        QVERIFY(!page->recording());
+        QVERIFY(!page->promptVisible());
+        QVERIFY(!page->audioWave()->isAnimating());
+        const int sent = page->sentPcmChunks();
+        QVERIFY(peer.waitFor(peerEvent("P_USER_STOP_SPEAKING", m_selfUid)));
+        QTest::qWait(200);
+        QCOMPARE(page->sentPcmChunks(), sent);
+        QVERIFY(peer.quit());
+
+        // What the peer heard is the console's tone.
+        const QList<qint16> heard = readWav(heardPath);
+        QVERIFY2(loudSamples(heard) >= 2 * kRate * 3 / 4, qPrintable(QString::number(loudSamples(heard))));
+        QVERIFY(powerAt(heard, 1000) > 20 * powerAt(heard, 600));
+        QVERIFY(powerAt(heard, 1000) > 20 * powerAt(heard, 1400));
+    }
+
+    void peerTalksAndIsPlayed()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        const QString talkPath = m_dir.filePath(u"peer-talk-%1.wav"_s.arg(m_run));
+        QFile talk(talkPath);
+        QVERIFY(talk.open(QIODevice::WriteOnly));
+        talk.write(wavFile(tone(600, 3)));
+        talk.close();
+
+        TalkPeer peer(peerArgs(u"Talker"_s) + QStringList{u"--talk"_s, talkPath});
+        QVERIFY(QTest::qWaitFor([&] {
+            const int i = memberIndex(page, m_peerUid);
+            return i >= 0 && page->members().at(i).isTalking;
+        }, 15000));
+        // The talking member's tile is drawn red.
+        const int index = memberIndex(page, m_peerUid);
+        const QImage tiles = page->memberTiles()->grab().toImage();
+        const QRect rect = page->memberTiles()->tileRect(index);
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = tiles.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    ++red;
+            }
+        QVERIFY2(red > 50, qPrintable(QString::number(red)));
+        QVERIFY(QTest::qWaitFor([&] {
+            const int i = memberIndex(page, m_peerUid);
+            return i >= 0 && !page->members().at(i).isTalking;
+        }, 15000));
+        QVERIFY(m_sink->plays >= 100);
+        QVERIFY(peer.quit());
+
+        // Leaving closes the playback file; it holds the peer's tone.
+        m_app->navigator()->pop();
+        QVERIFY(QTest::qWaitFor([&] { return m_sink->stops == 1; }, 5000));
+        QTest::qWait(300);
+        const QList<qint16> played = readWav(m_outPath);
+        QVERIFY2(loudSamples(played) >= 2 * kRate, qPrintable(QString::number(loudSamples(played))));
+        QVERIFY(powerAt(played, 600) > 20 * powerAt(played, 1000));
+    }
+
+    void releaseBeforeTheGrant()
+    {
+        // The peer holds the floor, so the console's request is refused.
+        TalkPeer peer(peerArgs(u"Holder"_s));
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        peer.command("ptt-down");
+        QVERIFY(peer.waitFor(R"("event":"P_START_RECORD")"));
+        QVERIFY(QTest::qWaitFor([&] {
+            const int i = memberIndex(page, m_peerUid);
+            return i >= 0 && page->members().at(i).isTalking;
+        }, 10000));
+
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return count(page, THREAD_CMD::C_REQ_MIC) == 1; }, 5000));
+        QTest::qWait(300);
+        QVERIFY(page->pttPressed());
+        QVERIFY(!page->recording());
+        release(page, false);
+        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        // A grant that comes after the release starts nothing.
+        THREAD_MSG late(THREAD_CMD::P_START_RECORD);
+        late.uid = m_selfUid;
+        page->handleMsgFromThread(late);
+        QVERIFY(!page->recording());
+        QVERIFY(!page->promptVisible());
+        QVERIFY(!page->talkTimerActive());
+
+        // Let go during the half second before the request: no request goes out at all.
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->pttPressed(); }, 5000));
+        release(page, false);
+        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 2);
+        QTest::qWait(800);
+        QCOMPARE(count(page, THREAD_CMD::C_REQ_MIC), 1);
+        peer.command("ptt-up");
+        QVERIFY(peer.quit());
+    }
+
+    void talkLimit()
+    {
+        PocTiming::current().secondMs = 20;
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return page->talkSeconds() >= 3; }, 5000));
+        QVERIFY(page->findChild<QWidget *>(u"pocPrompt"_s)->findChild<QLabel *>()->text().endsWith(u" 秒"_s));
+        // The floor goes back by itself when the counter passes 59, the button still held.
+        QVERIFY(QTest::qWaitFor([&] { return !page->recording(); }, 10000));
+        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        QVERIFY(!page->pttPressed());
+        QVERIFY(!page->talkTimerActive());
+        QCOMPARE(page->talkSeconds(), 0);
+        QVERIFY(!page->promptVisible());
+        release(page, false);
+        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+    }
+
+    void broadcastMode()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(page->broadcastButton()->isVisible());
+        QVERIFY(!page->modeButton()->isVisible());
+        QCOMPARE(page->broadcastButton()->text(), u"Broadcast Mode"_s);
+        QTest::mouseClick(page->broadcastButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return page->broadcastMode(); }, 5000));
+        QCOMPARE(page->sentCommands().count(THREAD_CMD::C_REQ_ENTER_GB_MODE), 1);
+        QCOMPARE(page->bannerText(), u"Broadcast Mode"_s);
+        QVERIFY(page->banner()->styleSheet().contains(u"#e53935"_s));
+        QVERIFY(!page->broadcastButton()->isVisible());
+        QVERIFY(page->modeButton()->isVisible());
+        QCOMPARE(page->modeButton()->text(), u"Broadcast Mode"_s);
+        QTest::mouseClick(page->modeButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !page->broadcastMode(); }, 5000));
+        QCOMPARE(page->sentCommands().count(THREAD_CMD::C_REQ_EXIT_GB_MODE), 1);
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+        QVERIFY(page->broadcastButton()->isVisible());
+    }
+
+    void pointToPointCall()
+    {
+        TalkPeer peer(peerArgs(u"Peer"_s));
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
+        MemberTilesView *tiles = page->memberTiles();
+
+        // The console's own tile offers no call.
+        if (const int self = memberIndex(page, m_selfUid); self >= 0) {
+            QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(self).center());
+            QTest::qWait(50);
+            QVERIFY(!DialogBarrier::topmost(m_app->window()));
+        }
+        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QVERIFY(QTest::qWaitFor([&] { return DialogBarrier::topmost(m_app->window()) != nullptr; }, 5000));
+        DialogBarrier *dialog = DialogBarrier::topmost(m_app->window());
+        auto *message = dialog->findChild<QLabel *>(u"message"_s);
+        QVERIFY(message);
+        QCOMPARE(message->text(), u"选呼 Peer?"_s);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"ok"_s), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return page->p2pPeer() == m_peerUid; }, 10000));
+        QCOMPARE(page->bannerText(), u"P2P Mode <Peer>"_s);
+        QVERIFY(page->banner()->styleSheet().contains(u"#ffb300"_s));
+        QVERIFY(page->modeButton()->isVisible());
+        QCOMPARE(page->modeButton()->text(), u"P2P Mode"_s);
+        QVERIFY(!page->broadcastButton()->isVisible());
+
+        // During the call no second call is offered.
+        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QTest::qWait(100);
+        QVERIFY(!DialogBarrier::topmost(m_app->window()));
+
+        QTest::mouseClick(page->modeButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !page->p2pPeer(); }, 10000));
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+        QVERIFY(peer.quit());
+    }
+
+    void loginAgainAfterTheServiceStops()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QList<qint64> attempts;
+        QElapsedTimer clock;
+        clock.start();
+        const auto sentWatch = connect(page, &PocPage::commandSent, page, [&](THREAD_CMD cmd) {
+            if (cmd == THREAD_CMD::C_SWITCH_GROUP)
+                attempts.append(clock.elapsed());
+        });
+        int logins = 0;
+        const auto eventWatch = connect(page, &PocPage::engineEvent, page, [&](const THREAD_MSG &m) {
+            if (m.cmd == THREAD_CMD::P_LOGIN_SUCCEED)
+                ++logins;
+        });
+        const auto unwatch = qScopeGuard([&] {
+            disconnect(sentWatch);
+            disconnect(eventWatch);
+        });
+        const quint16 http = QUrl(m_service->apiOrigin()).port();
+        const quint16 tcp = m_service->talk()->tcpPort();
+        const quint16 udp = m_service->talk()->udpPort();
+        m_service.reset();
+        const qint64 stopped = clock.elapsed();
+        QVERIFY(QTest::qWaitFor([&] { return attempts.size() >= 2; }, 15000));
+        // One attempt every 3 seconds, each after the last one failed.
+        QVERIFY(attempts.at(0) - stopped >= 3000);
+        QVERIFY(attempts.at(1) - attempts.at(0) >= 3000);
+        QCOMPARE(Toast::currentMessage(), u"Login..."_s);
+
+        // The service comes back on the same ports: the screen logs in again by itself.
+        sim::SimConfig again = m_config;
+        again.httpPort = http;
+        again.talkTcpPort = tcp;
+        again.talkUdpPort = udp;
+        m_service = std::make_unique<sim::SimService>(again);
+        QString error;
+        QVERIFY2(m_service->start(&error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return logins >= 1; }, 15000));
+        QVERIFY(page->loggedIn());
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+    }
+
+    void leavingEndsWorkerCaptureAndPlayback()
+    {
+        TalkPeer peer(peerArgs(u"Watcher"_s));
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
+        QVERIFY(page->engineRunning());
+        QCOMPARE(m_source->starts, 1);
+        QCOMPARE(m_sink->starts, 1);
+        QVERIFY(QTest::qWaitFor([&] { return m_source->chunks > 10; }, 5000));
+
+        QPointer<PocPage> watch(page);
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
+        QCOMPARE(m_app->navigator()->currentRouteName(), Routers::errorRoute);
+        QCOMPARE(m_sink->stops, 1);
+        QVERIFY(QTest::qWaitFor([&] { return m_source->stops == 1; }, 5000));
+        QTest::qWait(100);
+        const int chunks = m_source->chunks;
+        QTest::qWait(300);
+        QCOMPARE(m_source->chunks, chunks);
+        // The engine has left the group.
+        QVERIFY(peer.waitFor(peerEvent("P_USER_LEAVE", m_selfUid)));
+        QVERIFY(peer.quit());
+    }
+
+    // Pictures of the screen for the documentation, written only when VORLINK_SCREENSHOT_DIR names
+    // a folder: idle with a peer online, and while talking.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VORLINK_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VORLINK_SCREENSHOT_DIR is not set");
+        TalkPeer peer(peerArgs(u"Truck 7"_s));
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
+        Toast::hide();
+        QTest::qWait(100);
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"talk-idle.png"_s)));
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording() && page->talkSeconds() >= 2; }, 10000));
+        Toast::hide();
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"talk-talking.png"_s)));
+        release(page, false);
+        QVERIFY(peer.quit());
+    }
+};
+
+QTEST_MAIN(TestPocPage)
+#include "tst_poc_page.moc"
