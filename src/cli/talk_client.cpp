@@ -1,9 +1,12 @@
 #include "talk_client.h"
 
 #include "amr_bindings.h"
+#include "wave_sink.h"
+#include "wave_source.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -59,6 +62,62 @@ TalkClient::~TalkClient() = default;
 
 void TalkClient::start()
 {
+    if (!m_options.mic && !m_options.play) {
+        startEngine();
+        return;
+    }
+    QCoro::connect(openAudio(), this, [this](bool opened) {
+        if (opened)
+            startEngine();
+        else
+            emit finished(2);
+    });
+}
+
+QCoro::Task<bool> TalkClient::openAudio()
+{
+    // As the talk screen opens: capture first, then playback, each awaited.
+    if (m_options.mic) {
+        QPointer<TalkClient> self(this);
+        const MethodResult started = co_await WaveSource::startRecord([self](const QByteArray &chunk) {
+            if (self)
+                self->onMicChunk(chunk);
+        });
+        if (!started.isSuccess()) {
+            diagnostic(QStringLiteral("the capture plug-in cannot start: %1")
+                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no answer on \"wavesource\"")));
+            co_return false;
+        }
+        m_micOpen = true;
+    }
+    if (m_options.play) {
+        const MethodResult started = co_await WaveSink::start();
+        if (!started.isSuccess()) {
+            diagnostic(QStringLiteral("the playback plug-in cannot start: %1")
+                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no answer on \"wavesink\"")));
+            co_await closeAudio();
+            co_return false;
+        }
+        m_playOpen = true;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> TalkClient::closeAudio()
+{
+    // As the talk screen closes: playback first, then capture.
+    if (m_playOpen) {
+        m_playOpen = false;
+        co_await WaveSink::stop();
+    }
+    if (m_micOpen) {
+        m_micOpen = false;
+        co_await WaveSource::stopRecord();
+    }
+}
+
+void TalkClient::startEngine()
+{
     m_worker.start();
     sendSwitch();
 
@@ -105,6 +164,8 @@ void TalkClient::onEvent(const THREAD_MSG &msg)
             startStreaming();
         break;
     case THREAD_CMD::P_USER_AUDIO:
+        if (m_playOpen)
+            WaveSink::play(msg.value1.toByteArray()); // not awaited: the answer carries nothing
         if (m_recorder && !m_recorder->append(msg.value1.toByteArray()))
             diagnostic(QStringLiteral("cannot append to the record file"));
         break;
@@ -215,9 +276,21 @@ void TalkClient::handleCommand(const QString &line)
     }
 }
 
+void TalkClient::onMicChunk(const QByteArray &chunk)
+{
+    // Captured sound goes to the engine unchanged while the floor is ours; otherwise it is dropped.
+    if (!m_streaming || m_quitting)
+        return;
+    THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
+    msg.value1 = chunk;
+    m_worker.send(msg);
+}
+
 void TalkClient::startStreaming()
 {
     m_streaming = true;
+    if (m_options.mic)
+        return; // the capture's own rhythm paces the voice
     m_talkPosition = 0;
     m_chunksSent = 0;
     m_streamClock.start();
@@ -283,9 +356,13 @@ void TalkClient::quit()
     stopStreaming();
     if (m_stdin)
         m_stdin->setEnabled(false);
-    m_worker.send(command(THREAD_CMD::C_EXIT));
-    // The worker ends after C_EXIT; should it hang, leave anyway.
+    // The worker ends after C_EXIT; should it (or a plug-in) hang, leave anyway.
     QTimer::singleShot(kExitWaitMs, this, [this] { emit finished(0); });
+    if (!m_micOpen && !m_playOpen) {
+        m_worker.send(command(THREAD_CMD::C_EXIT));
+        return;
+    }
+    QCoro::connect(closeAudio(), this, [this] { m_worker.send(command(THREAD_CMD::C_EXIT)); });
 }
 
 } // namespace vorlink

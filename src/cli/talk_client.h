@@ -1,8 +1,12 @@
 #pragma once
 // The headless talk client behind vorlink-talk: one engine worker, events out as JSON lines,
-// commands in from standard input, optional talk and record WAV files.
+// commands in from standard input, optional talk and record WAV files, and optionally the audio
+// plug-ins as the talk screen uses them: with --mic, capture runs from start to exit and its
+// chunks go to the engine while the floor is held; with --play, playback is open from start to
+// exit and every voice heard is played. The plug-ins must be loaded before start().
 // Thread: the main thread only (the engine itself runs on its worker).
 
+#include "method_channel.h"
 #include "poc_worker.h"
 #include "talk_options.h"
 #include "wav_file.h"
@@ -23,6 +27,8 @@ public:
 
     // Takes ownership of an opened record writer.
     void setRecorder(std::unique_ptr<WavWriter> recorder) { m_recorder = std::move(recorder); }
+    // Opens the audio plug-ins in use, then connects. Should capture fail to start, a
+    // diagnostic goes to standard error and finished(2) follows without connecting.
     void start();
 
     // One JSON object for an event: "event" first, then the fields it carries.
@@ -32,6 +38,10 @@ signals:
     void finished(int exitCode);
 
 private:
+    QCoro::Task<bool> openAudio();
+    QCoro::Task<void> closeAudio();
+    void startEngine();
+    void onMicChunk(const QByteArray &chunk);
     void onEvent(const THREAD_MSG &msg);
     void onStdinReadable();
     void handleCommand(const QString &line);
@@ -63,6 +73,8 @@ private:
     bool m_autoTalkDone = false; // the --talk file was requested once already
     bool m_streaming = false;
     bool m_quitting = false;
+    bool m_micOpen = false;  // capture started, not yet stopped
+    bool m_playOpen = false; // playback started, not yet stopped
 };
 
 } // namespace vorlink

@@ -2,11 +2,14 @@
 // measurements. Events go to standard output as JSON lines; diagnostics to standard error.
 
 #include "deployment_settings.h"
+#include "plugin_host.h"
 #include "talk_client.h"
 #include "talk_options.h"
 #include "wav_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -18,6 +21,25 @@ int usageError(const QString &text)
 {
     std::fprintf(stderr, "vorlink-talk: %s\n(see vorlink-talk --help)\n", qPrintable(text));
     return 2;
+}
+
+// Loads one plug-in library, <name>.so, from the first folder of the search path that has it.
+bool loadPlugin(PluginHost &host, const QString &name, QString *error)
+{
+    const QStringList dirs = PluginHost::defaultSearchPath();
+    for (const QString &dir : dirs) {
+        const QString path = QDir(dir).filePath(name + QStringLiteral(".so"));
+        if (!QFileInfo(path).isFile())
+            continue;
+        QString why;
+        if (host.loadPlugin(path, &why))
+            return true;
+        *error = QStringLiteral("cannot load the plug-in %1 (%2): %3").arg(name, path, why);
+        return false;
+    }
+    *error = QStringLiteral("the plug-in %1 is missing: no %1.so beside vorlink-talk or in $VORLINK_PLUGIN_PATH (%2)")
+                 .arg(name, dirs.join(QLatin1Char(':')));
+    return false;
 }
 
 } // namespace
@@ -57,6 +79,14 @@ int main(int argc, char *argv[])
         if (!recorder->open(options->recordFile, &error))
             return usageError(QStringLiteral("--record: %1").arg(error));
     }
+
+    // The audio plug-ins, only when asked for: without them the client needs no sound server.
+    // The host outlives the client, whose channels it serves.
+    PluginHost plugins;
+    if (options->play && !loadPlugin(plugins, QStringLiteral("wavesink_plugin"), &error))
+        return usageError(QStringLiteral("--play: %1").arg(error));
+    if (options->mic && !loadPlugin(plugins, QStringLiteral("wavesource_plugin"), &error))
+        return usageError(QStringLiteral("--mic: %1").arg(error));
 
     PocEngineConfig config = PocEngineConfig::fromDeployment(*deployment);
     config.helloIntervalMs = options->helloIntervalMs;

@@ -12,13 +12,18 @@ QString talkUsage()
         "usage: vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [--name TEXT]\n"
         "                    [--deployment FILE] [--hello-interval-ms N]\n"
         "                    [--talk FILE.wav] [--record FILE.wav] [--exit-after SECONDS] [--no-reconnect]\n"
-        "                    [--reconnect-delay-ms N]\n"
+        "                    [--reconnect-delay-ms N] [--play] [--mic]\n"
         "\n"
         "Joins one talk group of a talk server and prints every engine event on standard output as one\n"
         "JSON object per line. Commands on standard input, one per line:\n"
         "  ptt-down, ptt-up, gb-enter, gb-exit, p2p UID, p2p-exit UID, switch GID [IP TCP UDP], quit\n"
         "End of input quits, as quit does: keep standard input open to run unattended.\n"
-        "WAV files are 8000 Hz, mono, 16-bit PCM.\n");
+        "WAV files are 8000 Hz, mono, 16-bit PCM.\n"
+        "--play plays the voice heard through the playback plug-in (wavesink_plugin); --mic talks, while\n"
+        "ptt-down holds the floor, from the capture plug-in (wavesource_plugin) instead of --talk. The\n"
+        "plug-ins are looked for beside this program and in $VORLINK_PLUGIN_PATH; their devices are chosen\n"
+        "by VORLINK_AUDIO_OUT (pulse, null, file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence,\n"
+        "file:PATH.wav).\n");
 }
 
 std::optional<qint64> parseId(const QString &text)
@@ -74,8 +79,8 @@ std::optional<TalkOptions> parseTalkOptions(const QStringList &args, QString *er
             o.help = true;
             return o;
         }
-        if (arg == QLatin1String("--no-reconnect")) {
-            o.noReconnect = true;
+        if (arg == QLatin1String("--no-reconnect") || arg == QLatin1String("--play") || arg == QLatin1String("--mic")) {
+            (arg == QLatin1String("--no-reconnect") ? o.noReconnect : arg == QLatin1String("--play") ? o.play : o.mic) = true;
             continue;
         }
         if (!arg.startsWith(QLatin1String("--")))
@@ -140,6 +145,8 @@ std::optional<TalkOptions> parseTalkOptions(const QStringList &args, QString *er
         if (!seen.contains(QLatin1String(required)))
             return fail(QStringLiteral("missing --%1").arg(QLatin1String(required)));
     }
+    if (o.mic && !o.talkFile.isEmpty())
+        return fail(QStringLiteral("--mic and --talk cannot be used together: choose one source of voice"));
     return o;
 }
 

@@ -23,6 +23,8 @@ struct TalkOptions {
     QString recordFile;
     std::optional<double> exitAfterSeconds;
     bool noReconnect = false;
+    bool play = false; // decoded voice through the playback plug-in
+    bool mic = false;  // talk from the capture plug-in
     int reconnectDelayMs = 3000;
     bool help = false;
 };

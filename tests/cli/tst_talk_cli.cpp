@@ -1,6 +1,8 @@
 // vorlink-talk end to end against the loopback talk server: arguments, JSON lines, commands,
-// --talk and --record, reconnecting and ending.
+// --talk and --record, reconnecting and ending, and --mic and --play on the real audio plug-ins
+// (file devices, and a PulseAudio server of the test's own).
 
+#include "audio_test_support.h"
 #include "test_talk_server.h"
 
 #include <QDir>
@@ -64,6 +66,32 @@ QByteArray littleEndian(const QList<qint16> &samples)
     return out;
 }
 
+// The pitch of little-endian samples, from their zero crossings.
+double pitchOf(const QByteArray &pcm)
+{
+    int crossings = 0;
+    const qsizetype samples = pcm.size() / 2;
+    for (qsizetype i = 1; i < samples; ++i)
+        crossings += (qFromLittleEndian<qint16>(pcm.constData() + 2 * (i - 1)) < 0)
+                     != (qFromLittleEndian<qint16>(pcm.constData() + 2 * i) < 0);
+    return samples ? crossings / 2.0 / (samples / 8000.0) : 0;
+}
+
+// The part of little-endian samples that is not silence (and not the codec's faint noise).
+QByteArray loudPart(const QByteArray &pcm)
+{
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2) {
+        if (std::abs(qFromLittleEndian<qint16>(pcm.constData() + i)) > 300) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    return first < 0 ? QByteArray() : pcm.mid(first, last - first + 2);
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -71,11 +99,21 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
-// One vorlink-talk process with its output split into lines.
+// One vorlink-talk process with its output split into lines. `env` entries are "NAME=VALUE" to set,
+// or "NAME" to remove from the environment.
 class Client {
 public:
-    explicit Client(const QStringList &args)
+    explicit Client(const QStringList &args, const QStringList &env = {}, const QString &program = QStringLiteral(TALK_EXE))
     {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : env) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                environment.remove(entry);
+            else
+                environment.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process.setProcessEnvironment(environment);
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] {
             buffer += process.readAllStandardOutput();
             qsizetype nl;
@@ -84,7 +122,7 @@ public:
                 buffer.remove(0, nl + 1);
             }
         });
-        process.start(QStringLiteral(TALK_EXE), args);
+        process.start(program, args);
     }
     ~Client()
     {
@@ -141,9 +179,16 @@ public:
         });
         connect(&m_udp, &QUdpSocket::readyRead, this, [this] { onUdp(); });
     }
+    ~RelayServer() override
+    {
+        // Sockets still open go with the listening server, after the member list.
+        for (const Member &m : m_members)
+            m.socket->disconnect(this);
+    }
     quint16 tcpPort() const { return m_tcp.serverPort(); }
     quint16 udpPort() const { return m_udp.localPort(); }
     int voiceRelayed = 0;
+    int voiceReceived = 0; // from anyone, holder of the floor or not
 
 private:
     struct Member {
@@ -242,6 +287,8 @@ private:
                     m.udpPort = quint16(d.senderPort());
                 }
             }
+            if (codeOf(p) == 5)
+                ++voiceReceived;
             if (codeOf(p) != 5 || uid != m_holder)
                 continue;
             for (const Member &m : m_members) {
@@ -289,8 +336,13 @@ private slots:
     void endsOnTimeAndOnEndOfInput();
     void twoClientsTalk();
     void switchToAnotherServer();
+    void audioErrors_data();
+    void audioErrors();
+    void micTalksAndPlayHears();
+    void micAndPlayOnPulseAudio();
 
 private:
+    QStringList relayArgs(const RelayServer &server, const char *uid, const char *name) const;
     QStringList baseArgs(const TestTalkServer &server) const;
 
     QTemporaryDir m_dir;
@@ -647,6 +699,210 @@ void TestTalkCli::switchToAnotherServer()
     client.command("quit");
     QVERIFY(client.waitForExit());
     QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+}
+
+QStringList TestTalkCli::relayArgs(const RelayServer &server, const char *uid, const char *name) const
+{
+    return {QStringLiteral("--server"),     QStringLiteral("127.0.0.1"),
+            QStringLiteral("--tcp-port"),   QString::number(server.tcpPort()),
+            QStringLiteral("--udp-port"),   QString::number(server.udpPort()),
+            QStringLiteral("--aid"),        QStringLiteral("31"),
+            QStringLiteral("--uid"),        QString::fromLatin1(uid),
+            QStringLiteral("--gid"),        QStringLiteral("7"),
+            QStringLiteral("--name"),       QString::fromUtf8(name),
+            QStringLiteral("--deployment"), m_deployment};
+}
+
+void TestTalkCli::audioErrors_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("pluginsBeside"); // non-empty: run a copy of the program from a
+                                                    // folder holding only these plug-ins
+    QTest::addColumn<QString>("named");
+    const QString tone = QStringLiteral("@tone.wav");
+    QTest::newRow("--mic with --talk") << QStringList{QStringLiteral("--mic"), QStringLiteral("--talk"), tone}
+                                       << QStringList{} << QStringList{} << QStringLiteral("--mic and --talk");
+    QTest::newRow("no playback plug-in") << QStringList{QStringLiteral("--play")} << QStringList{}
+                                         << QStringList{QString()} << QStringLiteral("wavesink_plugin");
+    QTest::newRow("no capture plug-in") << QStringList{QStringLiteral("--play"), QStringLiteral("--mic")}
+                                        << QStringList{} << QStringList{QStringLiteral("wavesink_plugin")}
+                                        << QStringLiteral("wavesource_plugin");
+    QTest::newRow("capture input refused")
+        << QStringList{QStringLiteral("--mic")} << QStringList{QStringLiteral("VORLINK_AUDIO_IN=file:@stereo.wav")}
+        << QStringList{} << QStringLiteral("stereo.wav");
+    QTest::newRow("capture input unknown")
+        << QStringList{QStringLiteral("--mic"), QStringLiteral("--play")}
+        << QStringList{QStringLiteral("VORLINK_AUDIO_IN=radio"), QStringLiteral("VORLINK_AUDIO_OUT=null")} << QStringList{}
+        << QStringLiteral("unknown audio input \"radio\"");
+}
+
+void TestTalkCli::audioErrors()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, pluginsBeside);
+    QFETCH(QString, named);
+    writeFile(m_dir.filePath(QStringLiteral("tone.wav")), wavFile(littleEndian(toneSamples(800, 440))));
+    auto resolve = [&](QString text) { return text.replace(QLatin1Char('@'), m_dir.path() + QLatin1Char('/')); };
+    for (QString &e : extra)
+        e = resolve(e);
+    for (QString &e : env)
+        e = resolve(e);
+
+    QString program = QStringLiteral(TALK_EXE);
+    QTemporaryDir bare;
+    if (!pluginsBeside.isEmpty()) {
+        // The program alone in a folder (plus the plug-ins named), with no extra search path.
+        program = bare.filePath(QStringLiteral("vorlink-talk"));
+        QVERIFY(QFile::copy(QStringLiteral(TALK_EXE), program));
+        for (const QString &plugin : pluginsBeside) {
+            if (!plugin.isEmpty())
+                QVERIFY(QFile::copy(vorlink::test::builtPluginPath(plugin), bare.filePath(plugin + QStringLiteral(".so"))));
+        }
+        env << QStringLiteral("VORLINK_PLUGIN_PATH");
+    }
+
+    TestTalkServer server;
+    Client client(baseArgs(server) + extra, env, program);
+    QVERIFY(client.waitForExit(15000));
+    QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(client.process.readAllStandardError());
+    QVERIFY2(client.process.exitCode() == 2, qPrintable(err));
+    QVERIFY2(err.contains(named), qPrintable(err));
+    QVERIFY(client.process.readAllStandardOutput().isEmpty());
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestTalkCli::micTalksAndPlayHears()
+{
+    // The talker's microphone is a WAV file of a 440 Hz tone; the listener records what it hears
+    // and plays it into a WAV file.
+    RelayServer server;
+    const QString tone = m_dir.filePath(QStringLiteral("mic440.wav"));
+    const QString heard = m_dir.filePath(QStringLiteral("mic-heard.wav"));
+    const QString played = m_dir.filePath(QStringLiteral("mic-played.wav"));
+    writeFile(tone, wavFile(littleEndian(toneSamples(8000 * 10, 440))));
+    QFile::remove(played);
+
+    Client listener(relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play"),
+                    {QStringLiteral("VORLINK_AUDIO_OUT=file:") + played});
+    QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
+    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic"),
+                  {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone});
+    QVERIFY(talker.waitForEvent("P_SYNC_ONLINECOUNT"));
+    QVERIFY(listener.waitForEvent("P_USER_ENTER"));
+
+    // Capture runs, but nothing goes out before the floor is held.
+    QTest::qWait(600);
+    QCOMPARE(server.voiceReceived, 0);
+
+    talker.command("ptt-down");
+    QVERIFY(talker.waitForEvent("P_START_RECORD"));
+    QVERIFY(listener.waitForEvent("P_USER_AUDIO", 6, 10000));
+    talker.command("ptt-up");
+    QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING"));
+    // After the release nothing more is sent.
+    QTest::qWait(600);
+    const int received = server.voiceReceived;
+    const int heardPackets = listener.count("P_USER_AUDIO");
+    QTest::qWait(600);
+    QCOMPARE(server.voiceReceived, received);
+    QCOMPARE(listener.count("P_USER_AUDIO"), heardPackets);
+
+    // Everything heard is played (the file device plays in real time).
+    vorlink::test::Wav out;
+    QString error;
+    QVERIFY(waitUntil([&] {
+        return vorlink::test::readWav(played, &out, &error) && out.data.size() >= heardPackets * 3200;
+    }, 10000));
+
+    talker.command("quit");
+    listener.command("quit");
+    QVERIFY(talker.waitForExit() && listener.waitForExit());
+    QVERIFY2(talker.process.exitCode() == 0, talker.process.readAllStandardError().constData());
+    QVERIFY2(listener.process.exitCode() == 0, listener.process.readAllStandardError().constData());
+    for (const QByteArray &line : talker.lines + listener.lines)
+        QVERIFY2(QJsonDocument::fromJson(line).isObject(), line.constData());
+
+    // The recording holds the microphone's tone...
+    vorlink::test::Wav rec;
+    QVERIFY2(vorlink::test::readWav(heard, &rec, &error), qPrintable(error));
+    QCOMPARE(rec.data.size(), heardPackets * 3200);
+    const double hz = pitchOf(rec.data.mid(3200));
+    QVERIFY2(std::abs(hz - 440) < 44, qPrintable(QStringLiteral("heard %1 Hz").arg(hz)));
+    // ...and what was played is exactly what was heard, in order.
+    QVERIFY2(vorlink::test::readWav(played, &out, &error), qPrintable(error));
+    QCOMPARE(out.rate, 8000);
+    QCOMPARE(out.channels, 1);
+    QCOMPARE(out.bits, 16);
+    QCOMPARE(out.data.size(), rec.data.size());
+    QVERIFY(out.data == rec.data);
+}
+
+void TestTalkCli::micAndPlayOnPulseAudio()
+{
+    // Two complete push-to-talk clients on one sound server: each talks from a microphone of its
+    // own (sine sources of 440 and 700 Hz) and plays what it hears on the server's one output.
+    vorlink::test::PrivatePulse pulse;
+    QString error;
+    if (!pulse.start({QStringLiteral("module-sine-source source_name=mic_a frequency=440 rate=8000"),
+                      QStringLiteral("module-sine-source source_name=mic_b frequency=700 rate=8000")},
+                     &error))
+        QSKIP(qPrintable(QStringLiteral("no PulseAudio server: %1").arg(error)));
+    QVERIFY(pulse.pactl({QStringLiteral("info")}));
+
+    RelayServer server;
+    const QStringList common{QStringLiteral("PULSE_SERVER=") + pulse.server(), QStringLiteral("VORLINK_AUDIO_IN"),
+                             QStringLiteral("VORLINK_AUDIO_OUT"), QStringLiteral("PULSE_SINK=vorlink_pipe")};
+    Client a(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic") << QStringLiteral("--play"),
+             common + QStringList{QStringLiteral("PULSE_SOURCE=mic_a")});
+    Client b(relayArgs(server, "2002", "Bea") << QStringLiteral("--mic") << QStringLiteral("--play"),
+             common + QStringList{QStringLiteral("PULSE_SOURCE=mic_b")});
+    QVERIFY(a.waitForEvent("P_SYNC_ONLINECOUNT"));
+    QVERIFY(b.waitForEvent("P_SYNC_ONLINECOUNT"));
+    QVERIFY(waitUntil([&] { return a.count("P_USER_ENTER") + b.count("P_USER_ENTER") >= 1; }));
+
+    // One talks, the other is heard on the output; then the other way round.
+    auto talk = [&](Client &talker, Client &listener, double expectedHz) {
+        const int before = listener.count("P_USER_AUDIO");
+        const int stopsBefore = listener.count("P_USER_STOP_SPEAKING");
+        const int grantsBefore = talker.count("P_START_RECORD");
+        pulse.clearPlayed();
+        talker.command("ptt-down");
+        QVERIFY(talker.waitForEvent("P_START_RECORD", grantsBefore + 1));
+        QVERIFY(listener.waitForEvent("P_USER_AUDIO", before + 5, 10000));
+        talker.command("ptt-up");
+        QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING", stopsBefore + 1));
+        const qsizetype heardBytes = (listener.count("P_USER_AUDIO") - before) * 3200;
+        QByteArray sound;
+        QVERIFY2(waitUntil([&] {
+                     sound = loudPart(pulse.played());
+                     return sound.size() >= heardBytes - 3200;
+                 }, 10000),
+                 qPrintable(QStringLiteral("%1 of %2 bytes played").arg(sound.size()).arg(heardBytes)));
+        // The middle of what was played: clear of the codec's start and of the other's last words.
+        const qsizetype quarter = sound.size() / 8 * 2;
+        const double hz = pitchOf(sound.mid(quarter, sound.size() / 2));
+        QVERIFY2(std::abs(hz - expectedHz) < expectedHz / 10, qPrintable(QStringLiteral("played %1 Hz (%2 loud bytes of %3)").arg(hz).arg(sound.size()).arg(pulse.played().size())));
+        // Let the output fall silent before the other one talks.
+        QVERIFY(waitUntil([&] {
+            const QByteArray tail = pulse.played().right(1600);
+            return tail.size() == 1600 && loudPart(tail).isEmpty();
+        }, 10000));
+    };
+    talk(a, b, 440);
+    if (QTest::currentTestFailed())
+        return;
+    talk(b, a, 700);
+    if (QTest::currentTestFailed())
+        return;
+
+    a.command("quit");
+    b.command("quit");
+    QVERIFY(a.waitForExit() && b.waitForExit());
+    QVERIFY2(a.process.exitCode() == 0, a.process.readAllStandardError().constData());
+    QVERIFY2(b.process.exitCode() == 0, b.process.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestTalkCli)
