@@ -120,16 +120,19 @@ public:
     {
         ++starts;
         running = true;
-        co_return co_await m_real.startRecord([this, onData](const QByteArray &chunk) {
+        DataHandler counted = [this, onData](const QByteArray &chunk) {
             ++chunks;
             onData(chunk);
-        });
+        };
+        const MethodResult result = co_await m_real.startRecord(std::move(counted));
+        co_return result;
     }
     QCoro::Task<MethodResult> stopRecord() override
     {
         ++stops;
         running = false;
-        co_return co_await m_real.stopRecord();
+        const MethodResult result = co_await m_real.stopRecord();
+        co_return result;
     }
     void reset() { starts = stops = chunks = 0; }
     int starts = 0, stops = 0, chunks = 0;
@@ -144,17 +147,20 @@ public:
     QCoro::Task<MethodResult> start() override
     {
         ++starts;
-        co_return co_await m_real.start();
+        const MethodResult result = co_await m_real.start();
+        co_return result;
     }
     QCoro::Task<MethodResult> play(const QByteArray &pcm) override
     {
         ++plays;
-        co_return co_await m_real.play(pcm);
+        const MethodResult result = co_await m_real.play(pcm);
+        co_return result;
     }
     QCoro::Task<MethodResult> stop() override
     {
         ++stops;
-        co_return co_await m_real.stop();
+        const MethodResult result = co_await m_real.stop();
+        co_return result;
     }
     void reset() { starts = stops = plays = 0; }
     int starts = 0, stops = 0, plays = 0;
@@ -509,7 +515,8 @@ private slots:
             const int i = memberIndex(page, m_peerUid);
             return i >= 0 && !page->members().at(i).isTalking;
         }, 15000));
-        QVERIFY(m_sink->plays >= 100);
+        // Voice comes ten frames (200 ms) to a packet.
+        QVERIFY2(m_sink->plays >= 10, qPrintable(QString::number(m_sink->plays)));
         QVERIFY(peer.quit());
 
         // Leaving closes the playback file; it holds the peer's tone.

@@ -67,6 +67,13 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent) : BasePageWidgetSt
     onBeforeBack = [this]() { return exit(); };
     m_talkTimer.setInterval(PocTiming::current().secondMs);
     connect(&m_talkTimer, &QTimer::timeout, this, &PocPage::onTalkTick);
+    m_reloginTimer.setSingleShot(true);
+    connect(&m_reloginTimer, &QTimer::timeout, this, [this] {
+        if (m_exited)
+            return;
+        Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
+        sendSwitchGroup(std::nullopt);
+    });
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
 }
@@ -206,10 +213,13 @@ QCoro::Task<void> PocPage::open()
     if (m_exited)
         co_return;
     QPointer<PocPage> target(this);
-    co_await WaveSource::startRecord([target](const QByteArray &chunk) {
+    // Handlers are named before the co_await: this compiler destroys temporaries of an awaited
+    // call twice.
+    WaveSourcePlatform::DataHandler handler = [target](const QByteArray &chunk) {
         if (target)
             target->onRecord(chunk);
-    });
+    };
+    co_await WaveSource::startRecord(std::move(handler));
     if (!self || m_exited)
         co_return;
     co_await WaveSink::start();
@@ -236,10 +246,11 @@ QCoro::Task<void> PocPage::restartRecordAndPlay()
     if (!self || m_exited)
         co_return;
     QPointer<PocPage> target(this);
-    co_await WaveSource::startRecord([target](const QByteArray &chunk) {
+    WaveSourcePlatform::DataHandler handler = [target](const QByteArray &chunk) {
         if (target)
             target->onRecord(chunk);
-    });
+    };
+    co_await WaveSource::startRecord(std::move(handler));
     if (!self || m_exited)
         co_return;
     co_await WaveSink::start();
@@ -331,13 +342,11 @@ void PocPage::handleMsgFromThread(const THREAD_MSG &msg)
     emit engineEvent(msg);
     switch (msg.cmd) {
     case THREAD_CMD::S_DISCONNECTED:
+        // One attempt pending at a time: a second report of the same loss restarts the wait
+        // instead of doubling the attempts.
         if (m_server) {
-            QTimer::singleShot(PocTiming::current().reloginDelayMs, this, [this] {
-                if (m_exited)
-                    return;
-                Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
-                sendSwitchGroup(std::nullopt);
-            });
+            m_reloginTimer.setInterval(PocTiming::current().reloginDelayMs);
+            m_reloginTimer.start();
         }
         break;
     case THREAD_CMD::P_LOGIN_SUCCEED:
@@ -513,7 +522,8 @@ QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
             name = m.name;
     QPointer<PocPage> self(this);
     m_confirming = true;
-    const std::optional<int> choice = co_await Common::showConfirmDialog(this, QStringLiteral("选呼 ") + name + QStringLiteral("?"), 2);
+    const QString question = QStringLiteral("选呼 ") + name + QStringLiteral("?");
+    const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
     if (!self)
         co_return;
     m_confirming = false;
@@ -544,6 +554,7 @@ QCoro::Task<void> PocPage::exit()
     if (m_exited)
         co_return;
     m_talkTimer.stop();
+    m_reloginTimer.stop();
     if (m_eventHandlerInstalled) {
         Manager::_getInstance()->eventChannel.removeMessageHandler();
         m_eventHandlerInstalled = false;

@@ -158,6 +158,7 @@ private:
     QString m_promptText;
     int m_talkSeconds = 0;
     QTimer m_talkTimer;
+    QTimer m_reloginTimer;
     QList<ONLINE_USER> m_members;
     bool m_spaceHeld = false;
     bool m_confirming = false;
