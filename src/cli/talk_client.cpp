@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kChunkMs = 20;
 constexpr int kExitWaitMs = 3000;
+constexpr qsizetype kMaxCommandBytes = 64 * 1024;
 
 QByteArray jsonString(const QString &text)
 {
@@ -206,7 +207,7 @@ void TalkClient::onStdinReadable()
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) {
         m_stdin->setEnabled(false);
-        if (!m_stdinBuffer.trimmed().isEmpty())
+        if (!m_skipToNewline && !m_stdinBuffer.trimmed().isEmpty())
             handleCommand(QString::fromUtf8(m_stdinBuffer));
         m_stdinBuffer.clear();
         quit(); // end of input
@@ -215,9 +216,19 @@ void TalkClient::onStdinReadable()
     m_stdinBuffer.append(buffer, qsizetype(n));
     qsizetype newline;
     while ((newline = m_stdinBuffer.indexOf('\n')) >= 0 && !m_quitting) {
-        const QString line = QString::fromUtf8(m_stdinBuffer.left(newline));
+        const QByteArray line = m_stdinBuffer.left(newline);
         m_stdinBuffer.remove(0, newline + 1);
-        handleCommand(line);
+        if (m_skipToNewline) {
+            m_skipToNewline = false; // the end of a line too long to be a command
+            continue;
+        }
+        handleCommand(QString::fromUtf8(line));
+    }
+    if (m_stdinBuffer.size() > kMaxCommandBytes) {
+        // No command is this long: input that never ends a line must not fill the memory.
+        diagnostic(QStringLiteral("input line too long, dropped"));
+        m_stdinBuffer.clear();
+        m_skipToNewline = true;
     }
 }
 

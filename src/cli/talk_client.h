@@ -61,6 +61,7 @@ private:
 
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
+    bool m_skipToNewline = false; // dropping the rest of an overlong input line
     QTimer m_reconnectTimer;
     QTimer m_streamTimer;
     QTimer m_exitTimer;

@@ -467,10 +467,16 @@ void TestTalkCli::jsonLinesAndCommands()
     client.command("p2p 42");
     QVERIFY(server.waitForTcpCode(9));
     QCOMPARE(server.tcpPacketsWithCode(9).first(), packet(9, 0, be32(7) + be32(42)));
+    // A line far too long to be a command is dropped whole, end included.
+    client.process.write(QByteArray(200000, 'x') + "p2p 43\n");
     client.command("bogus words");
     client.command("p2p-exit 42");
     QVERIFY(server.waitForTcpCode(11));
-    QVERIFY(client.process.readAllStandardError().contains("unknown command: bogus words"));
+    const QByteArray err = client.process.readAllStandardError();
+    QVERIFY(err.contains("input line too long"));
+    QVERIFY(err.contains("unknown command: bogus words"));
+    QVERIFY(!err.contains("xxx"));
+    QCOMPARE(server.tcpPacketsWithCode(9).size(), 1);
 
     client.command("switch 8");
     QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 2));
