@@ -662,9 +662,12 @@ private slots:
                 attempts.append(clock.elapsed());
         });
         int logins = 0;
+        QList<qint64> losses;
         const auto eventWatch = connect(page, &PocPage::engineEvent, page, [&](const THREAD_MSG &m) {
             if (m.cmd == THREAD_CMD::P_LOGIN_SUCCEED)
                 ++logins;
+            if (m.cmd == THREAD_CMD::S_DISCONNECTED)
+                losses.append(clock.elapsed());
         });
         const auto unwatch = qScopeGuard([&] {
             disconnect(sentWatch);
@@ -673,11 +676,20 @@ private slots:
         const quint16 http = QUrl(m_service->apiOrigin()).port();
         const quint16 tcp = m_service->talk()->tcpPort();
         const quint16 udp = m_service->talk()->udpPort();
-        m_service.reset();
         const qint64 stopped = clock.elapsed();
+        m_service.reset();
         QVERIFY(QTest::qWaitFor([&] { return attempts.size() >= 2; }, 15000));
-        // One attempt every 3 seconds, each after the last one failed.
-        QVERIFY(attempts.at(0) - stopped >= 3000);
+        // Each attempt comes 3 seconds after the loss reported before it, and each one fails again.
+        QVERIFY(losses.size() >= 2);
+        QVERIFY(losses.at(0) >= stopped);
+        for (qint64 attempt : std::as_const(attempts)) {
+            qint64 lastLoss = -1;
+            for (qint64 loss : std::as_const(losses))
+                if (loss <= attempt)
+                    lastLoss = loss;
+            QVERIFY(lastLoss >= 0);
+            QVERIFY2(attempt - lastLoss >= 3000, qPrintable(QString::number(attempt - lastLoss)));
+        }
         QVERIFY(attempts.at(1) - attempts.at(0) >= 3000);
         QCOMPARE(Toast::currentMessage(), u"Login..."_s);
 
@@ -719,6 +731,41 @@ private slots:
         // The engine has left the group.
         QVERIFY(peer.waitFor(peerEvent("P_USER_LEAVE", m_selfUid)));
         QVERIFY(peer.quit());
+    }
+
+    void restartsCaptureAndPlaybackOnDeviceChange()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QCOMPARE(m_source->starts, 1);
+        QCOMPARE(m_sink->starts, 1);
+        const MessageChannel hostEvents(u"vorlink/main.event"_s);
+        // Other messages are ignored.
+        hostEvents.send(u"SOMETHING_ELSE"_s);
+        hostEvents.send(42);
+        QTest::qWait(200);
+        QCOMPARE(m_source->stops, 0);
+        QCOMPARE(m_sink->stops, 0);
+
+        hostEvents.send(u"RESTART_RECORD_AND_PLAY"_s);
+        QVERIFY(QTest::qWaitFor([&] { return m_sink->starts == 2; }, 5000));
+        QCOMPARE(m_source->stops, 1);
+        QCOMPARE(m_sink->stops, 1);
+        QCOMPARE(m_source->starts, 2);
+        // Captured chunks still reach the engine while talking.
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        const int before = page->sentPcmChunks();
+        QVERIFY(QTest::qWaitFor([&] { return page->sentPcmChunks() >= before + 10; }, 5000));
+        release(page, false);
+
+        // Once the screen is left, the message restarts nothing.
+        m_app->navigator()->pop();
+        QVERIFY(QTest::qWaitFor([&] { return m_source->stops == 2; }, 5000));
+        hostEvents.send(u"RESTART_RECORD_AND_PLAY"_s);
+        QTest::qWait(300);
+        QCOMPARE(m_source->starts, 2);
+        QCOMPARE(m_sink->starts, 2);
     }
 
     // Pictures of the screen for the documentation, written only when VORLINK_SCREENSHOT_DIR names

@@ -68,6 +68,8 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent) : BasePageWidgetSt
     m_talkTimer.setInterval(PocTiming::current().secondMs);
     connect(&m_talkTimer, &QTimer::timeout, this, &PocPage::onTalkTick);
     m_reloginTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait between attempts is a promise.
+    m_reloginTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_reloginTimer, &QTimer::timeout, this, [this] {
         if (m_exited)
             return;
