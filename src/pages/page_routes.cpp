@@ -8,7 +8,8 @@ namespace vorlink {
 
 void registerPageRoutes(Routers &routers)
 {
-    routers.setBuilder(QStringLiteral("/poc"), [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
+    routers.setBuilder(QStringLiteral("/poc"),
+                       [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

@@ -80,7 +80,8 @@ private slots:
         AudioWaveController controller;
         AudioWave wave(&controller, 12);
         controller.start();
-        QVERIFY(QTest::qWaitFor([&] { return wave.clockValue() >= 0.3 && wave.cycles() == 0; }, 5000) || wave.cycles() > 0);
+        QVERIFY(QTest::qWaitFor([&] { return wave.clockValue() >= 0.3 && wave.cycles() == 0; }, 5000) ||
+                wave.cycles() > 0);
         const int cycles = wave.cycles();
         const double at = wave.clockValue();
         controller.start();

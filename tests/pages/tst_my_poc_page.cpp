@@ -63,7 +63,8 @@ private slots:
         SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++m_settingsFiles)));
         qputenv("VORLINK_AUDIO_IN", "silence");
         m_opened.clear();
-        Manager::_getInstance()->groupList = {GROUP(11, QStringLiteral("Alpha")), GROUP(12, QStringLiteral("Beta & Co"))};
+        Manager::_getInstance()->groupList = {GROUP(11, QStringLiteral("Alpha")),
+                                              GROUP(12, QStringLiteral("Beta & Co"))};
         m_app = std::make_unique<MyApp>(QStringLiteral("en"));
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
@@ -126,7 +127,8 @@ private slots:
         QVERIFY(QCoro::waitFor(page->toPoc(12, QStringLiteral("Beta & Co"))));
         QCOMPARE(m_opened, QStringList{QStringLiteral("/poc?gid=12&gname=Beta%20%26%20Co")});
         QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gid")), std::optional<QString>(QStringLiteral("12")));
-        QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gname")), std::optional<QString>(QStringLiteral("Beta & Co")));
+        QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gname")),
+                 std::optional<QString>(QStringLiteral("Beta & Co")));
         QCOMPARE(page->lastGid, 12);
         QVERIFY(page->lastGroupBar()->isVisibleTo(page));
         QCOMPARE(page->lastGroupText(), QStringLiteral("Lasted group: Beta & Co"));
@@ -169,7 +171,8 @@ private slots:
         QCOMPARE(Toast::currentMessage(), QStringLiteral("Record permission must be enabled."));
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gid")), std::optional<QString>(QStringLiteral("11")));
-        QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gname")), std::optional<QString>(QStringLiteral("Alpha")));
+        QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gname")),
+                 std::optional<QString>(QStringLiteral("Alpha")));
         QCOMPARE(page->lastGname, QStringLiteral("Alpha"));
     }
 };

@@ -48,11 +48,25 @@ constexpr int kRate = 8000;
 QByteArray wavFile(const QList<qint16> &samples)
 {
     QByteArray wav("RIFF", 4);
-    auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
     u32(quint32(36 + samples.size() * 2));
     wav.append("WAVEfmt ", 8);
-    u32(16); u16(1); u16(1); u32(kRate); u32(kRate * 2); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
     wav.append("data", 4);
     u32(quint32(samples.size() * 2));
     for (qint16 s : samples)
@@ -186,8 +200,9 @@ public:
     }
     bool waitFor(const QByteArray &text, int timeoutMs = 15000)
     {
-        return QTest::qWaitFor([&] { return output.contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs)
-               && output.contains(text);
+        return QTest::qWaitFor([&] { return output.contains(text) || m_process.state() == QProcess::NotRunning; },
+                               timeoutMs) &&
+               output.contains(text);
     }
     void command(const QByteArray &line) { m_process.write(line + '\n'); }
     bool quit()
@@ -242,11 +257,15 @@ private:
 
     QStringList peerArgs(const QString &name) const
     {
-        return {u"--deployment"_s, m_deploymentFile, u"--server"_s, u"127.0.0.1"_s,
-                u"--tcp-port"_s, QString::number(m_service->talk()->tcpPort()),
-                u"--udp-port"_s, QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s, QString::number(Manager::_getInstance()->userId), u"--uid"_s, QString::number(m_peerUid),
-                u"--gid"_s, QString::number(m_gid), u"--name"_s, name, u"--exit-after"_s, u"120"_s};
+        return {u"--deployment"_s, m_deploymentFile,
+                u"--server"_s,     u"127.0.0.1"_s,
+                u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
+                u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
+                u"--aid"_s,        QString::number(Manager::_getInstance()->userId),
+                u"--uid"_s,        QString::number(m_peerUid),
+                u"--gid"_s,        QString::number(m_gid),
+                u"--name"_s,       name,
+                u"--exit-after"_s, u"120"_s};
     }
 
     // Starts the console on "/error" and opens the talk screen on top of it.
@@ -342,7 +361,8 @@ private slots:
         Manager::init();
         Manager *m = Manager::_getInstance();
         m->appVersion = u"0.1.0"_s;
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+        const QJsonObject answer =
+            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         LoginPage::fillManager(answer);
         QVERIFY(m->userId > 0);
@@ -495,10 +515,12 @@ private slots:
         talk.close();
 
         TalkPeer peer(peerArgs(u"Talker"_s) + QStringList{u"--talk"_s, talkPath});
-        QVERIFY(QTest::qWaitFor([&] {
-            const int i = memberIndex(page, m_peerUid);
-            return i >= 0 && page->members().at(i).isTalking;
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int i = memberIndex(page, m_peerUid);
+                return i >= 0 && page->members().at(i).isTalking;
+            },
+            15000));
         // The talking member's tile is drawn red.
         const int index = memberIndex(page, m_peerUid);
         const QImage tiles = page->memberTiles()->grab().toImage();
@@ -511,10 +533,12 @@ private slots:
                     ++red;
             }
         QVERIFY2(red > 50, qPrintable(QString::number(red)));
-        QVERIFY(QTest::qWaitFor([&] {
-            const int i = memberIndex(page, m_peerUid);
-            return i >= 0 && !page->members().at(i).isTalking;
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int i = memberIndex(page, m_peerUid);
+                return i >= 0 && !page->members().at(i).isTalking;
+            },
+            15000));
         // Voice comes ten frames (200 ms) to a packet.
         QVERIFY2(m_sink->plays >= 10, qPrintable(QString::number(m_sink->plays)));
         QVERIFY(peer.quit());
@@ -537,10 +561,12 @@ private slots:
         QVERIFY(page);
         peer.command("ptt-down");
         QVERIFY(peer.waitFor(R"("event":"P_START_RECORD")"));
-        QVERIFY(QTest::qWaitFor([&] {
-            const int i = memberIndex(page, m_peerUid);
-            return i >= 0 && page->members().at(i).isTalking;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int i = memberIndex(page, m_peerUid);
+                return i >= 0 && page->members().at(i).isTalking;
+            },
+            10000));
 
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return count(page, THREAD_CMD::C_REQ_MIC) == 1; }, 5000));

@@ -20,7 +20,10 @@ void AudioWaveController::stop()
 }
 
 AudioWave::AudioWave(AudioWaveController *controller, int count, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_clock(new QVariantAnimation(this)), m_count(count)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_clock(new QVariantAnimation(this))
+    , m_count(count)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(128, 48);

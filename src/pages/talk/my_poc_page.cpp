@@ -18,7 +18,8 @@
 
 namespace vorlink {
 
-CollapsingTitle::CollapsingTitle(QWidget *parent) : QWidget(parent)
+CollapsingTitle::CollapsingTitle(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pocHeader"));
     setFixedHeight(kExpanded);
@@ -65,7 +66,8 @@ void CollapsingTitle::paintEvent(QPaintEvent *)
     p.drawText(QRect(20, 0, width() - 40, height() - 12), Qt::AlignLeft | Qt::AlignBottom, m_title);
 }
 
-MyPocPage::MyPocPage(QWidget *parent) : BasePageWidgetState(parent)
+MyPocPage::MyPocPage(QWidget *parent)
+    : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("MyPocPage"));
     auto *body = new QWidget;
@@ -80,11 +82,11 @@ MyPocPage::MyPocPage(QWidget *parent) : BasePageWidgetState(parent)
     m_list->setIconSize(QSize(28, 28));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setStyleSheet(QStringLiteral("QListWidget::item { height: 56px; padding-left: 12px; border-bottom: 1px solid #EEEEEE; }"));
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget::item { height: 56px; padding-left: 12px; border-bottom: 1px solid #EEEEEE; }"));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_header, &CollapsingTitle::setScrollOffset);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        toPoc(item->data(Qt::UserRole).toInt(), item->text());
-    });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { toPoc(item->data(Qt::UserRole).toInt(), item->text()); });
     col->addWidget(m_list, 1);
 
     m_lastLabel = new QLabel;

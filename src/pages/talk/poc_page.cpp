@@ -32,7 +32,8 @@ const QString kRestartRecordAndPlay = QStringLiteral("RESTART_RECORD_AND_PLAY");
 
 QString bannerStyle(const QColor &colour)
 {
-    return QStringLiteral("QLabel#pocBanner { background: %1; color: white; border-radius: 8px; font-size: 16px; padding: 0 12px; }")
+    return QStringLiteral("QLabel#pocBanner { background: %1; color: white; border-radius: 8px; font-size: 16px; "
+                          "padding: 0 12px; }")
         .arg(colour.name());
 }
 
@@ -56,7 +57,8 @@ PocTiming &PocTiming::current()
     return timing;
 }
 
-PocPage::PocPage(const RouteSettings &route, QWidget *parent) : BasePageWidgetState(parent)
+PocPage::PocPage(const RouteSettings &route, QWidget *parent)
+    : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("PocPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -117,11 +119,11 @@ QWidget *PocPage::createBody()
     m_groupList->setFixedWidth(220);
     m_groupList->setFocusPolicy(Qt::NoFocus);
     m_groupList->setIconSize(QSize(22, 22));
-    m_groupList->setStyleSheet(QStringLiteral("QListWidget { border: none; border-right: 1px solid #E0E0E0; background: white; }"
-                                              "QListWidget::item { height: 44px; padding-left: 8px; }"));
-    connect(m_groupList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        chooseGroup(item->data(Qt::UserRole).toInt(), item->text());
-    });
+    m_groupList->setStyleSheet(
+        QStringLiteral("QListWidget { border: none; border-right: 1px solid #E0E0E0; background: white; }"
+                       "QListWidget::item { height: 44px; padding-left: 8px; }"));
+    connect(m_groupList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseGroup(item->data(Qt::UserRole).toInt(), item->text()); });
     row->addWidget(m_groupList);
 
     auto *right = new QWidget(body);
@@ -156,7 +158,8 @@ QWidget *PocPage::createBody()
     m_prompt = new QWidget(area);
     m_prompt->setObjectName(QStringLiteral("pocPrompt"));
     m_prompt->setAttribute(Qt::WA_StyledBackground);
-    m_prompt->setStyleSheet(QStringLiteral("QWidget#pocPrompt { background: rgba(0, 0, 0, 150); border-radius: 10px; }"));
+    m_prompt->setStyleSheet(
+        QStringLiteral("QWidget#pocPrompt { background: rgba(0, 0, 0, 150); border-radius: 10px; }"));
     auto *promptCol = new QVBoxLayout(m_prompt);
     promptCol->setContentsMargins(12, 4, 12, 8);
     promptCol->setSpacing(0);
@@ -332,8 +335,9 @@ QCoro::Task<void> PocPage::startLoginGroup()
         co_return;
     }
     Toast::show(qtTrId("poc_logining"), 1.0, kToastOffset);
-    m_server = Server{answer.value(QStringLiteral("ip")).toString(), Conv::intVal(answer.value(QStringLiteral("port1"))),
-                      Conv::intVal(answer.value(QStringLiteral("port2")))};
+    m_server =
+        Server{answer.value(QStringLiteral("ip")).toString(), Conv::intVal(answer.value(QStringLiteral("port1"))),
+               Conv::intVal(answer.value(QStringLiteral("port2")))};
     //% "Console"
     sendSwitchGroup(qtTrId("console"));
 }
@@ -605,7 +609,9 @@ void PocPage::refresh()
     m_banner->setText(bannerText());
     QColor colour(0x9E, 0x9E, 0x9E);
     if (m_loggedIn)
-        colour = m_broadcastMode ? QColor(0xE5, 0x39, 0x35) : m_p2pPeer ? QColor(0xFF, 0xB3, 0x00) : QColor(0x43, 0xA0, 0x47);
+        colour = m_broadcastMode ? QColor(0xE5, 0x39, 0x35)
+                 : m_p2pPeer     ? QColor(0xFF, 0xB3, 0x00)
+                                 : QColor(0x43, 0xA0, 0x47);
     m_banner->setStyleSheet(bannerStyle(colour));
     m_online->setText(onlineText());
     m_tiles->setMembers(m_members, selfUid());

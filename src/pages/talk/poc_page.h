@@ -35,16 +35,16 @@ struct RouteSettings;
 
 // Intervals of the talk screen; tests shorten them.
 struct PocTiming {
-    int secondMs = 1000;         // one second of the talking counter
-    int reqMicDelayMs = 500;     // from the beep to the floor request
-    int reloginDelayMs = 3000;   // from a disconnection to the next login attempt
+    int secondMs = 1000;       // one second of the talking counter
+    int reqMicDelayMs = 500;   // from the beep to the floor request
+    int reloginDelayMs = 3000; // from a disconnection to the next login attempt
     static PocTiming &current();
 };
 
 class PocPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    static constexpr int kTalkLimitSeconds = 59;  // the floor is given back when the counter passes it
+    static constexpr int kTalkLimitSeconds = 59; // the floor is given back when the counter passes it
     static constexpr double kToastOffset = 454;
     static constexpr qint64 kSelfUidBase = 80000000;
 

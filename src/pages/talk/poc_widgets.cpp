@@ -14,7 +14,8 @@ const QColor kIdleBlue(0x1E, 0x88, 0xE5);
 const QColor kPttGreen(0x43, 0xA0, 0x47);
 } // namespace
 
-MemberTilesView::MemberTilesView(QWidget *parent) : QWidget(parent)
+MemberTilesView::MemberTilesView(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("memberTiles"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -90,12 +91,14 @@ void MemberTilesView::paintEvent(QPaintEvent *)
             p.setBrush(QColor(0, 0, 0, 0x14));
             p.drawRoundedRect(tile.adjusted(4, 4, -4, -4), 8, 8);
         }
-        const QString image = m.uid == m_selfUid ? QStringLiteral("images/star.png") : QStringLiteral("images/device.png");
+        const QString image =
+            m.uid == m_selfUid ? QStringLiteral("images/star.png") : QStringLiteral("images/device.png");
         const QPixmap pixmap = assetPixmap(image, QSize(48, 48), colour, dpr);
         p.drawPixmap(QRect(tile.center().x() - 24, tile.top() + 12, 48, 48), pixmap);
         p.setPen(m.isTalking ? kTalkingRed : QColor(0x33, 0x33, 0x33));
         const QRect textRect(tile.left() + 4, tile.top() + 66, tile.width() - 8, 24);
-        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, metrics.elidedText(m.name, Qt::ElideRight, textRect.width()));
+        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter,
+                   metrics.elidedText(m.name, Qt::ElideRight, textRect.width()));
     }
 }
 
@@ -119,7 +122,8 @@ void MemberTilesView::mouseReleaseEvent(QMouseEvent *event)
         emit memberTapped(m_members.at(index).uid);
 }
 
-PttButton::PttButton(QWidget *parent) : QWidget(parent)
+PttButton::PttButton(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pttButton"));
     setFixedSize(180, 180);
