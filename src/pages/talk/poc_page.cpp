@@ -214,21 +214,10 @@ void PocPage::showEvent(QShowEvent *event)
 
 QCoro::Task<void> PocPage::open()
 {
-    QPointer<PocPage> self(this);
     if (m_exited)
         co_return;
     QPointer<PocPage> target(this);
-    // Handlers are named before the co_await: this compiler destroys temporaries of an awaited
-    // call twice.
-    WaveSourcePlatform::DataHandler handler = [target](const QByteArray &chunk) {
-        if (target)
-            target->onRecord(chunk);
-    };
-    co_await WaveSource::startRecord(std::move(handler));
-    if (!self || m_exited)
-        co_return;
-    co_await WaveSink::start();
-    if (!self || m_exited)
+    if (!co_await startAudio())
         co_return;
     m_audioStarted = true;
 
@@ -250,15 +239,23 @@ QCoro::Task<void> PocPage::restartRecordAndPlay()
     co_await WaveSink::stop();
     if (!self || m_exited)
         co_return;
-    QPointer<PocPage> target(this);
-    WaveSourcePlatform::DataHandler handler = [target](const QByteArray &chunk) {
-        if (target)
-            target->onRecord(chunk);
+    co_await startAudio();
+}
+
+QCoro::Task<bool> PocPage::startAudio()
+{
+    QPointer<PocPage> self(this);
+    // The handler is named before the co_await: this compiler destroys temporaries of an awaited
+    // call twice.
+    WaveSourcePlatform::DataHandler handler = [self](const QByteArray &chunk) {
+        if (self)
+            self->onRecord(chunk);
     };
     co_await WaveSource::startRecord(std::move(handler));
     if (!self || m_exited)
-        co_return;
+        co_return false;
     co_await WaveSink::start();
+    co_return self && !m_exited;
 }
 
 void PocPage::startEngine()

@@ -112,6 +112,8 @@ private:
     QWidget *createBody();
     QCoro::Task<void> open();
     QCoro::Task<void> restartRecordAndPlay();
+    // Starts capture into onRecord, then playback. False when the screen went away or exited meanwhile.
+    QCoro::Task<bool> startAudio();
     void startEngine();
     void send(const THREAD_MSG &msg);
     void sendSwitchGroup(const std::optional<QString> &name);
