@@ -207,6 +207,12 @@ QString Manager::GET_API_URL(const QString &method, const ApiParams &params) con
     return url;
 }
 
+bool Manager::isSuccess(const QJsonObject &answer)
+{
+    const QJsonValue ret = answer.value(QLatin1String("ret"));
+    return !ret.isUndefined() && Conv::intVal(ret) == 0;
+}
+
 QJsonObject Manager::envelope(int ret, const QString &msg)
 {
     QJsonObject o;

@@ -131,6 +131,9 @@ public:
 
     // The failure envelopes.
     static QJsonObject envelope(int ret, const QString &msg);
+    // True when an answer says success: it holds "ret" and "ret" reads as 0. An answer without
+    // "ret" is a failure.
+    static bool isSuccess(const QJsonObject &answer);
 
 private:
     Manager();

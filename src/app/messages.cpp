@@ -1,9 +1,13 @@
 #include "messages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+
+#include <memory>
+#include <vector>
 
 namespace vorlink {
 
@@ -376,26 +380,48 @@ const char *const kIds[] = {
     QT_TRID_NOOP("poc_last_login"),
 };
 
-// The compiled tables leave out empty texts, which a lookup would show as the key itself; the
-// few keys whose text is empty on purpose are answered here.
+// One language's texts: the main table, then the tables of texts that screens add beyond it
+// (translations/<area>_<locale>.ts, compiled under :/i18n). They are asked as one translator so
+// that a language switch sends a single LanguageChange. The compiled tables leave out empty
+// texts, which a lookup would show as the key itself; the few keys whose text is empty on
+// purpose are answered here.
 class TableTranslator : public QTranslator {
 public:
     explicit TableTranslator(const QString &table, QObject *parent = nullptr) : QTranslator(parent)
     {
         if (table == QLatin1String("zh_CN"))
             m_empty = {QByteArrayLiteral("space")};
+        const QDir dir(QStringLiteral(":/i18n"));
+        const QString suffix = QLatin1Char('_') + table + QStringLiteral(".qm");
+        for (const QString &file : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files, QDir::Name)) {
+            if (file.startsWith(QLatin1String("vorlink_")))
+                continue;
+            auto area = std::make_unique<QTranslator>();
+            if (area->load(dir.filePath(file)))
+                m_areas.push_back(std::move(area));
+        }
     }
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         QString text = QTranslator::translate(context, sourceText, disambiguation, n);
-        if (text.isNull() && !context && sourceText && m_empty.contains(QByteArray(sourceText)))
+        if (!text.isNull())
+            return text;
+        for (const auto &area : m_areas) {
+            text = area->translate(context, sourceText, disambiguation, n);
+            if (!text.isNull())
+                return text;
+        }
+        if (!context && sourceText && m_empty.contains(QByteArray(sourceText)))
             return QStringLiteral("");
         return text;
     }
 
+    bool isEmpty() const override { return QTranslator::isEmpty() && m_areas.empty(); }
+
 private:
     QList<QByteArray> m_empty;
+    std::vector<std::unique_ptr<QTranslator>> m_areas;
 };
 
 QPointer<QTranslator> g_translator;

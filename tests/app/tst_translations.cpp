@@ -3,6 +3,7 @@
 
 #include "messages.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -32,6 +33,19 @@ QString tsPath(const char *table)
     return QStringLiteral(VORLINK_SOURCE_DIR "/translations/vorlink_") + QLatin1String(table) + QStringLiteral(".ts");
 }
 
+// The tables of the texts that areas of screens add beyond the main table, by area name.
+QMap<QString, QString> areaTables(const char *table)
+{
+    QMap<QString, QString> areas;
+    const QDir dir(QStringLiteral(VORLINK_SOURCE_DIR "/translations"));
+    const QString suffix = QLatin1Char('_') + QLatin1String(table) + QStringLiteral(".ts");
+    for (const QString &file : dir.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
+        if (!file.startsWith(QLatin1String("vorlink_")))
+            areas.insert(file.chopped(suffix.size()), dir.filePath(file));
+    }
+    return areas;
+}
+
 } // namespace
 
 class TestTranslations : public QObject {
@@ -40,6 +54,7 @@ private slots:
     void cleanup() { Messages::setLanguage(QStringLiteral("en")); }
     void tablesHoldTheSameKeys();
     void compiledTablesAreComplete();
+    void areaTablesMatch();
     void codeUsesOnlyKnownKeys();
     void tellingTexts_data();
     void tellingTexts();
@@ -75,10 +90,38 @@ void TestTranslations::compiledTablesAreComplete()
     }
 }
 
+// Every area table has its twin in the other language with the same keys, every text of it is
+// written, no key stands in two tables, and the running console finds its texts.
+void TestTranslations::areaTablesMatch()
+{
+    const auto en = areaTables("en_US");
+    const auto zh = areaTables("zh_CN");
+    QCOMPARE(zh.keys(), en.keys());
+    QSet<QString> seen(Messages::ids().begin(), Messages::ids().end());
+    for (const QString &area : en.keys()) {
+        const QStringList enIds = tsIds(en.value(area));
+        QVERIFY2(!enIds.isEmpty(), qPrintable(area));
+        QCOMPARE(tsIds(zh.value(area)), enIds);
+        for (const QString &id : enIds) {
+            QVERIFY2(!seen.contains(id), qPrintable(area + QStringLiteral(": ") + id));
+            seen.insert(id);
+            for (const char *lang : {"en", "zh"}) {
+                Messages::setLanguage(QLatin1String(lang));
+                const QString text = qtTrId(id.toLatin1().constData());
+                QVERIFY2(!text.isEmpty() && text != id, qPrintable(area + QLatin1Char(' ') + QLatin1String(lang) + QLatin1Char(' ') + id));
+            }
+        }
+    }
+}
+
 void TestTranslations::codeUsesOnlyKnownKeys()
 {
     static const QRegularExpression use(QStringLiteral(R"((?:qtTrId|QT_TRID_NOOP)\(\s*"([^"]+)\")"));
-    const QSet<QString> known(Messages::ids().begin(), Messages::ids().end());
+    QSet<QString> known(Messages::ids().begin(), Messages::ids().end());
+    for (const QString &path : areaTables("en_US")) {
+        const QStringList ids = tsIds(path);
+        known.unite(QSet<QString>(ids.begin(), ids.end()));
+    }
     int uses = 0;
     QDirIterator it(QStringLiteral(VORLINK_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);

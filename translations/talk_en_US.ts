@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name></name>
+    <message id="poc_online_count">
+        <source>Online: </source>
+        <translation>Online: </translation>
+    </message>
+    <message id="poc_seconds">
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name></name>
+    <message id="poc_online_count">
+        <source>Online: </source>
+        <translation>在线：</translation>
+    </message>
+    <message id="poc_seconds">
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+</context>
+</TS>
