@@ -86,6 +86,7 @@ QIcon clearIcon()
 
 MyTextField::MyTextField(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
+    m_rules.isEmailFormat = m_options.isEmailFormat;
     m_rules.isNumbericAlphaFormat = m_options.isNumbericAlphaFormat;
     m_rules.isNumbericFormat = m_options.isNumbericFormat;
     m_rules.limitedChineseWordsLength = m_options.limitedChineseWordsLength;
