@@ -100,7 +100,8 @@ QCoro::Task<void> MyMgrPage::loadState()
     const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo")));
     if (!self)
         co_return;
-    if (Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+    ++stateAnswers;
+    if (!Manager::isSuccess(answer))
         co_return;
     applyStateInfo(answer);
 }

@@ -9,7 +9,6 @@
 #include "theme.h"
 #include "toast.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -86,7 +85,7 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
                 self->_onSwitchLang();
         }),
         makeRow(QStringLiteral("privacy_policy"), QStringLiteral("images/pp.png"), true, [] {
-            QDesktopServices::openUrl(privacyPolicyUrl());
+            Common::openLink(privacyPolicyUrl());
         }),
         makeRow(QStringLiteral("about"), QStringLiteral("images/about2.png"), false, {}),
     };
@@ -207,7 +206,7 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
     if (!self)
         co_return;
     m_busy = false;
-    if (answer.value(QLatin1String("ret")).isUndefined() || Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+    if (!Manager::isSuccess(answer))
         co_return;
     m->name = *name;
     m->notifyRefreshPage();
@@ -227,11 +226,7 @@ QCoro::Task<void> SettingPage::_onSwitchLang()
 
 void SettingPage::_logout()
 {
-    Manager *m = Manager::_getInstance();
-    m->userId = 0;
-    m->username.reset();
-    m->name.reset();
-    m->jwt.reset();
+    Manager::_getInstance()->endSession();
     if (NavigationHost *host = NavigationHost::current())
         host->replaceAll(QStringLiteral("/login"));
 }
