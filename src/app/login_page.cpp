@@ -185,11 +185,16 @@ QCoro::Task<void> LoginPage::_load()
     // The e-mail comes from the settings file at once; the digest from the keychain, which may
     // take seconds (a keyring prompt) or never answer (its job then times out).
     m_email->setText(SettingsStore::read(kUserKey).value_or(QString()));
-    // Ready to sign in without the mouse.
-    if (m_email->text().isEmpty())
-        m_email->lineEdit()->setFocus();
-    else
-        m_password->lineEdit()->setFocus();
+    // Ready to sign in without the mouse, once the navigator has put the screen in its window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_email->text().isEmpty())
+                m_email->lineEdit()->setFocus();
+            else
+                m_password->lineEdit()->setFocus();
+        },
+        Qt::QueuedConnection);
     m_loaded = true;
     emit loaded();
 

@@ -197,7 +197,8 @@ MyApp *TestShell::startApp(const QString &lang)
 LoginPage *TestShell::loginPage()
 {
     auto *page = qobject_cast<LoginPage *>(m_app->navigator()->currentPage());
-    if (page && !QTest::qWaitFor([page] { return page->isLoaded(); }, 10000))
+    // The e-mail is there at once; the placeholder when the keychain has answered.
+    if (page && !QTest::qWaitFor([page] { return page->isLoaded() && page->isKeychainAnswered(); }, 10000))
         return nullptr;
     return page;
 }
@@ -428,13 +429,14 @@ void TestShell::sessionEndClosesAwaitingScreens()
 {
     useStaged();
     m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":-4,"msg":"expired"})"); };
-    Routers::instance().setBuilder(QStringLiteral("/awaiting"), [](const RouteSettings &) { return new AwaitingScreen; });
+    // A route no screen is built for yet stands in.
+    QVERIFY(Routers::instance().setBuilder(QStringLiteral("/msghistory"), [](const RouteSettings &) { return new AwaitingScreen; }));
     startApp();
     Navigator *nav = m_app->navigator();
-    nav->replaceAll(QStringLiteral("/awaiting?n=1"));
-    auto *first = qobject_cast<AwaitingScreen *>(nav->currentPage());
-    nav->open(QStringLiteral("/awaiting?n=2"));
-    auto *second = qobject_cast<AwaitingScreen *>(nav->currentPage());
+    nav->replaceAll(QStringLiteral("/msghistory?n=1"));
+    auto *first = dynamic_cast<AwaitingScreen *>(nav->currentPage());
+    nav->open(QStringLiteral("/msghistory?n=2"));
+    auto *second = dynamic_cast<AwaitingScreen *>(nav->currentPage());
     QVERIFY(first && second && first != second);
     QSignalSpy ended(Manager::_getInstance(), &Manager::sessionEnded);
     int resumed = 0;
@@ -449,7 +451,7 @@ void TestShell::sessionEndClosesAwaitingScreens()
     QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
     QVERIFY(qobject_cast<LoginPage *>(nav->currentPage()));
     QCOMPARE(Toast::currentMessage(), QStringLiteral("Need to re-login"));
-    Routers::instance().setBuilder(QStringLiteral("/awaiting"), {});
+    Routers::instance().setBuilder(QStringLiteral("/msghistory"), {});
 }
 
 void TestShell::menuPerAccountKind_data()
@@ -609,7 +611,9 @@ void TestShell::renameUpdatesMenu()
     signIn(kDemo);
     Navigator *nav = m_app->navigator();
     auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
-    QTest::mouseClick(home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton")), Qt::LeftButton);
+    QToolButton *gear = nullptr;
+    QTRY_VERIFY((gear = home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton"))));
+    QTest::mouseClick(gear, Qt::LeftButton);
     auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
     QVERIFY(settings);
     QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
