@@ -28,7 +28,12 @@ namespace {
 
 bool save(MyApp &app, const QString &folder, const QString &name)
 {
-    QTest::qWait(500); // the fade-in and any toast are over
+    // The fade-in is over (the navigator drops the page's effect then), and any toast.
+    const bool faded = QTest::qWaitFor(
+        [&app] { return app.navigator()->currentPage() && !app.navigator()->currentPage()->graphicsEffect(); }, 10000);
+    QTest::qWait(500);
+    if (!faded)
+        std::fprintf(stderr, "shell_screenshots: %s is still fading in\n", qPrintable(name));
     const QString path = QDir(folder).filePath(name);
     if (!app.window()->grab().save(path)) {
         std::fprintf(stderr, "shell_screenshots: cannot write %s\n", qPrintable(path));
