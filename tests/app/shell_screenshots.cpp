@@ -12,7 +12,7 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "shell_test_support.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -82,26 +82,14 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     QTemporaryDir dir;
-    sim::SimConfig c;
-    c.httpPort = 0;
-    c.webPort = 0;
-    c.talkTcpPort = 0;
-    c.talkUdpPort = 0;
-    c.dbPath = QStringLiteral(":memory:");
-    c.chatter = false;
-    sim::SimService service(c);
     QString error;
-    const QString ini = dir.filePath(QStringLiteral("deployment.ini"));
-    if (!service.start(&error) || !service.writeDeployment(ini, &error)) {
+    DeploymentSettings deployment;
+    const std::unique_ptr<sim::SimService> service = shelltest::startSim(dir.path(), &deployment, &error);
+    if (!service) {
         std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
         return 1;
     }
-    const auto deployment = DeploymentSettings::load(ini, &error);
-    if (!deployment) {
-        std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
-        return 1;
-    }
-    DeploymentSettings::setCurrent(*deployment);
+    DeploymentSettings::setCurrent(deployment);
     SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
     Manager::_getInstance()->appVersion = QCoreApplication::applicationVersion();
