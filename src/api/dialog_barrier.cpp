@@ -1,6 +1,7 @@
 #include "dialog_barrier.h"
 
 #include "navigation.h"
+#include "rounded_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,24 +13,6 @@
 
 namespace vorlink {
 
-namespace {
-
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, Qt::white);
-    }
-};
-
-} // namespace
 
 void DialogBarrier::Awaiter::await_suspend(std::coroutine_handle<> handle)
 {
@@ -42,7 +25,7 @@ void DialogBarrier::Awaiter::await_suspend(std::coroutine_handle<> handle)
 }
 
 DialogBarrier::DialogBarrier(QWidget *window, int panelWidth, bool barrierDismissible)
-    : QWidget(window), m_panel(new Panel(this)), m_panelWidth(panelWidth), m_dismissible(barrierDismissible)
+    : QWidget(window), m_panel(new RoundedPanel(12, Qt::white, this)), m_panelWidth(panelWidth), m_dismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("dialogBarrier"));
     m_panel->setObjectName(QStringLiteral("dialogPanel"));

@@ -2,8 +2,9 @@
 // The console's one web API client and application state: the signed-in account, the shared
 // talk-group list, the event bus, the two host-window channels, and every web API request.
 // Requests never throw: each answers with one JSON envelope {"ret", "msg", ...}; a negative
-// "ret" with a user text stands for a transport or decoding failure, and an answer whose "ret"
-// is -4 or -999 (session over) sends the user back to "/login".
+// "ret" with a user text stands for a transport or decoding failure. An answer whose "ret" is -4
+// or -999 ends the session: Manager reports it once (sessionEnded) and the shell alone returns
+// to sign-in; this layer never navigates.
 //
 // Thread: UI thread only. Requests may overlap; nothing is queued. The object lives for the
 // whole run, so a request never outlives it; callers re-check their own screen after awaiting.
@@ -129,11 +130,25 @@ public:
     // The one network manager of the run.
     QNetworkAccessManager *network() const { return m_network; }
 
+    // --- Session. Screens: after each co_await of a request, stop when the QPointer to the screen is null; a reply
+    // of an ended session is the "need_relogin" failure and comes after the shell has deleted the screens it closed.
+    //
+    // A sign-in filled the account state: the next session end is reported again.
+    void beginSession();
+    // Sign-out: userId 0, username, name and jwt cleared; replies of the old session become
+    // failures like those of an expired one. Nothing is reported (the caller navigates).
+    void endSession();
+
     // The failure envelopes.
     static QJsonObject envelope(int ret, const QString &msg);
     // True when an answer says success: it holds "ret" and "ret" reads as 0. An answer without
     // "ret" is a failure.
     static bool isSuccess(const QJsonObject &answer);
+
+Q_SIGNALS:
+    // The server no longer accepts the session (an answer with "ret" -4 or -999). Emitted once
+    // per session, before the request that saw it answers; the shell returns to sign-in on it.
+    void sessionEnded();
 
 private:
     Manager();
@@ -142,8 +157,12 @@ private:
     QNetworkRequest baseRequest(const QString &url) const;
     QCoro::Task<QJsonObject> postRaw(QString url, QByteArray body, bool jsonContentType);
     QString accLangOrDefault() const;
+    // The envelope a request of `session` answers with, once the session-end rules are applied.
+    QCoro::Task<QJsonObject> settle(quint64 session, QJsonObject answer);
 
     QNetworkAccessManager *m_network;
+    quint64 m_session = 0;       // changes whenever a session ends
+    bool m_sessionEnded = false; // ended and not begun again: no second report
 };
 
 } // namespace vorlink

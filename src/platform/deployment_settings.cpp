@@ -24,6 +24,24 @@ QString trimmedRoot(const QUrl &origin)
     return s;
 }
 
+bool isLoopbackHost(const QString &host)
+{
+    // "localhost", 127.0.0.0/8 written as four decimal numbers, and ::1 (QUrl normalises the
+    // ways of writing it).
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || host == QStringLiteral("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || part.isEmpty() || part.size() > 3 || n < 0 || n > 255 || !part.at(0).isDigit())
+            return false;
+    }
+    return parts.constFirst().toInt() == 127;
+}
+
 } // namespace
 
 QString DeploymentSettings::apiRoot() const
@@ -79,6 +97,12 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) || url.host().isEmpty()) {
             why = QStringLiteral("not an http(s) address: %1").arg(value);
+            return false;
+        }
+        // The service's origins carry the session and the password digest: plain http only
+        // on this computer (the simulated service), never across a network.
+        if (originOnly && scheme == QStringLiteral("http") && !isLoopbackHost(url.host())) {
+            why = QStringLiteral("plain http is accepted only for a loopback address (use https): %1").arg(value);
             return false;
         }
         if (originOnly && ((!url.path().isEmpty() && url.path() != QStringLiteral("/")) || url.hasQuery() || url.hasFragment())) {

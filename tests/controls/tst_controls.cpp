@@ -133,10 +133,18 @@ void TestControls::edits_data()
     alpha.isNumbericAlphaFormat = true;
     QTest::newRow("alphanumeric class") << alpha << QList<Edit>{{Type, QStringLiteral("aZ9_[中.!@#$%^&*~ -")}}
                                         << QStringLiteral("aZ9_[.!@#$%^&*");
-    MyTextField::Options email = alpha;
+    MyTextField::Options email;
+    email.isEmailFormat = true;
     email.limitedChineseWordsLength = 16;
     email.maxLength = 32;
-    QTest::newRow("e-mail field cut at 32") << email << QList<Edit>{{Paste, QString(40, QLatin1Char('a'))}} << QString(32, QLatin1Char('a'));
+    QTest::newRow("e-mail: our demo address") << email << QList<Edit>{{Type, QStringLiteral("demo-zh@vorlink.test")}}
+                                              << QStringLiteral("demo-zh@vorlink.test");
+    QTest::newRow("e-mail: every special character") << email
+        << QList<Edit>{{Type, QStringLiteral(".!#$%&'*+-/=?^_`{|}~@")}} << QStringLiteral(".!#$%&'*+-/=?^_`{|}~@");
+    QTest::newRow("e-mail: blanks, brackets and others dropped") << email
+        << QList<Edit>{{Paste, QStringLiteral("a b(c)d,e;f:g<h>i[j]k\\l\"m中néo😀p")}} << QStringLiteral("abcdefghijklmnop");
+    QTest::newRow("e-mail: field cut at 32") << email << QList<Edit>{{Paste, QString(40, QLatin1Char('a'))}}
+                                             << QString(32, QLatin1Char('a'));
 
     MyTextField::Options digitsLimited = digits;
     digitsLimited.limitedChineseWordsLength = 2;

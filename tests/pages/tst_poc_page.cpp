@@ -10,6 +10,7 @@
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
+#include "messages.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "plugin_host.h"
@@ -425,7 +426,12 @@ private slots:
         QCOMPARE(page->title(), u"..."_s);
         QCOMPARE(page->bannerText(), u"..."_s);
         QCOMPARE(page->memberTiles()->count(), 0);
-        QCOMPARE(page->onlineText(), u"在线：0"_s);
+        QCOMPARE(page->onlineText(), u"Online: 0"_s);
+        // The Chinese interface keeps its own text.
+        Messages::setLanguage(u"zh"_s);
+        const QString chinese = page->onlineText();
+        Messages::setLanguage(u"en"_s);
+        QCOMPARE(chinese, u"在线：0"_s);
         QTest::qWait(300);
         QVERIFY(!page->sentCommands().contains(THREAD_CMD::C_SWITCH_GROUP));
         QVERIFY(!page->loggedIn());
@@ -465,7 +471,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
         QCOMPARE(page->members().at(memberIndex(page, m_peerUid)).name, u"Peer"_s);
         QCOMPARE(page->memberTiles()->count(), page->members().size());
-        QCOMPARE(page->onlineText(), u"在线：%1"_s.arg(page->memberTiles()->count()));
+        QCOMPARE(page->onlineText(), u"Online: %1"_s.arg(page->memberTiles()->count()));
         QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
 
         QElapsedTimer held;
@@ -602,7 +608,7 @@ private slots:
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return page->talkSeconds() >= 3; }, 5000));
-        QVERIFY(page->findChild<QWidget *>(u"pocPrompt"_s)->findChild<QLabel *>()->text().endsWith(u" 秒"_s));
+        QVERIFY(page->findChild<QWidget *>(u"pocPrompt"_s)->findChild<QLabel *>()->text().endsWith(u" s"_s));
         // The floor goes back by itself when the counter passes 59, the button still held.
         QVERIFY(QTest::qWaitFor([&] { return !page->recording(); }, 10000));
         QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);

@@ -30,6 +30,8 @@ private slots:
     void readsGoodFile();
     void errorsNameFileAndKey_data();
     void errorsNameFileAndKey();
+    void plainHttpOnLoopback_data();
+    void plainHttpOnLoopback();
     void missingFile();
     void lookupOrder();
 };
@@ -61,6 +63,11 @@ void TestDeploymentSettings::errorsNameFileAndKey_data()
     QTest::newRow("api origin not http") << QByteArray("https://api.example.net") << QByteArray("ftp://api.example.net") << "[api] origin: not an http(s) address";
     QTest::newRow("api origin has a path") << QByteArray("https://api.example.net") << QByteArray("https://api.example.net/api") << "[api] origin: must be an origin";
     QTest::newRow("web origin garbage") << QByteArray("https://www.example.net:8443/") << QByteArray("not a url") << "[web] origin: not an http(s) address";
+    const QString plainHttp = QStringLiteral("plain http is accepted only for a loopback address");
+    QTest::newRow("api origin plain http") << QByteArray("https://api.example.net") << QByteArray("http://api.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
+    QTest::newRow("web origin plain http") << QByteArray("https://www.example.net:8443/") << QByteArray("http://10.0.0.7:8080") << QString(QStringLiteral("[web] origin: ") + plainHttp);
+    QTest::newRow("a name that starts like loopback") << QByteArray("https://api.example.net") << QByteArray("http://127.0.0.1.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
+    QTest::newRow("a name that ends like loopback") << QByteArray("https://api.example.net") << QByteArray("http://localhost.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
     QTest::newRow("login key missing") << QByteArray("loginKey=1234567890123\n") << QByteArray() << "[talk] loginKey: missing";
     QTest::newRow("login key not a number") << QByteArray("1234567890123") << QByteArray("12ab") << "[talk] loginKey: not a whole number";
     QTest::newRow("key file missing") << QByteArray("publicKeyFile=talk-public.pem\n") << QByteArray() << "[talk] publicKeyFile: missing";
@@ -87,6 +94,34 @@ void TestDeploymentSettings::errorsNameFileAndKey()
     QVERIFY(!DeploymentSettings::load(path, &error));
     QVERIFY2(error.startsWith(path + QStringLiteral(": ")), qPrintable(error));
     QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TestDeploymentSettings::plainHttpOnLoopback_data()
+{
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<QString>("apiRoot");
+    QTest::newRow("127.0.0.1") << QByteArray("http://127.0.0.1:8080") << "http://127.0.0.1:8080/api/mini";
+    QTest::newRow("all of 127/8") << QByteArray("http://127.1.2.3") << "http://127.1.2.3/api/mini";
+    QTest::newRow("localhost") << QByteArray("http://LocalHost:9") << "http://localhost:9/api/mini";
+    QTest::newRow("IPv6") << QByteArray("http://[::1]:8080") << "http://[::1]:8080/api/mini";
+}
+
+void TestDeploymentSettings::plainHttpOnLoopback()
+{
+    // The simulated service on this computer keeps working over http.
+    QFETCH(QByteArray, origin);
+    QFETCH(QString, apiRoot);
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    QByteArray content = kGood;
+    content.replace("https://api.example.net", origin);
+    content.replace("https://www.example.net:8443/", origin);
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    write(path, content);
+    QString error;
+    const auto s = DeploymentSettings::load(path, &error);
+    QVERIFY2(s, qPrintable(error));
+    QCOMPARE(s->apiRoot(), apiRoot);
 }
 
 void TestDeploymentSettings::missingFile()

@@ -326,7 +326,7 @@ QCoro::Task<void> PocPage::startLoginGroup()
     // A later choice of group (or the screen going away) makes this answer stale.
     if (!self || m_exited || serial != m_loginSerial)
         co_return;
-    if (Conv::intVal(answer.value(QStringLiteral("ret"))) != 0) {
+    if (!Manager::isSuccess(answer)) {
         Toast::hide();
         co_return;
     }
@@ -594,7 +594,8 @@ QString PocPage::bannerText() const
 
 QString PocPage::onlineText() const
 {
-    return QStringLiteral("在线：") + QString::number(m_members.size());
+    //% "Online: "
+    return qtTrId("poc_online_count") + QString::number(m_members.size());
 }
 
 void PocPage::refresh()
@@ -648,7 +649,8 @@ void PocPage::refreshPrompt()
     if (!m_prompt)
         return;
     m_prompt->setVisible(m_promptVisible);
-    m_promptLabel->setText(m_promptText + QStringLiteral(" ") + QString::number(m_talkSeconds) + QStringLiteral(" 秒"));
+    //% " s"
+    m_promptLabel->setText(m_promptText + QStringLiteral(" ") + QString::number(m_talkSeconds) + qtTrId("poc_seconds"));
 }
 
 void PocPage::keyPressEvent(QKeyEvent *event)
