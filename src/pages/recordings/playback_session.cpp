@@ -71,7 +71,7 @@ QVariant TransmissionModel::data(const QModelIndex &index, int role) const
         return timeOfDay(t.startedAt);
     case DurationRole:
         //% " s"
-        return QString::number(t.durationMs() / 1000.0, 'f', 1) + qtTrId("rec_seconds");
+        return QString(QString::number(t.durationMs() / 1000.0, 'f', 1) + qtTrId("rec_seconds"));
     case CurrentRole:
         return index.row() == m_current;
     default:
@@ -108,10 +108,10 @@ void TransmissionModel::namesChanged()
 // --- PlaybackSession -------------------------------------------------------------------------
 
 PlaybackSession::PlaybackSession(REC_ITEM item, QString folder, QObject *parent)
-    : QObject(parent), m_item(std::move(item)), m_positionText(hmsText(0)), m_totalText(QStringLiteral("-:-:-")),
+    : QObject(parent), m_item(std::move(item)), m_folder(std::move(folder)), m_positionText(hmsText(0)), m_totalText(QStringLiteral("-:-:-")),
       m_transmissions(new TransmissionModel(this)), m_cancel(std::make_shared<std::atomic<bool>>(false))
 {
-    const QDir dir(folder);
+    const QDir dir(m_folder);
     m_recPath = dir.filePath(QString::number(m_item.gid) + QStringLiteral(".vrec"));
     m_amrPath = dir.filePath(QString::number(m_item.gid) + QStringLiteral(".amr"));
 }
@@ -147,8 +147,9 @@ QCoro::Task<void> PlaybackSession::loadMembers()
 {
     QPointer<PlaybackSession> self(this);
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = co_await m->getURL(
-        m->GET_API_URL(QStringLiteral("getPocDeviceListInGroup"), {{QStringLiteral("gid"), m_item.gid}}));
+    const QString url =
+        m->GET_API_URL(QStringLiteral("getPocDeviceListInGroup"), ApiParams{{QStringLiteral("gid"), m_item.gid}});
+    const QJsonObject answer = co_await m->getURL(url);
     if (!self || m_left || !Manager::isSuccess(answer))
         co_return;
     const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
@@ -163,6 +164,11 @@ QCoro::Task<void> PlaybackSession::loadMembers()
 QCoro::Task<void> PlaybackSession::prepare()
 {
     QPointer<PlaybackSession> self(this);
+    if (m_folder.isEmpty()) {
+        // Without a folder of our own there is nowhere safe to put the files.
+        Q_EMIT toast(QStringLiteral("000000000 -> no temporary folder"), 2);
+        co_return;
+    }
     Q_EMIT toast(downloadText(), 60);
     QFile::remove(m_recPath);
     QFile::remove(m_amrPath);
@@ -172,13 +178,11 @@ QCoro::Task<void> PlaybackSession::prepare()
 
     auto *token = new QObject(this);
     m_download = token;
-    const bool ok = co_await Manager::_getInstance()->downloadOctetFromURL(
-        m_item.dlurl, m_recPath,
-        [self](int percent) {
-            if (self && !self->m_left)
-                Q_EMIT self->toast(downloadText() + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'), 60);
-        },
-        token);
+    const std::function<void(int)> onProgress = [self](int percent) {
+        if (self && !self->m_left)
+            Q_EMIT self->toast(downloadText() + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'), 60);
+    };
+    const bool ok = co_await Manager::_getInstance()->downloadOctetFromURL(m_item.dlurl, m_recPath, onProgress, token);
     if (!self || m_left)
         co_return;
     delete m_download.data();
@@ -194,8 +198,10 @@ QCoro::Task<void> PlaybackSession::prepare()
     setBusy(true);
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
     const QString rec = m_recPath, amr = m_amrPath;
-    ConversionResult result =
-        co_await QtConcurrent::run([rec, amr, cancel] { return convertRecording(rec, amr, cancel.get()); });
+    // The future is named: g++ 12 may destroy a temporary of a co_await expression twice.
+    QFuture<ConversionResult> converting =
+        QtConcurrent::run([rec, amr, cancel] { return convertRecording(rec, amr, cancel.get()); });
+    ConversionResult result = co_await converting;
     if (!self || m_left)
         co_return;
     setBusy(false);
@@ -248,6 +254,7 @@ void PlaybackSession::setUpPlayer()
         Q_EMIT toast(m_amrPath + QStringLiteral(": ") + QFile(m_amrPath).errorString(), 2);
         return;
     }
+    updatePosition(0, 0);
     m_player->play();
 }
 
@@ -268,7 +275,8 @@ void PlaybackSession::updatePosition(qint64 s, qint64 ms)
 void PlaybackSession::play()
 {
     if (m_downloaded && !m_isPlaying && m_player)
-        m_player->play();
+        updatePosition(0, 0);
+    m_player->play();
 }
 
 void PlaybackSession::pause()
@@ -300,6 +308,7 @@ void PlaybackSession::playTransmission(qsizetype row)
         return;
     m_player->seek(list.at(row).startMs());
     m_transmissions->setCurrent(row);
+    updatePosition(0, 0);
     m_player->play();
 }
 
@@ -323,6 +332,7 @@ void PlaybackSession::sliderEnd(double value)
     if (!m_player)
         return;
     m_player->seek(qint64(std::floor(value)) * 1000);
+    updatePosition(0, 0);
     m_player->play();
 }
 
@@ -335,7 +345,8 @@ QCoro::Task<QString> PlaybackSession::saveAmr(QString path, bool *done)
     QPointer<PlaybackSession> self(this);
     Q_EMIT toast(generatingText(), 60);
     const QString amr = m_amrPath;
-    const QString error = co_await QtConcurrent::run([amr, path] { return copyFileAtomically(amr, path); });
+    QFuture<QString> copying = QtConcurrent::run([amr, path] { return copyFileAtomically(amr, path); });
+    const QString error = co_await copying;
     if (self)
         Q_EMIT self->hideToast();
     if (done)
@@ -353,8 +364,9 @@ QCoro::Task<QString> PlaybackSession::decodeToWav(qint64 firstFrame, qint64 fram
     Q_EMIT toast(generatingText(), 60);
     const QString amr = m_amrPath;
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    const QString error = co_await QtConcurrent::run(
+    QFuture<QString> decoding = QtConcurrent::run(
         [amr, path, firstFrame, frames, cancel] { return writeWavFromAmr(amr, path, firstFrame, frames, cancel.get()); });
+    const QString error = co_await decoding;
     if (self)
         Q_EMIT self->hideToast();
     if (done)

@@ -125,6 +125,7 @@ private:
     void setBusy(bool busy);
 
     REC_ITEM m_item;
+    QString m_folder;
     QString m_recPath;
     QString m_amrPath;
     QList<SIMPLE_DEVICE> m_members;

@@ -97,8 +97,9 @@ QCoro::Task<void> RecordListModel::load(QString date1)
     m_date = date1;
     setState(State::Loading);
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer =
-        co_await m->getURL(m->GET_API_URL(QStringLiteral("getRecordFileList2"), {{QStringLiteral("date1"), date1}}));
+    // Built before the co_await: g++ 12 cannot keep a braced list across the suspension.
+    const QString url = m->GET_API_URL(QStringLiteral("getRecordFileList2"), ApiParams{{QStringLiteral("date1"), date1}});
+    const QJsonObject answer = co_await m->getURL(url);
     if (!self || generation != m_generation)
         co_return;
     if (!Manager::isSuccess(answer)) {
@@ -110,8 +111,9 @@ QCoro::Task<void> RecordListModel::load(QString date1)
     for (const QJsonValue &g : groups)
         items.append(REC_ITEM::fromJson(g.toObject()));
     setState(State::Checking);
-    const std::optional<QJsonValue> sizes =
-        co_await m->getJsonViaPost(answer.value(QStringLiteral("chkurl")).toString(), recordingCheckText(items));
+    const QString chkurl = answer.value(QStringLiteral("chkurl")).toString();
+    const QString check = recordingCheckText(items);
+    const std::optional<QJsonValue> sizes = co_await m->getJsonViaPost(chkurl, check);
     if (!self || generation != m_generation)
         co_return;
     // Nothing readable from the check: the list stays hidden behind "Load record data...".

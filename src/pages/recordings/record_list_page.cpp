@@ -63,6 +63,7 @@ RecordListPage::RecordListPage(const RouteSettings &, QWidget *parent)
     // Nothing under the date button until a day is chosen.
     setLoading(false, QString());
     m_body = createBody();
+    showState();
     connect(m_model, &RecordListModel::stateChanged, this, [this](RecordListModel::State state) {
         switch (state) {
         case RecordListModel::State::Idle:
@@ -103,7 +104,7 @@ QWidget *RecordListPage::createBody()
     m_dateButton->setCursor(Qt::PointingHandCursor);
     connect(m_dateButton, &QPushButton::clicked, this, &RecordListPage::openDatePicker);
     column->addWidget(m_dateButton, 0, Qt::AlignHCenter);
-    auto *placeholder = new QLabel(body);
+    auto *placeholder = m_placeholder = new QLabel(body);
     placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
     placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     placeholder->setContentsMargins(0, 12, 0, 0);
@@ -138,7 +139,7 @@ void RecordListPage::showState()
     //% "Select date"
     m_dateButton->setText(m_date1.isEmpty() ? qtTrId("sel_date") : m_date1);
     const bool loaded = m_model->state() == RecordListModel::State::Loaded;
-    auto *placeholder = m_body->findChild<QLabel *>(QStringLiteral("loadPlaceholder"));
+    QLabel *placeholder = m_placeholder;
     const QString text = loadText(loaded ? std::optional<qsizetype>(m_model->rowCount()) : std::nullopt);
     placeholder->setText(text);
     placeholder->setVisible(!text.isEmpty());

@@ -10,7 +10,8 @@
 #include <QDate>
 #include <QPointer>
 
-class QDialog;
+#include <QDialog>
+class QLabel;
 class QListView;
 class QPushButton;
 
@@ -25,6 +26,7 @@ public:
     RecordListModel *model() const { return m_model; }
     QListView *listView() const { return m_list; }
     QPushButton *dateButton() const { return m_dateButton; }
+    QLabel *placeholder() const { return m_placeholder; }
     QString date1() const { return m_date1; }
     // The picker shown by the date button (nullptr when closed).
     QDialog *datePicker() const { return m_picker; }
@@ -46,6 +48,7 @@ private:
     QPointer<QWidget> m_body;
     QPushButton *m_dateButton = nullptr;
     QListView *m_list = nullptr;
+    QLabel *m_placeholder = nullptr;
     QPointer<QDialog> m_picker;
     QString m_date1;
 };

@@ -11,7 +11,7 @@
 
 #include <QPointer>
 
-class QFileDialog;
+#include <QFileDialog>
 class QLabel;
 class QListView;
 class QSlider;

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,7 +240,7 @@ private slots:
     {
         RecordListPage *list = openList();
         QVERIFY(list);
-        auto *placeholder = list->findChild<QLabel *>(u"loadPlaceholder"_s);
+        QLabel *placeholder = list->placeholder();
         QVERIFY(placeholder);
         // Nothing under the button until a day is chosen.
         QVERIFY(!placeholder->isVisibleTo(list));
@@ -277,10 +279,11 @@ private slots:
         PlaybackSession *s = page->session();
         // Seen while playing: position and speaker, recorded as they change.
         QList<std::pair<qint64, QString>> seen;
-        connect(s, &PlaybackSession::changed, this, [&] {
+        const QMetaObject::Connection watch = connect(s, &PlaybackSession::changed, this, [&] {
             if (s->player() && s->isPlaying())
                 seen.append({s->player()->positionMs(), s->speakerText()});
         });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
         QTRY_VERIFY_WITH_TIMEOUT(s->isPlaying(), 15000);
         QCOMPARE(s->totalText(), u"00:00:04"_s);
         QCOMPARE(s->amrByteCount(), 6 + 130 * 20);
@@ -334,18 +337,14 @@ private slots:
             QFileDialog *dialog = page->openSaveDialog(kind, row);
             QVERIFY(dialog);
             QString savedPath = u"-"_s, savedError = u"-"_s;
-            connect(page, &RecordPlayPage::saved, dialog, [&](const QString &p, const QString &e) {
+            const QMetaObject::Connection c = connect(page, &RecordPlayPage::saved, this, [&](const QString &p, const QString &e) {
                 savedPath = p;
                 savedError = e;
             });
-            QMetaObject::Connection c = connect(page, &RecordPlayPage::saved, this, [&](const QString &p, const QString &e) {
-                savedPath = p;
-                savedError = e;
-            });
+            const auto forget = qScopeGuard([c] { disconnect(c); });
             dialog->selectFile(target);
-            dialog->accept();
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its buttons call it
             QTRY_COMPARE(savedPath, target);
-            disconnect(c);
             QCOMPARE(savedError, QString());
         }
         const QByteArray amr = rectest::readFile(path(u"saved.amr"_s));

@@ -6,6 +6,7 @@
 #include "deployment_settings.h"
 #include "login_page.h"
 #include "manager.h"
+#include "messages.h"
 #include "playback_session.h"
 #include "rec_item.h"
 #include "recording_file.h"
@@ -40,6 +41,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(path(u"settings.ini"_s));
+        Messages::setLanguage(u"en"_s);
         sim::SimConfig config;
         config.httpPort = 0;
         config.webPort = 0;
