@@ -29,7 +29,8 @@ void noteAlloc(void *p)
 {
     if (!p)
         return;
-    const std::int64_t now = g_live.fetch_add(std::int64_t(malloc_usable_size(p))) + std::int64_t(malloc_usable_size(p));
+    const std::int64_t now =
+        g_live.fetch_add(std::int64_t(malloc_usable_size(p))) + std::int64_t(malloc_usable_size(p));
     std::int64_t peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
@@ -51,15 +52,27 @@ void *operator new(std::size_t n)
     noteAlloc(p);
     return p;
 }
-void *operator new[](std::size_t n) { return operator new(n); }
+void *operator new[](std::size_t n)
+{
+    return operator new(n);
+}
 void operator delete(void *p) noexcept
 {
     noteFree(p);
     std::free(p);
 }
-void operator delete[](void *p) noexcept { operator delete(p); }
-void operator delete(void *p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void *p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void *p) noexcept
+{
+    operator delete(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 using namespace vorlink;
 

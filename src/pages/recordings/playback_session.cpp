@@ -51,7 +51,11 @@ QString speakerNameOf(quint32 uid, const QList<SIMPLE_DEVICE> &members)
 
 // --- TransmissionModel ---------------------------------------------------------------------
 
-TransmissionModel::TransmissionModel(PlaybackSession *session) : QAbstractListModel(session), m_session(session) {}
+TransmissionModel::TransmissionModel(PlaybackSession *session)
+    : QAbstractListModel(session)
+    , m_session(session)
+{
+}
 
 int TransmissionModel::rowCount(const QModelIndex &parent) const
 {
@@ -108,8 +112,13 @@ void TransmissionModel::namesChanged()
 // --- PlaybackSession -------------------------------------------------------------------------
 
 PlaybackSession::PlaybackSession(REC_ITEM item, QString folder, QObject *parent)
-    : QObject(parent), m_item(std::move(item)), m_folder(std::move(folder)), m_positionText(hmsText(0)), m_totalText(QStringLiteral("-:-:-")),
-      m_transmissions(new TransmissionModel(this)), m_cancel(std::make_shared<std::atomic<bool>>(false))
+    : QObject(parent)
+    , m_item(std::move(item))
+    , m_folder(std::move(folder))
+    , m_positionText(hmsText(0))
+    , m_totalText(QStringLiteral("-:-:-"))
+    , m_transmissions(new TransmissionModel(this))
+    , m_cancel(std::make_shared<std::atomic<bool>>(false))
 {
     const QDir dir(m_folder);
     m_recPath = dir.filePath(QString::number(m_item.gid) + QStringLiteral(".vrec"));
@@ -268,8 +277,9 @@ void PlaybackSession::updatePosition(qint64 s, qint64 ms)
     const AMR_BLOCK &b = m_blocks.at(index);
     m_speakerText = speakerName(b.speakerUid);
     m_timeText = timeOfDay(b.recordedAt);
-    m_transmissions->setCurrent(m_player && m_player->playing() ? transmissionAt(m_transmissions->transmissions(), index)
-                                                                : m_transmissions->current());
+    m_transmissions->setCurrent(m_player && m_player->playing()
+                                    ? transmissionAt(m_transmissions->transmissions(), index)
+                                    : m_transmissions->current());
 }
 
 void PlaybackSession::play()
@@ -364,8 +374,9 @@ QCoro::Task<QString> PlaybackSession::decodeToWav(qint64 firstFrame, qint64 fram
     Q_EMIT toast(generatingText(), 60);
     const QString amr = m_amrPath;
     const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
-    QFuture<QString> decoding = QtConcurrent::run(
-        [amr, path, firstFrame, frames, cancel] { return writeWavFromAmr(amr, path, firstFrame, frames, cancel.get()); });
+    QFuture<QString> decoding = QtConcurrent::run([amr, path, firstFrame, frames, cancel] {
+        return writeWavFromAmr(amr, path, firstFrame, frames, cancel.get());
+    });
     const QString error = co_await decoding;
     if (self)
         Q_EMIT self->hideToast();

@@ -98,7 +98,8 @@ QCoro::Task<void> RecordListModel::load(QString date1)
     setState(State::Loading);
     Manager *m = Manager::_getInstance();
     // Built before the co_await: g++ 12 cannot keep a braced list across the suspension.
-    const QString url = m->GET_API_URL(QStringLiteral("getRecordFileList2"), ApiParams{{QStringLiteral("date1"), date1}});
+    const QString url =
+        m->GET_API_URL(QStringLiteral("getRecordFileList2"), ApiParams{{QStringLiteral("date1"), date1}});
     const QJsonObject answer = co_await m->getURL(url);
     if (!self || generation != m_generation)
         co_return;

@@ -41,8 +41,8 @@ public:
         p->setPen(QColor::fromRgba(Manager::clrTitle));
         const QString length = index.data(RecordListModel::LengthRole).toString();
         const int lengthWidth = p->fontMetrics().horizontalAdvance(length) + 8;
-        p->drawText(QRect(r.right() - 24 - lengthWidth, r.top(), lengthWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                    length);
+        p->drawText(QRect(r.right() - 24 - lengthWidth, r.top(), lengthWidth, r.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, length);
         const QRect nameRect(r.left() + 40, r.top(), r.width() - 40 - 24 - lengthWidth - 8, r.height());
         p->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
                     p->fontMetrics().elidedText(index.data(RecordListModel::NameRole).toString(), Qt::ElideRight,
@@ -56,7 +56,8 @@ public:
 } // namespace
 
 RecordListPage::RecordListPage(const RouteSettings &, QWidget *parent)
-    : BasePageWidgetState(parent), m_model(new RecordListModel(this))
+    : BasePageWidgetState(parent)
+    , m_model(new RecordListModel(this))
 {
     setObjectName(QStringLiteral("RecordListPage"));
     showBack = true;

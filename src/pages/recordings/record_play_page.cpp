@@ -12,8 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
-#include <QStyle>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,10 +47,11 @@ public:
         f.setBold(current);
         p->setFont(f);
         p->setPen(current ? theme::primaryDark : QColor::fromRgba(Manager::clrTitle));
-        const QString right = index.data(TransmissionModel::StartRole).toString() + QStringLiteral("   ")
-                              + index.data(TransmissionModel::DurationRole).toString();
+        const QString right = index.data(TransmissionModel::StartRole).toString() + QStringLiteral("   ") +
+                              index.data(TransmissionModel::DurationRole).toString();
         const int rightWidth = p->fontMetrics().horizontalAdvance(right) + 8;
-        p->drawText(QRect(r.right() - rightWidth, r.top(), rightWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight, right);
+        p->drawText(QRect(r.right() - rightWidth, r.top(), rightWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                    right);
         const QRect left(r.left(), r.top(), r.width() - rightWidth - 8, r.height());
         p->drawText(left, Qt::AlignVCenter | Qt::AlignLeft,
                     p->fontMetrics().elidedText(index.data(TransmissionModel::SpeakerRole).toString(), Qt::ElideRight,
@@ -96,8 +97,8 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 } // namespace
 
 RecordPlayPage::RecordPlayPage(const RouteSettings &route, QWidget *parent)
-    : BasePageWidgetState(parent),
-      m_session(new PlaybackSession(route.argument.value<REC_ITEM>(), Common::tempFolder(), this))
+    : BasePageWidgetState(parent)
+    , m_session(new PlaybackSession(route.argument.value<REC_ITEM>(), Common::tempFolder(), this))
 {
     setObjectName(QStringLiteral("RecordPlayPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -112,7 +113,8 @@ RecordPlayPage::RecordPlayPage(const RouteSettings &route, QWidget *parent)
     };
     m_body = createBody();
     connect(m_session, &PlaybackSession::changed, this, &RecordPlayPage::refresh);
-    connect(m_session, &PlaybackSession::toast, this, [](const QString &text, double seconds) { Toast::show(text, seconds); });
+    connect(m_session, &PlaybackSession::toast, this,
+            [](const QString &text, double seconds) { Toast::show(text, seconds); });
     connect(m_session, &PlaybackSession::hideToast, this, [] { Toast::hide(); });
     refresh();
 }
@@ -218,15 +220,15 @@ QWidget *RecordPlayPage::createBody()
     sideColumn->addWidget(m_transmissions, 1);
     m_saveRow = new QToolButton(side);
     m_saveRow->setObjectName(QStringLiteral("saveTransmissionButton"));
-    connect(m_saveRow, &QToolButton::clicked, this, [this] {
-        openSaveDialog(SaveKind::TransmissionWav, m_transmissions->currentIndex().row());
-    });
+    connect(m_saveRow, &QToolButton::clicked, this,
+            [this] { openSaveDialog(SaveKind::TransmissionWav, m_transmissions->currentIndex().row()); });
     sideColumn->addWidget(m_saveRow, 0, Qt::AlignRight);
     row->addWidget(side, 2);
 
     // The keys of the screen win over the controls that would take them for themselves.
-    for (QWidget *w : {static_cast<QWidget *>(m_slider), static_cast<QWidget *>(m_play), static_cast<QWidget *>(m_pause),
-                       static_cast<QWidget *>(m_transmissions), static_cast<QWidget *>(m_saveRow)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_slider), static_cast<QWidget *>(m_play), static_cast<QWidget *>(m_pause),
+          static_cast<QWidget *>(m_transmissions), static_cast<QWidget *>(m_saveRow)})
         w->installEventFilter(this);
     return body;
 }
@@ -304,8 +306,8 @@ bool RecordPlayPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Left
-                                                   || key->key() == Qt::Key_Right)) {
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
             if (!(key->isAutoRepeat() && key->key() == Qt::Key_Space))
                 handleKey(key->key());
             return true;
@@ -334,8 +336,9 @@ QFileDialog *RecordPlayPage::openSaveDialog(SaveKind kind, int row)
     if (kind == SaveKind::TransmissionWav)
         name = QStringLiteral("record-%1.wav").arg(row + 1);
     // Not the system's dialog: it would hold up the screen while it is open.
-    auto *dialog = new QFileDialog(this, QString(), QDir(folder).filePath(name),
-                                   kind == SaveKind::Amr ? QStringLiteral("AMR (*.amr)") : QStringLiteral("WAV (*.wav)"));
+    auto *dialog =
+        new QFileDialog(this, QString(), QDir(folder).filePath(name),
+                        kind == SaveKind::Amr ? QStringLiteral("AMR (*.amr)") : QStringLiteral("WAV (*.wav)"));
     dialog->setObjectName(QStringLiteral("recordSaveDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

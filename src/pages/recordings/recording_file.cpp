@@ -77,7 +77,8 @@ ConversionResult convertRecording(const QString &recPath, const QString &amrPath
         const qint64 n = std::min(kWindowBlocks, count - done);
         const qint64 want = n * kRecBlockBytes;
         if (in.read(window.data(), want) != want) {
-            result.error = in.error() != QFileDevice::NoError ? fileError(in) : recPath + QStringLiteral(": short read");
+            result.error =
+                in.error() != QFileDevice::NoError ? fileError(in) : recPath + QStringLiteral(": short read");
             out.cancelWriting();
             return result;
         }
@@ -111,8 +112,8 @@ QList<Transmission> buildTransmissions(const QVector<AMR_BLOCK> &blocks)
     for (qint64 i = 0; i < blocks.size(); ++i) {
         const AMR_BLOCK &b = blocks[i];
         // Times are whole seconds: blocks of one spurt are 0 or 1 second apart.
-        const bool continues = !list.isEmpty() && list.last().speakerUid == b.speakerUid && b.recordedAt >= lastAt
-                               && b.recordedAt - lastAt <= 1;
+        const bool continues = !list.isEmpty() && list.last().speakerUid == b.speakerUid && b.recordedAt >= lastAt &&
+                               b.recordedAt - lastAt <= 1;
         if (continues)
             ++list.last().blockCount;
         else
@@ -150,8 +151,8 @@ QString writeWavFromAmr(const QString &amrPath, const QString &wavPath, qint64 f
     audio::PcmFormat format;
     unsigned char header[44];
     audio::makeWavHeader(header, format, static_cast<std::uint32_t>(pcmBytes));
-    if (out.write(reinterpret_cast<const char *>(header), sizeof header) != sizeof header
-        || !in.seek(kAmrMagicBytes + firstFrame * kAmrFrameBytes)) {
+    if (out.write(reinterpret_cast<const char *>(header), sizeof header) != sizeof header ||
+        !in.seek(kAmrMagicBytes + firstFrame * kAmrFrameBytes)) {
         out.cancelWriting();
         return fileError(out);
     }

@@ -46,14 +46,17 @@ qint64 recordingBlockCount(qint64 fileSize);
 // Hours, minutes and seconds with two digits each ("00:12:00") for whole seconds.
 QString hmsText(qint64 seconds);
 // The block that holds the position `ms` (ms / 200).
-inline qint64 blockIndexAt(qint64 ms) { return ms / kRecBlockMs; }
+inline qint64 blockIndexAt(qint64 ms)
+{
+    return ms / kRecBlockMs;
+}
 
 struct ConversionResult {
     bool ok = false;
     bool cancelled = false;
-    QString error;            // when not ok and not cancelled
+    QString error;             // when not ok and not cancelled
     QVector<AMR_BLOCK> blocks; // in file order
-    qint64 amrBytes = 0;      // size of the generated file
+    qint64 amrBytes = 0;       // size of the generated file
 };
 
 // Reads the downloaded file at `recPath` block by block and writes the generated file at
@@ -82,8 +85,8 @@ qsizetype transmissionAt(const QList<Transmission> &list, qint64 block);
 // `firstFrame`, with a fresh decoder, into a WAV file at `wavPath` (8000 Hz, mono, 16-bit).
 // All frames when frameCount < 0. Written through a temporary file: on failure or cancel nothing
 // is left at `wavPath`. Returns an empty text on success, else the reason.
-QString writeWavFromAmr(const QString &amrPath, const QString &wavPath, qint64 firstFrame = 0,
-                        qint64 frameCount = -1, const std::atomic<bool> *cancel = nullptr);
+QString writeWavFromAmr(const QString &amrPath, const QString &wavPath, qint64 firstFrame = 0, qint64 frameCount = -1,
+                        const std::atomic<bool> *cancel = nullptr);
 // Copies a file through a temporary one next to the target: the target is either the whole copy
 // or left as it was. Returns an empty text on success, else the reason.
 QString copyFileAtomically(const QString &from, const QString &to);

@@ -10,7 +10,8 @@
 
 namespace vorlink {
 
-RecordingPlayer::RecordingPlayer(QObject *parent) : QObject(parent)
+RecordingPlayer::RecordingPlayer(QObject *parent)
+    : QObject(parent)
 {
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &RecordingPlayer::poll);

@@ -62,10 +62,10 @@ private:
 
     QFile m_file;
     qint64 m_frames = 0;
-    qint64 m_pos = 0;         // frame at the position
-    qint64 m_base = 0;        // frame at which the open device started
-    qint64 m_sent = 0;        // frames handed to the device since it started
-    qint64 m_played = 0;      // frames the device reported played
+    qint64 m_pos = 0;    // frame at the position
+    qint64 m_base = 0;   // frame at which the open device started
+    qint64 m_sent = 0;   // frames handed to the device since it started
+    qint64 m_played = 0; // frames the device reported played
     bool m_playing = false;
     bool m_deviceOpen = false;
     bool m_polling = false;
@@ -74,7 +74,7 @@ private:
     ProcessingState m_state = ProcessingState::Idle;
     std::unique_ptr<VoiceCodec> m_codec;
     QTimer m_poll;
-    QElapsedTimer m_clock;    // only for an output that cannot tell what it played
+    QElapsedTimer m_clock; // only for an output that cannot tell what it played
 };
 
 } // namespace vorlink

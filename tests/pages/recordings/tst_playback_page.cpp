@@ -97,7 +97,8 @@ private:
 
     qint64 recordedBlocks() const
     {
-        const QFileInfo info(m_service->talk()->recordings().pathOf(m_gid, QDate::fromString(m_today, u"yyyy-MM-dd"_s)));
+        const QFileInfo info(
+            m_service->talk()->recordings().pathOf(m_gid, QDate::fromString(m_today, u"yyyy-MM-dd"_s)));
         return info.exists() ? (info.size() - 36) / 178 : 0;
     }
 
@@ -107,7 +108,8 @@ private:
         if (!rectest::writeFile(file, rectest::wavFile(rectest::tone(hz, 2.0))))
             return false;
         TalkPeer peer(peerArgs(uid, name, file));
-        return QTest::qWaitFor([&] { return recordedBlocks() >= blocksAfter; }, 30000) && recordedBlocks() == blocksAfter;
+        return QTest::qWaitFor([&] { return recordedBlocks() >= blocksAfter; }, 30000) &&
+               recordedBlocks() == blocksAfter;
     }
 
     void openApp()
@@ -259,7 +261,8 @@ private slots:
         QVERIFY(list->listView()->isVisibleTo(list));
         QVERIFY(!placeholder->isVisibleTo(list));
         const auto &items = list->model()->items();
-        const auto it = std::find_if(items.cbegin(), items.cend(), [this](const REC_ITEM &r) { return r.gid == m_gid; });
+        const auto it =
+            std::find_if(items.cbegin(), items.cend(), [this](const REC_ITEM &r) { return r.gid == m_gid; });
         QVERIFY(it != items.cend());
         QCOMPARE(it->fsize, 36 + 178 * 20);
         QCOMPARE(it->lengthText, u"00:00:04"_s);
@@ -337,10 +340,11 @@ private slots:
             QFileDialog *dialog = page->openSaveDialog(kind, row);
             QVERIFY(dialog);
             QString savedPath = u"-"_s, savedError = u"-"_s;
-            const QMetaObject::Connection c = connect(page, &RecordPlayPage::saved, this, [&](const QString &p, const QString &e) {
-                savedPath = p;
-                savedError = e;
-            });
+            const QMetaObject::Connection c =
+                connect(page, &RecordPlayPage::saved, this, [&](const QString &p, const QString &e) {
+                    savedPath = p;
+                    savedError = e;
+                });
             const auto forget = qScopeGuard([c] { disconnect(c); });
             dialog->selectFile(target);
             static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as its buttons call it

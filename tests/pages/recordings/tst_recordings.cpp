@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(writeWavFromAmr(path(u"tone.amr"_s), path(u"part.wav"_s), 10, 10), QString());
         VoiceCodec part;
         part.ensureReady();
-        QCOMPARE(rectest::readFile(path(u"part.wav"_s)).mid(44), *part.decodeFrames(QByteArrayView(amr).sliced(6 + 130, 130)));
+        QCOMPARE(rectest::readFile(path(u"part.wav"_s)).mid(44),
+                 *part.decodeFrames(QByteArrayView(amr).sliced(6 + 130, 130)));
 
         // A file that cannot be read leaves nothing behind.
         QVERIFY(!writeWavFromAmr(path(u"absent.amr"_s), path(u"absent.wav"_s)).isEmpty());
@@ -321,13 +322,15 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("ok");
         const QByteArray body(5000, 'r');
-        QTest::newRow("whole") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + body)
+        QTest::newRow("whole") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
+                                             body)
                                << true;
-        QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\nConnection: close\r\n\r\n" + body)
+        QTest::newRow("cut short") << QByteArray(
+                                          "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\nConnection: close\r\n\r\n" + body)
                                    << false;
-        QTest::newRow("not found") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n"
-                                                 + body)
-                                   << false;
+        QTest::newRow("not found")
+            << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + body)
+            << false;
     }
     void cutDownload()
     {
