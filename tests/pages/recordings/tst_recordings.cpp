@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace vorlink;
@@ -357,6 +358,44 @@ private slots:
             QCOMPARE(rectest::readFile(target), QByteArray(5000, 'r'));
             QCOMPARE(progress.constLast(), 100);
         }
+    }
+
+    void leavingCancelsTheDownload()
+    {
+        // A server that sends part of a long body and then waits.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(4000, 'r'));
+                // A trickle, so that progress is reported (the client reports it at most every few
+                // hundred milliseconds).
+                auto *more = new QTimer(s);
+                connect(more, &QTimer::timeout, s, [s] { s->write(QByteArray(1000, 'r')); });
+                more->start(100);
+            });
+        });
+        REC_ITEM item;
+        item.gid = 78;
+        item.dlurl = u"http://127.0.0.1:%1/rec"_s.arg(server.serverPort());
+        QTemporaryDir folder;
+        PlaybackSession session(item, folder.path());
+        QStringList toasts;
+        connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
+        QCoro::Task<void> preparing = session.prepare();
+        QTRY_VERIFY2(toasts.contains(u"Downloading... 0%"_s), qPrintable(toasts.join(u'|')));
+        QTRY_VERIFY(QFile::exists(session.recPath()));
+        const qsizetype shown = toasts.size();
+        session.leave();
+        QCoro::waitFor(std::move(preparing));
+        QVERIFY(!QFile::exists(session.recPath()));
+        QVERIFY(!QFile::exists(session.amrPath()));
+        QVERIFY(!session.downloaded());
+        // Nothing is said after leaving.
+        QCOMPARE(toasts.size(), shown);
     }
 
     void cleanupTestCase() { m_service.reset(); }
