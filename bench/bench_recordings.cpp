@@ -3,7 +3,7 @@
 //   building the list of transmissions    vs  the conversion
 // Read the times as ratios of one run. Each benchmark also reports the peak of heap memory in
 // use during an iteration above what was in use before it (peak_heap_MB), counted by the
-// global allocation functions below.
+// C allocation functions below.
 
 #include "recording_file.h"
 
@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
-#include <new>
 
 namespace {
 
@@ -44,34 +43,40 @@ void noteFree(void *p)
 
 } // namespace
 
-void *operator new(std::size_t n)
+// Every allocation of the process, Qt's containers included (they call malloc directly), is
+// counted by interposing the C allocator of the executable over glibc's.
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void __libc_free(void *);
+
+void *malloc(std::size_t n)
 {
-    void *p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
+    void *p = __libc_malloc(n);
     noteAlloc(p);
     return p;
 }
-void *operator new[](std::size_t n)
+void *calloc(std::size_t n, std::size_t size)
 {
-    return operator new(n);
+    void *p = __libc_calloc(n, size);
+    noteAlloc(p);
+    return p;
 }
-void operator delete(void *p) noexcept
+void *realloc(void *old, std::size_t n)
+{
+    noteFree(old);
+    void *p = __libc_realloc(old, n);
+    noteAlloc(p);
+    if (!p && n && old)
+        noteAlloc(old); // the old block is still there
+    return p;
+}
+void free(void *p)
 {
     noteFree(p);
-    std::free(p);
+    __libc_free(p);
 }
-void operator delete[](void *p) noexcept
-{
-    operator delete(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    operator delete(p);
-}
-void operator delete[](void *p, std::size_t) noexcept
-{
-    operator delete(p);
 }
 
 using namespace vorlink;

@@ -55,22 +55,29 @@ ConversionResult convertRecording(const QString &recPath, const QString &amrPath
         return result;
     }
     const qint64 count = recordingBlockCount(in.size());
-    QSaveFile out(amrPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // A plain file in our private folder, removed again when the conversion does not finish: the
+    // save-file route (temporary file, then rename) would also wait for the disk, and double the
+    // time of a long recording.
+    QFile out(amrPath);
+    const auto abandon = [&out] {
+        out.close();
+        out.remove();
+    };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         result.error = fileError(out);
         return result;
     }
     result.blocks.reserve(count);
     if (out.write(kAmrMagic, kAmrMagicBytes) != kAmrMagicBytes || !in.seek(kRecHeaderBytes)) {
         result.error = fileError(out);
-        out.cancelWriting();
+        abandon();
         return result;
     }
     QByteArray window(std::min(count, kWindowBlocks) * kRecBlockBytes, Qt::Uninitialized);
     QByteArray voice(std::min(count, kWindowBlocks) * kRecVoiceBytes, Qt::Uninitialized);
     for (qint64 done = 0; done < count;) {
         if (cancelled(cancel)) {
-            out.cancelWriting();
+            abandon();
             result.cancelled = true;
             return result;
         }
@@ -79,7 +86,7 @@ ConversionResult convertRecording(const QString &recPath, const QString &amrPath
         if (in.read(window.data(), want) != want) {
             result.error =
                 in.error() != QFileDevice::NoError ? fileError(in) : recPath + QStringLiteral(": short read");
-            out.cancelWriting();
+            abandon();
             return result;
         }
         const char *b = window.constData();
@@ -91,13 +98,15 @@ ConversionResult convertRecording(const QString &recPath, const QString &amrPath
         const qint64 voiceBytes = n * kRecVoiceBytes;
         if (out.write(voice.constData(), voiceBytes) != voiceBytes) {
             result.error = fileError(out);
-            out.cancelWriting();
+            abandon();
             return result;
         }
         done += n;
     }
-    if (!out.commit()) {
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
         result.error = fileError(out);
+        out.remove();
         return result;
     }
     result.ok = true;

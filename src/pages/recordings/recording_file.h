@@ -60,8 +60,8 @@ struct ConversionResult {
 };
 
 // Reads the downloaded file at `recPath` block by block and writes the generated file at
-// `amrPath` (replacing it). A set `cancel` stops it between windows; a cancelled or failed
-// conversion leaves no generated file behind.
+// `amrPath` (replacing it). A set `cancel` stops it between windows; a conversion that stops
+// partway (cancelled or failed) removes the file it began.
 ConversionResult convertRecording(const QString &recPath, const QString &amrPath,
                                   const std::atomic<bool> *cancel = nullptr);
 
