@@ -60,10 +60,13 @@ RecordListPage::RecordListPage(const RouteSettings &, QWidget *parent)
     , m_model(new RecordListModel(this))
 {
     setObjectName(QStringLiteral("RecordListPage"));
-    showBack = true;
+    //% "Record Playback"
+    setTitle(qtTrId("recplay"));
+    setShowBack(true);
     // Nothing under the date button until a day is chosen.
     setLoading(false, QString());
     m_body = createBody();
+    setBody(m_body);
     showState();
     connect(m_model, &RecordListModel::stateChanged, this, [this](RecordListModel::State state) {
         switch (state) {
@@ -89,7 +92,6 @@ RecordListPage::RecordListPage(const RouteSettings &, QWidget *parent)
 RecordListPage::~RecordListPage()
 {
     delete m_picker.data();
-    delete m_body.data();
 }
 
 QWidget *RecordListPage::createBody()
@@ -105,14 +107,9 @@ QWidget *RecordListPage::createBody()
     m_dateButton->setCursor(Qt::PointingHandCursor);
     connect(m_dateButton, &QPushButton::clicked, this, &RecordListPage::openDatePicker);
     column->addWidget(m_dateButton, 0, Qt::AlignHCenter);
-    auto *placeholder = m_placeholder = new QLabel(body);
-    placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
-    placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    placeholder->setContentsMargins(0, 12, 0, 0);
-    QPalette pal = placeholder->palette();
-    pal.setColor(QPalette::WindowText, theme::placeholderText);
-    placeholder->setPalette(pal);
-    column->addWidget(placeholder);
+    // The frame's placeholder goes where the list goes.
+    m_placeholder = loadWidget();
+    column->addWidget(m_placeholder);
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("recordList"));
     m_list->setModel(m_model);
@@ -128,10 +125,6 @@ QWidget *RecordListPage::createBody()
 
 void RecordListPage::build()
 {
-    //% "Record Playback"
-    title = qtTrId("recplay");
-    showBack = true;
-    body = m_body;
     showState();
 }
 
@@ -140,10 +133,7 @@ void RecordListPage::showState()
     //% "Select date"
     m_dateButton->setText(m_date1.isEmpty() ? qtTrId("sel_date") : m_date1);
     const bool loaded = m_model->state() == RecordListModel::State::Loaded;
-    QLabel *placeholder = m_placeholder;
-    const QString text = loadText(loaded ? std::optional<qsizetype>(m_model->rowCount()) : std::nullopt);
-    placeholder->setText(text);
-    placeholder->setVisible(!text.isEmpty());
+    updateLoadWidget(loaded ? std::optional<qsizetype>(m_model->rowCount()) : std::nullopt);
     m_list->setVisible(loaded && m_model->rowCount() > 0);
 }
 

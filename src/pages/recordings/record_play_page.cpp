@@ -102,28 +102,30 @@ RecordPlayPage::RecordPlayPage(const RouteSettings &route, QWidget *parent)
 {
     setObjectName(QStringLiteral("RecordPlayPage"));
     setFocusPolicy(Qt::StrongFocus);
-    showBack = true;
+    //% "Record Playback"
+    setTitle(qtTrId("recplay"));
+    setShowBack(true);
     // Leaving pauses and stops the player (and cancels whatever is still being prepared).
-    onBeforeBack = [session = QPointer<PlaybackSession>(m_session)]() -> QCoro::Task<void> {
+    setOnBeforeBack([session = QPointer<PlaybackSession>(m_session)]() -> QCoro::Task<void> {
         if (session) {
             session->pause();
             session->leave();
         }
         co_return;
-    };
+    });
     m_body = createBody();
+    setBody(m_body);
     connect(m_session, &PlaybackSession::changed, this, &RecordPlayPage::refresh);
     connect(m_session, &PlaybackSession::toast, this,
             [](const QString &text, double seconds) { Toast::show(text, seconds); });
     connect(m_session, &PlaybackSession::hideToast, this, [] { Toast::hide(); });
-    refresh();
+    RecordPlayPage::build();
 }
 
 RecordPlayPage::~RecordPlayPage()
 {
     m_session->leave();
     delete m_dialog.data();
-    delete m_body.data();
 }
 
 QWidget *RecordPlayPage::createBody()
@@ -235,10 +237,6 @@ QWidget *RecordPlayPage::createBody()
 
 void RecordPlayPage::build()
 {
-    //% "Record Playback"
-    title = qtTrId("recplay");
-    showBack = true;
-    body = m_body;
     //% ">> Save as WAV >> "
     m_saveWav->setText(qtTrId("rec_save_wav"));
     //% "Transmissions"
