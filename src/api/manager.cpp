@@ -371,13 +371,19 @@ QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QStr
     co_return doc.array().at(0);
 }
 
-QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress)
+QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress,
+                                               QPointer<QObject> cancelWith)
 {
     QNetworkRequest request = baseRequest(url);
     request.setRawHeader(QByteArrayLiteral("accept-encoding"), QByteArrayLiteral("*"));
     ReplyPtr reply(m_network->get(request));
+    if (cancelWith) {
+        QNetworkReply *r = reply.get();
+        connect(cancelWith.get(), &QObject::destroyed, r, [r] { r->abort(); });
+    }
     QFile file(path);
     bool writeFailed = false;
+    qint64 written = 0;
     auto is200 = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
     auto drain = [&] {
         const QByteArray chunk = reply->readAll();
@@ -389,6 +395,7 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
         }
         if (file.write(chunk) != chunk.size())
             writeFailed = true;
+        written += chunk.size();
     };
     connect(reply.get(), &QIODevice::readyRead, reply.get(), drain);
     if (onProgress) {
@@ -399,9 +406,14 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
     }
     co_await reply.get();
     reply->disconnect();
-    const bool ok = reply->error() == QNetworkReply::NoError && is200();
+    bool ok = reply->error() == QNetworkReply::NoError && is200();
     if (ok) {
         drain();
+        // A connection closed before the announced length is a cut download, not a file.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && !reply->hasRawHeader(QByteArrayLiteral("content-encoding"))
+            && length.toLongLong() != written)
+            ok = false;
         // An empty body still gives an (empty) file.
         if (!file.isOpen() && !writeFailed && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             writeFailed = true;

@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -114,8 +115,11 @@ public:
     QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);
     // GET with the single header "accept-encoding: *", the body written to `path`. Progress is
     // reported as received * 100 / total (only when the server announces a total). True when the
-    // final status is 200; on any failure false, and no partial file is left behind.
-    QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {});
+    // final status is 200; on any failure false, and no partial file is left behind. A body
+    // shorter than the length the server announced is a failure. Deleting `cancelWith` (when
+    // given) aborts the transfer, which then ends as a failure.
+    QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {},
+                                           QPointer<QObject> cancelWith = {});
 
     // Loads countryList from apiRoot + "/getCountry" when it is empty ("result" read as COUNTRY;
     // a first entry titled "China" in English is dropped). A failure leaves it empty.

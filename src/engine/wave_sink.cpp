@@ -14,6 +14,11 @@ std::unique_ptr<WaveSinkPlatform> &sinkInstance()
 
 WaveSinkPlatform::~WaveSinkPlatform() = default;
 
+QCoro::Task<MethodResult> WaveSinkPlatform::played()
+{
+    co_return MethodResult::notImplemented();
+}
+
 MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
     : m_method(QStringLiteral("wavesink"), messenger)
 {
@@ -36,6 +41,11 @@ QCoro::Task<MethodResult> MethodChannelWaveSink::stop()
     return m_method.invokeMethod(QStringLiteral("stop"));
 }
 
+QCoro::Task<MethodResult> MethodChannelWaveSink::played()
+{
+    return m_method.invokeMethod(QStringLiteral("played"));
+}
+
 QCoro::Task<MethodResult> WaveSink::start()
 {
     return instance().start();
@@ -49,6 +59,11 @@ QCoro::Task<MethodResult> WaveSink::play(const QByteArray &pcm)
 QCoro::Task<MethodResult> WaveSink::stop()
 {
     return instance().stop();
+}
+
+QCoro::Task<MethodResult> WaveSink::played()
+{
+    return instance().played();
 }
 
 WaveSinkPlatform &WaveSink::instance()

@@ -14,6 +14,9 @@
 //   nothing else, so no lock is shared with the UI thread).
 // - The audio output is the one named by $VORLINK_AUDIO_OUT when "start" runs ("pulse", "null",
 //   "file:PATH.wav", or "auto"/unset: PulseAudio when a server answers, else null).
+// - "played" (no argument) answers the number of bytes (int64) that the output has finished
+//   playing since the last "start" (0 while closed): how far the sound has got, for players that
+//   show a position. Buffers dropped by "stop" are not counted after the next "start".
 // - Test hook: with VORLINK_AUDIO_DEBUG=1 in the environment at registration, the channel also
 //   answers "debugStats" with {"written", "freed", "open", "backend"}; otherwise that name is
 //   not implemented like any other unknown method.
@@ -43,6 +46,8 @@ namespace waveout = vorlink::waveout;
 // the process. Equal counts after "stop" mean every buffer was freed exactly once.
 std::atomic<std::int64_t> g_buffersWritten{0};
 std::atomic<std::int64_t> g_buffersFreed{0};
+// Bytes of the buffers reported done, over the life of the process.
+std::atomic<std::int64_t> g_bytesDone{0};
 
 class WaveSinkPlugin {
 public:
@@ -69,6 +74,8 @@ public:
         } else if (method == "stop") {
             closeOutput();
             result->success(std::int32_t(0));
+        } else if (method == "played") {
+            result->success(StdValue(outputDevice ? g_bytesDone.load() - m_bytesDoneAtStart : std::int64_t(0)));
         } else if (method == "debugStats" && m_debugStats) {
             result->success(StdMap{
                 {"written", StdValue(g_buffersWritten.load())},
@@ -86,6 +93,7 @@ private:
     {
         // A second "start" replaces the open device instead of leaking it with its buffers.
         closeOutput();
+        m_bytesDoneAtStart = g_bytesDone.load();
         waveFormat = {1, 1, 8000, 16000, 2, 16, 0};
         const char *backend = std::getenv("VORLINK_AUDIO_OUT");
         std::string error;
@@ -149,6 +157,7 @@ private:
             return;
         auto *header = reinterpret_cast<waveout::WaveHeader *>(param1);
         waveout::unprepareHeader(device, header, sizeof *header);
+        g_bytesDone.fetch_add(header->bufferLength);
         delete[] header->data;
         header->data = nullptr;
         delete header;
@@ -158,6 +167,7 @@ private:
     waveout::DeviceHandle outputDevice = nullptr;
     waveout::WaveFormat waveFormat{};
     bool m_debugStats;
+    std::int64_t m_bytesDoneAtStart = 0;
 };
 
 // What the registrar owns: the channel and the instance its handler calls.
