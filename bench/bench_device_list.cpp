@@ -1,7 +1,8 @@
 // The terminal list's model as the screen feeds it, page by page:
 //   appending a page of 20 terminals to a list of 10 000  vs  to an empty list
 // for the model alone and with the filter proxy the screen puts in front of it, and the memory
-// the model holds for 10 000 terminals. The last lines printed are the ratios of this run.
+// the model holds for 10 000 terminals. The last lines printed are the ratios of this run, in CPU
+// time (steadier than wall time on a shared machine).
 
 #include "device_list_model.h"
 
