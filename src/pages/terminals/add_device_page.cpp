@@ -59,7 +59,8 @@ AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
     col->addWidget(m_msg1);
     col->addWidget(m_msg2);
     col->addWidget(m_msg3);
-    m_body = body;
+    setShowBack(true);
+    setBody(body);
 
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
@@ -68,7 +69,7 @@ AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
     m_fill->setObjectName(QStringLiteral("fillImei"));
     connect(m_fill, &QAbstractButton::clicked, this, [this] { inputImei(); });
     row->addWidget(m_fill);
-    m_bottom = bar;
+    setBottomBar(bar);
 
     connect(m_session, &AddDeviceSession::chosenChanged, this, &AddDevicePage::rebuildChips);
 }
@@ -132,11 +133,8 @@ void AddDevicePage::rebuildChips()
 
 void AddDevicePage::build()
 {
-    showBack = true;
     //% "Add Devices"
-    title = qtTrId("add_device");
-    body = m_body;
-    bottomBar = m_bottom;
+    setTitle(qtTrId("add_device"));
     m_choose->setTitle(qtTrId("sel_group_2_join"));
     //% "Input the IMEI"
     m_fill->setTitle(qtTrId("fill_imei"));

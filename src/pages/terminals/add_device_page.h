@@ -36,8 +36,6 @@ private:
     void rebuildChips();
 
     AddDeviceSession *m_session;
-    QPointer<QWidget> m_body;
-    QPointer<QWidget> m_bottom;
     MyButton *m_choose = nullptr;
     MyButton *m_fill = nullptr;
     QWidget *m_chipBox = nullptr;

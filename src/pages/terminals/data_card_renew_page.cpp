@@ -25,11 +25,7 @@ DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
     m_notice->setStyleSheet(QStringLiteral("QLabel { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 12px;"
                                            " color: #757575; padding: 12px; }"));
     col->addWidget(m_notice);
-    m_placeholder = new QLabel(body);
-    m_placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
     auto *delegate = new DeviceListDelegate(this);
     delegate->setMode(DeviceListDelegate::Mode::Renew);
     m_list = new QListView(body);
@@ -51,7 +47,8 @@ DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
     m_nextPage->setObjectName(QStringLiteral("nextPage"));
     connect(m_nextPage, &QAbstractButton::clicked, this, [this] { m_state->nextPage(); });
     col->addWidget(m_nextPage);
-    m_body = body;
+    setShowBack(true);
+    setBody(body);
 
     connect(m_state, &DeviceListState::loadChanged, this, &DataCardRenewPage::refreshView);
     connect(m_state, &DeviceListState::pagingChanged, this, &DataCardRenewPage::refreshView);
@@ -106,9 +103,7 @@ void DataCardRenewPage::refreshView()
         setLoadFailed();
         break;
     }
-    const QString text = loadText(m_state->model()->rowCount());
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
+    updateLoadWidget(m_state->model()->rowCount());
     const bool shown = m_state->load() == Load::Success && m_state->model()->rowCount() > 0;
     m_list->setVisible(shown);
     m_nextPage->setVisible(shown && m_state->morePages());
@@ -116,10 +111,8 @@ void DataCardRenewPage::refreshView()
 
 void DataCardRenewPage::build()
 {
-    showBack = true;
     //% "Data Card Renewal"
-    title = qtTrId("card_renew");
-    body = m_body;
+    setTitle(qtTrId("card_renew"));
     m_notice->setText(noticeText(Manager::_getInstance()->isChineseAccount()));
     //% "Next Page"
     m_nextPage->setTitle(qtTrId("next_page"));

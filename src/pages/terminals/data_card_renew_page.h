@@ -24,7 +24,7 @@ public:
     DeviceListState *state() const { return m_state; }
     QListView *listView() const { return m_list; }
     QLabel *notice() const { return m_notice; }
-    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *placeholder() { return loadWidget(); }
     MyButton *nextPageButton() const { return m_nextPage; }
 
     // The notice text: the Chinese line is added for Chinese accounts.
@@ -39,9 +39,7 @@ private:
     void refreshView();
 
     DeviceListState *m_state;
-    QPointer<QWidget> m_body;
     QLabel *m_notice = nullptr;
-    QLabel *m_placeholder = nullptr;
     QListView *m_list = nullptr;
     MyButton *m_nextPage = nullptr;
 };

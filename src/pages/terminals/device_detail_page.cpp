@@ -83,6 +83,7 @@ QCoro::Task<void> DeviceDetailPage::load()
     } else {
         setLoadFailed();
     }
+    updateBottomBar();
     redraw();
 }
 
@@ -111,7 +112,7 @@ QCoro::Task<void> DeviceDetailPage::rename()
     Toast::show(answer.value(QStringLiteral("msg")).toString());
     if (!Manager::isSuccess(answer))
         co_return;
-    backResult = QVariantMap{{QStringLiteral("uid"), uid}, {QStringLiteral("action"), QStringLiteral("name")}, {QStringLiteral("param"), name}};
+    setBackResult(QVariantMap{{QStringLiteral("uid"), uid}, {QStringLiteral("action"), QStringLiteral("name")}, {QStringLiteral("param"), name}});
     m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, uid, name});
     co_await load();
 }
@@ -191,36 +192,57 @@ QWidget *DeviceDetailPage::buildBottomBar()
     row->setSpacing(12);
     struct Command {
         const char *name;
-        QString title;
         const char *image;
-        QColor color;
         std::function<void()> action;
     };
-    const QColor tile(0xF5, 0xF5, 0xF5);
-    //% "Delete"
-    const QString del = qtTrId("delete") +
-        //% " "
-        qtTrId("space") +
-        //% "Device"
-        firstLower(qtTrId("device"));
     const QList<Command> commands{
-        //% "Join to groups"
-        {"joinGroups", qtTrId("join_group"), "images/b_group.png", tile, [this] { joinGroups(); }},
-        {"deleteDevice", del, "images/trash.png", tile, [this] { deleteDevice(); }},
-        //% "Restart"
-        {"restart", qtTrId("restart"), "images/b_reset.png", tile, [this] { sendCommand(QStringLiteral("RESET")); }},
-        //% "Power Off"
-        {"powerOff", qtTrId("poweroff"), "images/b_shut.png", tile, [this] { sendCommand(QStringLiteral("SHUTDOWN")); }},
+        {"joinGroups", "images/b_group.png", [this] { joinGroups(); }},
+        {"deleteDevice", "images/trash.png", [this] { deleteDevice(); }},
+        {"restart", "images/b_reset.png", [this] { sendCommand(QStringLiteral("RESET")); }},
+        {"powerOff", "images/b_shut.png", [this] { sendCommand(QStringLiteral("SHUTDOWN")); }},
     };
+    const QColor tile(0xF5, 0xF5, 0xF5);
     for (const Command &c : commands) {
-        auto *b = new MyButton(MyButtonOptions{.title = c.title, .color = c.color, .titleColor = QColor::fromRgba(Manager::clrTitle), .image = QString::fromLatin1(c.image), .height = 40}, bar);
+        auto *b = new MyButton(MyButtonOptions{.color = tile, .titleColor = QColor::fromRgba(Manager::clrTitle),
+                                               .image = QString::fromLatin1(c.image), .height = 40},
+                               bar);
         b->setObjectName(QString::fromLatin1(c.name));
         auto action = c.action;
         connect(b, &QAbstractButton::clicked, this, [action] { action(); });
         row->addWidget(b, 1);
     }
     m_bar = bar;
+    retranslateCommands();
     return bar;
+}
+
+void DeviceDetailPage::retranslateCommands()
+{
+    if (!m_bar)
+        return;
+    //% "Delete"
+    const QString del = qtTrId("delete") +
+        //% " "
+        qtTrId("space") +
+        //% "Device"
+        firstLower(qtTrId("device"));
+    //% "Join to groups"
+    const QList<std::pair<const char *, QString>> titles{{"joinGroups", qtTrId("join_group")},
+                                                         {"deleteDevice", del},
+                                                         //% "Restart"
+                                                         {"restart", qtTrId("restart")},
+                                                         //% "Power Off"
+                                                         {"powerOff", qtTrId("poweroff")}};
+    for (const auto &[name, text] : titles) {
+        if (auto *b = m_bar->findChild<MyButton *>(QString::fromLatin1(name)))
+            b->setTitle(text);
+    }
+}
+
+void DeviceDetailPage::build()
+{
+    SomethingDetailPage::build();
+    retranslateCommands();
 }
 
 } // namespace vorlink

@@ -40,9 +40,12 @@ public:
 
 protected:
     QWidget *buildBottomBar() override;
-    bool showBottomBar() const override { return m_device.has_value() && loadState == DL::SUCCESS; }
+    void build() override;
+    bool showBottomBar() const override { return m_device.has_value() && loadState() == DL::SUCCESS; }
 
 private:
+    void retranslateCommands();
+
     QString m_iccid;
     std::optional<POC_DEVICE> m_device;
     QPointer<QWidget> m_bar;

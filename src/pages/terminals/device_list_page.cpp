@@ -79,12 +79,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         col->addWidget(header);
     }
 
-    m_placeholder = new QLabel(body);
-    m_placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setContentsMargins(0, 12, 0, 0);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
 
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("deviceList"));
@@ -110,7 +105,8 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
     m_nextPage->setObjectName(QStringLiteral("nextPage"));
     connect(m_nextPage, &QAbstractButton::clicked, this, [this] { m_state->nextPage(); });
     col->addWidget(m_nextPage);
-    m_body = body;
+    setShowBack(true);
+    setBody(body);
 
     auto *exportButton = new QToolButton;
     exportButton->setObjectName(QStringLiteral("exportCsv"));
@@ -118,6 +114,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
     exportButton->setCursor(Qt::PointingHandCursor);
     connect(exportButton, &QToolButton::clicked, this, &DeviceListPage::exportCsv);
     m_export = exportButton;
+    setActions({exportButton});
 
     if (o.selMode) {
         //% "OK"
@@ -135,7 +132,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         auto *row = new QHBoxLayout(bar);
         row->setContentsMargins(16, 8, 16, 8);
         row->addWidget(button);
-        m_bottom = bar;
+        setBottomBar(bar);
     }
 
     connect(m_state, &DeviceListState::loadChanged, this, &DeviceListPage::refreshView);
@@ -146,7 +143,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         m_list->viewport()->update();
         build();
     });
-    onEvent = [this](const CustomerEvent &event) { m_state->applyEvent(event); };
+    setOnEvent([this](const CustomerEvent &event) { m_state->applyEvent(event); });
     Common::delayRun(this, [this] { m_state->loadPage(0); });
 }
 
@@ -231,9 +228,7 @@ void DeviceListPage::refreshView()
         setLoadFailed();
         break;
     }
-    const QString text = loadText(model()->rowCount());
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
+    updateLoadWidget(model()->rowCount());
     const bool shown = m_state->load() == Load::Success && model()->rowCount() > 0;
     m_list->setVisible(shown);
     m_nextPage->setVisible(shown && m_state->morePages());
@@ -243,16 +238,11 @@ void DeviceListPage::refreshView()
 
 void DeviceListPage::build()
 {
-    showBack = true;
     //% "Devices"
-    title = qtTrId("device_list");
-    body = m_body;
-    bottomBar = m_bottom;
-    actions = {m_export};
+    setTitle(qtTrId("device_list"));
     //% "Filter by name or IMEI"
     m_filter->setPlaceholderText(qtTrId("dev_filter"));
-    if (auto *b = qobject_cast<QToolButton *>(m_export.data()))
-        b->setText(qtTrId("dev_export_csv"));
+    m_export->setText(qtTrId("dev_export_csv"));
     //% "Next Page"
     m_nextPage->setTitle(qtTrId("next_page"));
     if (auto *all = qobject_cast<MyButton *>(m_selectAll))

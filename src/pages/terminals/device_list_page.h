@@ -14,9 +14,11 @@
 #include "navigator.h"
 
 #include <QCoro/QCoroTask>
+#include <QToolButton>
 
 class QLabel;
 class QLineEdit;
+
 class QListView;
 
 namespace vorlink {
@@ -40,7 +42,7 @@ public:
     MyButton *okButton() const { return m_ok; }
     MyButton *editButton() const { return m_edit; }
     QWidget *exportButton() const { return m_export; }
-    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *placeholder() { return loadWidget(); }
 
     // Row of the source model for a row of the view (the filter may hide rows).
     int sourceRow(const QModelIndex &viewIndex) const;
@@ -64,12 +66,9 @@ private:
     DeviceListState *m_state;
     DeviceFilterProxy *m_proxy;
     DeviceListDelegate *m_delegate;
-    QPointer<QWidget> m_body;
-    QPointer<QWidget> m_bottom;
-    QPointer<QWidget> m_export;
+    QToolButton *m_export = nullptr;
     QLineEdit *m_filter = nullptr;
     QWidget *m_selectAll = nullptr;
-    QLabel *m_placeholder = nullptr;
     QListView *m_list = nullptr;
     MyButton *m_nextPage = nullptr;
     MyButton *m_ok = nullptr;

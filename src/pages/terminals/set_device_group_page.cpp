@@ -34,11 +34,7 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
     buttons->addWidget(m_none);
     buttons->addStretch(1);
     col->addLayout(buttons);
-    m_placeholder = new QLabel(body);
-    m_placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("groupList"));
     m_list->setModel(m_state->model());
@@ -49,7 +45,8 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { m_state->model()->toggle(index.row()); });
     col->addWidget(m_list, 1);
-    m_body = body;
+    setShowBack(true);
+    setBody(body);
 
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
@@ -59,7 +56,7 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
     m_ok->setObjectName(QStringLiteral("ok"));
     connect(m_ok, &QAbstractButton::clicked, this, [this] { save(); });
     row->addWidget(m_ok);
-    m_bottom = bar;
+    setBottomBar(bar);
 
     connect(m_state, &SetDeviceGroupState::loadChanged, this, [this] {
         if (m_state->load() == SetDeviceGroupState::Load::Success)
@@ -85,18 +82,13 @@ QCoro::Task<void> SetDeviceGroupPage::save()
 
 void SetDeviceGroupPage::build()
 {
-    showBack = true;
     //% "Select groups"
-    title = m_title.isEmpty() ? qtTrId("sel_group") : m_title;
-    body = m_body;
-    bottomBar = m_bottom;
+    setTitle(m_title.isEmpty() ? qtTrId("sel_group") : m_title);
     m_all->setTitle(qtTrId("selall"));
     m_none->setTitle(qtTrId("selnone"));
     m_ok->setTitle(qtTrId("ok"));
-    const QString text = loadText(m_state->model()->rowCount());
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
-    m_list->setVisible(loadState == DL::SUCCESS && m_state->model()->rowCount() > 0);
+    updateLoadWidget(m_state->model()->rowCount());
+    m_list->setVisible(loadState() == DL::SUCCESS && m_state->model()->rowCount() > 0);
 }
 
 } // namespace vorlink

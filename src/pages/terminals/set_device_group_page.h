@@ -27,7 +27,7 @@ public:
     MyButton *selectAllButton() const { return m_all; }
     MyButton *selectNoneButton() const { return m_none; }
     MyButton *okButton() const { return m_ok; }
-    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *placeholder() { return loadWidget(); }
 
     QCoro::Task<void> save();
 
@@ -37,9 +37,6 @@ protected:
 private:
     SetDeviceGroupState *m_state;
     QString m_title;
-    QPointer<QWidget> m_body;
-    QPointer<QWidget> m_bottom;
-    QLabel *m_placeholder = nullptr;
     QListView *m_list = nullptr;
     MyButton *m_all = nullptr;
     MyButton *m_none = nullptr;

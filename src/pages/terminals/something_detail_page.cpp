@@ -30,12 +30,7 @@ SomethingDetailPage::SomethingDetailPage(const QString &titleKey, QWidget *paren
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(0);
-    m_placeholder = new QLabel(inner);
-    m_placeholder->setObjectName(QStringLiteral("loadPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setContentsMargins(0, 12, 0, 0);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
     m_rowsBox = new QWidget(inner);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +38,8 @@ SomethingDetailPage::SomethingDetailPage(const QString &titleKey, QWidget *paren
     col->addWidget(m_rowsBox);
     col->addStretch(1);
     scroll->setWidget(inner);
-    m_body = scroll;
+    setShowBack(true);
+    setBody(scroll);
 }
 
 QWidget *SomethingDetailPage::rowWidget(int index) const
@@ -102,21 +98,17 @@ void SomethingDetailPage::setRows(QList<TEMP_LIST_ELEMENT> rows)
 
 void SomethingDetailPage::build()
 {
-    showBack = true;
-    title = qtTrId(m_titleKey.toUtf8().constData());
-    body = m_body;
-    // The frame deletes a bottom bar it no longer shows: make it again when it comes back.
-    if (showBottomBar()) {
-        if (!m_bottom)
-            m_bottom = buildBottomBar();
-        bottomBar = m_bottom;
-    } else {
-        bottomBar = nullptr;
-    }
-    const QString text = loadText();
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
-    m_rowsBox->setVisible(loadState == DL::SUCCESS);
+    setTitle(qtTrId(m_titleKey.toUtf8().constData()));
+    updateLoadWidget();
+    m_rowsBox->setVisible(loadState() == DL::SUCCESS);
+}
+
+void SomethingDetailPage::updateBottomBar()
+{
+    if (!showBottomBar())
+        setBottomBar(nullptr);
+    else if (!bottomBar())
+        setBottomBar(buildBottomBar());
 }
 
 } // namespace vorlink

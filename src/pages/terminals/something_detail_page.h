@@ -36,22 +36,19 @@ public:
 
 protected:
     void setRows(QList<TEMP_LIST_ELEMENT> rows);
-    // The concrete screen's bottom bar, made when it is first shown (and again after the frame
-    // dropped it); nullptr for none. Shown while showBottomBar().
+    // The concrete screen's bottom bar; nullptr for none. updateBottomBar() makes it when
+    // showBottomBar() turns true and removes it when it turns false.
     virtual QWidget *buildBottomBar() { return nullptr; }
     virtual bool showBottomBar() const { return true; }
+    void updateBottomBar();
     void build() override;
-
-    QLabel *m_placeholder = nullptr;
 
 private:
     QString m_titleKey;
-    QPointer<QWidget> m_body;
     QWidget *m_rowsBox = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<TEMP_LIST_ELEMENT> m_rows;
     QList<QWidget *> m_rowWidgets;
-    QPointer<QWidget> m_bottom;
 };
 
 } // namespace vorlink

@@ -38,7 +38,7 @@ class TestDeviceDetail : public QObject {
         if (!QTest::qWaitFor([this] { return f.current<DeviceDetailPage>() != nullptr; }, 5000))
             return nullptr;
         auto *d = f.current<DeviceDetailPage>();
-        if (!QTest::qWaitFor([d] { return d->loadState != DL::LOADING; }, 10000))
+        if (!QTest::qWaitFor([d] { return d->loadState() != DL::LOADING; }, 10000))
             return nullptr;
         return d;
     }
@@ -118,7 +118,7 @@ private slots:
         const int uid = list->model()->at(4).uid;
         DeviceDetailPage *d = openDetail(list, 4);
         QVERIFY(d);
-        QCOMPARE(d->loadState, DL::SUCCESS);
+        QCOMPARE(d->loadState(), DL::SUCCESS);
         QCOMPARE(d->device()->uid, uid);
         QTRY_VERIFY(d->commandButton(u"restart"_s));
         const QString name = byBackArrow ? u"Gate 陈"_s : u"Gate B"_s;
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(f.answerInput(u"  "_s + name + u" "_s));
         QTRY_COMPARE(f.scalar(u"SELECT name FROM devices WHERE uid = ?"_s, {uid}).toString(), name);
         QTRY_COMPARE(labels(d).value(1), u"Name: "_s + name);
-        QCOMPARE(d->backResult.toMap(),
+        QCOMPARE(d->backResult().toMap(),
                  (QVariantMap{{u"uid"_s, uid}, {u"action"_s, u"name"_s}, {u"param"_s, name}}));
         QVERIFY(!Toast::currentMessage().isEmpty());
         if (byBackArrow) {
@@ -164,7 +164,7 @@ private slots:
         QCoro::waitFor(task); // completes only after a request, had one been sent
         QCOMPARE(f.scalar(u"SELECT name FROM devices WHERE uid = ?"_s, {uid}).toString(), before);
         QVERIFY(!Toast::current());
-        QVERIFY(!d->backResult.isValid());
+        QVERIFY(!d->backResult().isValid());
     }
 
     void deleteRemovesExactlyThatRow()
@@ -228,9 +228,9 @@ private slots:
         f.nav()->open(routeName(u"/devdetail"_s, {{u"iccid"_s, u"000000000000000"_s}}));
         DeviceDetailPage *d = waitDetail();
         QVERIFY(d);
-        QCOMPARE(d->loadState, DL::FAILED);
+        QCOMPARE(d->loadState(), DL::FAILED);
         QTRY_VERIFY(d->redrawCount() > 1);
-        QVERIFY(!d->bottomBar);
+        QVERIFY(!d->bottomBar());
         QVERIFY(d->rows().isEmpty());
         QCOMPARE(d->findChild<QLabel *>(u"loadPlaceholder"_s)->text(), u"Failed"_s);
     }
@@ -247,7 +247,7 @@ private slots:
         auto *g = f.current<SetDeviceGroupPage>();
         QCOMPARE(f.nav()->currentRouteName(), routeName(u"/updateDevGroup"_s, {{u"uid"_s, QString::number(uid)}, {u"title"_s, u"Select groups"_s}}));
         QTRY_COMPARE(g->state()->load(), SetDeviceGroupState::Load::Success);
-        QTRY_COMPARE(g->title, u"Select groups"_s);
+        QTRY_COMPARE(g->title(), u"Select groups"_s);
         const QList<GROUP> groups = g->state()->model()->groups();
         const QString memberSql = u"SELECT COUNT(*) FROM group_members WHERE gid = ? AND uid = ?"_s;
         for (const GROUP &group : groups)

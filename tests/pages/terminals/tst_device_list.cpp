@@ -356,7 +356,7 @@ private slots:
         QVERIFY(p);
         QTRY_VERIFY(p->redrawCount() > 0);
         QVERIFY(!p->editButton());
-        QVERIFY(!p->bottomBar);
+        QVERIFY(!p->bottomBar());
     }
 
     void exportThroughTheSaveDialog()
