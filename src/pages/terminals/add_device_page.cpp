@@ -41,6 +41,7 @@ AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
     m_list->setItemDelegate(new NumberedRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     col->addWidget(m_list, 1);
     connect(m_session->attempts(), &QAbstractItemModel::rowsInserted, m_list, [this] { m_list->scrollToBottom(); });

@@ -97,7 +97,7 @@ QRect DeviceListDelegate::broadcastRect(const QRect &rowRect) const
 
 QSize DeviceListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    return QSize(0, kRowHeight); // as wide as the view
 }
 
 void DeviceListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -126,8 +126,8 @@ void DeviceListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QFont small = smallFont(option.font);
     p->setFont(small);
     auto subtitle = [&](const QString &text) {
-        const QFontMetrics fm(small);
-        const int w = std::min(fm.horizontalAdvance(text), r.width() / 2);
+        const QFontMetrics fm = p->fontMetrics(); // the painter's device decides the metrics
+        const int w = std::min(fm.horizontalAdvance(text) + 2, r.width() / 2);
         p->setPen(QColor::fromRgba(Manager::clrSubTitle));
         p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter,
                     fm.elidedText(text, Qt::ElideMiddle, w));
@@ -173,7 +173,7 @@ void DeviceListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     titleFont.setPointSizeF(11);
     p->setFont(titleFont);
     p->setPen(QColor::fromRgba(Manager::clrTitle));
-    const QFontMetrics fm(titleFont);
+    const QFontMetrics fm = p->fontMetrics();
     const bool isNew = index.data(DeviceListModel::NewRole).toBool();
     const int badge = isNew ? 28 : 0;
     const int room = std::max(0, right - left - badge);

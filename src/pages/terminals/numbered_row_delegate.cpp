@@ -14,7 +14,7 @@ const QColor kBrown(0x8D, 0x6E, 0x63);
 
 QSize NumberedRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    return QSize(0, kRowHeight); // as wide as the view
 }
 
 void NumberedRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -47,8 +47,8 @@ void NumberedRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     }
     const QString rightText = index.data(RightTextRole).toString();
     if (!rightText.isEmpty()) {
-        const QFontMetrics fm(small);
-        const int w = std::min(fm.horizontalAdvance(rightText), r.width() / 2);
+        const QFontMetrics fm = p->fontMetrics();
+        const int w = std::min(fm.horizontalAdvance(rightText) + 2, r.width() / 2);
         const QVariant colour = index.data(RightColorRole);
         p->setPen(colour.isValid() ? colour.value<QColor>() : QColor::fromRgba(Manager::clrSubTitle));
         p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -61,7 +61,7 @@ void NumberedRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->setPen(QColor::fromRgba(Manager::clrTitle));
     const int left = circle.right() + 12;
     p->drawText(QRect(left, r.top(), std::max(0, right - left), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, std::max(0, right - left)));
+                p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, std::max(0, right - left)));
     p->restore();
 }
 

@@ -41,6 +41,7 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
     m_list->setItemDelegate(new NumberedRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { m_state->model()->toggle(index.row()); });

@@ -99,6 +99,8 @@ public:
                 d->finish(std::nullopt);
         }
         app.reset();
+        // The navigator completes the screens it still held: let their openers resume and end.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
