@@ -95,7 +95,7 @@ QRect DeviceListDelegate::broadcastRect(const QRect &rowRect) const
     return QRect(rowRect.right() - kPadding - w, rowRect.top() + 8, w, rowRect.height() - 16);
 }
 
-QSize DeviceListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize DeviceListDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return QSize(0, kRowHeight); // as wide as the view
 }

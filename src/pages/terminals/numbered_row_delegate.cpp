@@ -12,7 +12,7 @@ namespace {
 const QColor kBrown(0x8D, 0x6E, 0x63);
 }
 
-QSize NumberedRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize NumberedRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return QSize(0, kRowHeight); // as wide as the view
 }
