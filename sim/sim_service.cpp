@@ -77,6 +77,8 @@ bool SimService::start(QString *error)
         return false;
     if (m_config.seedDemo && !seedDemoData(m_store, now(), error))
         return false;
+    if (m_config.fleetTerminals > 0 && !seedFleetAccount(m_store, now(), m_config.fleetTerminals, error))
+        return false;
     if (!ensureTalkKeyPair(m_dataDir, &m_talkKeys, error))
         return false;
     if (!startTalk(error))
@@ -207,6 +209,10 @@ QString SimService::summary()
         for (const DemoAccount &a : kDemoAccounts)
             s += u"  %1  password %2\n"_s.arg(QString::fromLatin1(a.username), QString::fromLatin1(a.password));
     }
+    if (m_store.accountByName(QString::fromLatin1(kFleetAccount.username)))
+        s += u"  %1  password %2 (%3 terminals)\n"_s.arg(QString::fromLatin1(kFleetAccount.username),
+                                                        QString::fromLatin1(kFleetAccount.password))
+                 .arg(m_config.fleetTerminals > 0 ? m_config.fleetTerminals : kFleetTerminals);
     const QStringList imeis = unboundImeis(m_store);
     if (!imeis.isEmpty())
         s += u"Unbound terminals to add by IMEI: %1\n"_s.arg(imeis.mid(0, 4).join(u", "_s));

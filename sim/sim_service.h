@@ -31,6 +31,7 @@ struct SimConfig {
     quint16 talkUdpPort = 29491;
     QString dbPath;                 // a file, or ":memory:"
     bool seedDemo = true;
+    int fleetTerminals = 0;         // > 0: also the fleet account with this many terminals
     bool tls = false;
     qint64 talkLoginKey = 1234567890123LL;
     int sessionSeconds = 7 * 86400;

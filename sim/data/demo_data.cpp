@@ -274,6 +274,39 @@ bool seedDemoData(SimStore &store, qint64 now, QString *error)
     return true;
 }
 
+bool seedFleetAccount(SimStore &store, qint64 now, int terminals, QString *error)
+{
+    const QString username = QString::fromLatin1(kFleetAccount.username);
+    if (store.accountByName(username))
+        return true;
+    const auto top = store.query(u"SELECT COALESCE(MAX(uid), 0) AS uid FROM devices"_s);
+    if (!top) {
+        *error = store.lastError();
+        return false;
+    }
+    if (!store.begin()) {
+        *error = u"cannot start a transaction"_s;
+        return false;
+    }
+    SimRandom rnd(SimRandom::mix(kDemoSeed, 0x666C656574ULL));
+    SeedContext c{store, rnd, now, std::max<qint64>(kFirstUid, top->first().value(u"uid"_s).toLongLong() + 1)};
+    if (store.exec(u"INSERT INTO accounts(username, pwd_hash, name, lang, country, timezone, is_toc, owner_dealer_id, created) "
+                   "VALUES(?,?,?,'en','GB',0,1,0,?)"_s,
+                   {username, QString::fromLatin1(hashPasswordDigest(md5Hex(kFleetAccount.password).toLatin1())),
+                    u"Fleet Operator"_s, now - 400 * kDay})
+        < 0)
+        c.ok = false;
+    const qint64 accountId = store.lastInsertId();
+    for (int i = 1; c.ok && i <= terminals; ++i)
+        insertDevice(c, accountId, u"Unit %1"_s.arg(i, 5, 10, QLatin1Char('0')), false, false);
+    if (!c.ok || !store.commit()) {
+        *error = u"cannot store the fleet account: "_s + store.lastError();
+        store.rollback();
+        return false;
+    }
+    return true;
+}
+
 QStringList unboundImeis(SimStore &store)
 {
     QStringList out;

@@ -1,10 +1,15 @@
 // The screens of src/pages in the route table and the talk tab.
+#include "add_device_page.h"
+#include "data_card_renew_page.h"
+#include "device_detail_page.h"
+#include "device_list_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
 #include "record_list_page.h"
 #include "record_play_page.h"
 #include "routers.h"
+#include "set_device_group_page.h"
 
 namespace vorlink {
 
@@ -16,6 +21,16 @@ void registerPageRoutes(Routers &routers)
                        [](const RouteSettings &route) -> QWidget * { return new RecordListPage(route); });
     routers.setBuilder(QStringLiteral("/playback"),
                        [](const RouteSettings &route) -> QWidget * { return new RecordPlayPage(route); });
+    routers.setBuilder(QStringLiteral("/devicelist"),
+                       [](const RouteSettings &route) -> QWidget * { return new DeviceListPage(route); });
+    routers.setBuilder(QStringLiteral("/devdetail"),
+                       [](const RouteSettings &route) -> QWidget * { return new DeviceDetailPage(route); });
+    routers.setBuilder(QStringLiteral("/adddevice"),
+                       [](const RouteSettings &route) -> QWidget * { return new AddDevicePage(route); });
+    routers.setBuilder(QStringLiteral("/updateDevGroup"),
+                       [](const RouteSettings &route) -> QWidget * { return new SetDeviceGroupPage(route); });
+    routers.setBuilder(QStringLiteral("/datacardrenew"),
+                       [](const RouteSettings &route) -> QWidget * { return new DataCardRenewPage(route); });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

@@ -48,6 +48,25 @@ private slots:
         QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
     }
 
+    void fleetAccountOnceAfterTheDemo()
+    {
+        SimStore store;
+        QString error;
+        QVERIFY(store.open(u":memory:"_s, &error));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(seedDemoData(store, now, &error));
+        QVERIFY2(seedFleetAccount(store, now, 1200, &error), qPrintable(error));
+        QVERIFY(seedFleetAccount(store, now, 1200, &error)); // a second seeding adds nothing
+        const auto fleet = store.accountByName(QString::fromLatin1(kFleetAccount.username));
+        QVERIFY(fleet);
+        const QList<Device> devices = store.devicesOf(fleet->id);
+        QCOMPARE(devices.size(), 1200);
+        QCOMPARE(devices.first().name, u"Unit 00001"_s);
+        QCOMPARE(devices.last().name, u"Unit 01200"_s);
+        QCOMPARE(store.query(u"SELECT COUNT(DISTINCT imei) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 36 + 30 + 12 + 1200);
+        QCOMPARE(unboundImeis(store).size(), 12);
+    }
+
     void boundValuesOnly()
     {
         SimStore store;
