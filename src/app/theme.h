@@ -16,6 +16,9 @@ inline const QColor titleBarDark{0, 0, 0, 138};       // black at 54 %
 inline const QColor placeholderText{0, 0, 0, 138};
 inline const QColor divider{0xE0, 0xE0, 0xE0};
 inline const QColor grey{0x9E, 0x9E, 0x9E};
+inline const QColor red{0xE5, 0x39, 0x35};
+inline const QColor brown{0x8D, 0x6E, 0x63};           // the group number circles
+inline const QColor listRowCurrent{0xEC, 0xF3, 0xFD};  // the keyboard's row in a list
 
 // App bars: 12 lower than the standard 56.
 constexpr int appBarHeight = 44;

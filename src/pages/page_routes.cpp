@@ -1,4 +1,5 @@
 // The screens of src/pages in the route table and the talk tab.
+#include "group_list_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
@@ -10,6 +11,8 @@ void registerPageRoutes(Routers &routers)
 {
     routers.setBuilder(QStringLiteral("/poc"),
                        [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
+    routers.setBuilder(QStringLiteral("/grouplist"),
+                       [](const RouteSettings &route) -> QWidget * { return new GroupListPage(route); });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

@@ -13,7 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,14 +83,14 @@ private slots:
     {
         MyPocPage *page = openPicker();
         QVERIFY(page);
-        QCOMPARE(page->list()->count(), 2);
-        QCOMPARE(page->list()->item(1)->text(), QStringLiteral("Beta & Co"));
+        QCOMPARE(page->list()->model()->rowCount(), 2);
+        QCOMPARE(page->list()->model()->index(1, 0).data().toString(), QStringLiteral("Beta & Co"));
         QVERIFY(!page->lastGroupBar()->isVisibleTo(page));
         QCOMPARE(page->lastGid, 0);
 
         // Tapping a row opens the talk screen for that group.
-        QListWidget *list = page->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QListView *list = page->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QVERIFY(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 5000));
         QCOMPARE(m_opened.constFirst(), QStringLiteral("/poc?gid=12&gname=Beta%20%26%20Co"));
     }
