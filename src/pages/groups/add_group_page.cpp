@@ -161,8 +161,14 @@ QCoro::Task<bool> AddGroupPage::submit()
     m->notifyRefreshPage();
     if (!self)
         co_return true;
-    if (Navigator *nav = Navigator::current(); nav && nav->currentPage() == this)
-        nav->pop(1);
+    // Back to the screen that opened this one with 1; opened from the menu there is none, and
+    // the menu's screens go home.
+    if (Navigator *nav = Navigator::current(); nav && nav->currentPage() == this) {
+        if (nav->depth() > 1)
+            nav->pop(1);
+        else
+            Common::gotoHome();
+    }
     co_return true;
 }
 

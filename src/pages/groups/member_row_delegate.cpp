@@ -14,7 +14,7 @@ namespace vorlink {
 namespace {
 
 constexpr int kSide = 16;
-constexpr int kBoxWidth = 118; // one permission: box and label
+constexpr int kBoxWidth = 140; // one permission: box and label
 constexpr int kBox = 14;
 
 QString othersText()

@@ -14,6 +14,7 @@
 #include "member_list_with_share_page.h"
 #include "member_row_delegate.h"
 #include "my_app.h"
+#include "my_mgr_page.h"
 #include "my_button.h"
 #include "my_poc_page.h"
 #include "my_text_field.h"
@@ -373,6 +374,23 @@ private slots:
         QCOMPARE(talk->list()->model()->rowCount(), before + 9);
         const QJsonObject state = QCoro::waitFor(m->getURL(m->GET_API_URL(u"getStateInfo"_s)));
         QCOMPARE(state.value(u"gcount"_s).toInt(), before + 9);
+    }
+
+    // Opened from the menu, the creation screen is the only one: success goes home, where the
+    // new group is counted.
+    void createFromTheMenuGoesHome()
+    {
+        Manager *m = Manager::_getInstance();
+        nav()->replaceAll(u"/addgroup"_s);
+        auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
+        QVERIFY(add);
+        add->nameField()->setText(u"Day crew"_s);
+        QTest::mouseClick(add->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav()->currentRouteName(), u"/home"_s);
+        QCOMPARE(m->groupList.at(m->groupList.size() - 1).title, u"Day crew"_s);
+        auto *home = qobject_cast<MyMgrPage *>(nav()->currentPage());
+        QVERIFY(home);
+        QTRY_COMPARE(home->gcount, int(m->groupList.size()));
     }
 
     void membersPermissions()
