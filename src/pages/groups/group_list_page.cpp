@@ -127,12 +127,8 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     col->setContentsMargins(0, 12, 0, 12);
     col->setSpacing(10);
 
-    m_filterField = ListKeys::filterField(24, content);
+    m_filterField = ListKeys::addFilterField(col, 24, kSideMargin);
     m_filterField->setObjectName(QStringLiteral("groupFilter"));
-    auto *fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
-    fieldRow->addWidget(m_filterField);
-    col->addLayout(fieldRow);
 
     if (m_selMode && m_selAll) {
         //% "Select All"

@@ -47,12 +47,8 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 12, 0, 0);
     col->setSpacing(8);
-    m_filterField = ListKeys::filterField(32, content);
+    m_filterField = ListKeys::addFilterField(col, 32, 16);
     m_filterField->setObjectName(QStringLiteral("memberFilter"));
-    auto *fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(16, 0, 16, 0);
-    fieldRow->addWidget(m_filterField);
-    col->addLayout(fieldRow);
 
     m_placeholder = new QLabel(content);
     m_placeholder->setObjectName(QStringLiteral("memberPlaceholder"));
@@ -151,20 +147,23 @@ int GroupMemberPage::sourceRow(const QModelIndex &shown) const
     return shown.isValid() ? m_filter->mapToSource(shown).row() : -1;
 }
 
-void GroupMemberPage::showLoad()
+DL frameLoadState(GroupMembers::Load load)
 {
-    switch (m_members->loadState()) {
+    switch (load) {
     case GroupMembers::Load::Loading:
-        loadState = DL::LOADING;
-        break;
+        return DL::LOADING;
     case GroupMembers::Load::Loaded:
-        loadState = DL::SUCCESS;
-        break;
+        return DL::SUCCESS;
     case GroupMembers::Load::Failed:
     case GroupMembers::Load::Refused:
-        loadState = DL::FAILED;
         break;
     }
+    return DL::FAILED;
+}
+
+void GroupMemberPage::showLoad()
+{
+    loadState = frameLoadState(m_members->loadState());
     const QString text = loadText(m_filter->rowCount());
     m_placeholder->setText(text);
     m_placeholder->setVisible(!text.isEmpty());

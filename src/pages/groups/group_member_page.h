@@ -24,6 +24,9 @@ class MemberRowDelegate;
 class MyButton;
 class MyTextField;
 
+// The frame's load state for the members' one.
+DL frameLoadState(GroupMembers::Load load);
+
 // Opens the terminal picker with the present members and adds the terminals picked; shows the
 // server's answer. Used by both member screens.
 QCoro::Task<void> addPickedMembers(QPointer<GroupMembers> members);

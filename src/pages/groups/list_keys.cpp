@@ -4,6 +4,7 @@
 #include "my_text_field.h"
 
 #include <QAbstractItemView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -21,14 +22,19 @@ ListKeys::ListKeys(QLineEdit *field, QAbstractItemView *view, Action onEnter, Ac
     m_view->installEventFilter(this);
 }
 
-MyTextField *ListKeys::filterField(int maxLength, QWidget *parent)
+MyTextField *ListKeys::addFilterField(QVBoxLayout *column, int maxLength, int sideMargin)
 {
     MyTextField::Options options;
     options.width = MyTextField::kInfiniteWidth;
     options.hasClear = true;
     options.maxLength = maxLength;
     options.fillColor = Common::BACKGROUD_COLOR;
-    return new MyTextField(options, parent);
+    auto *field = new MyTextField(options, column->parentWidget());
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    row->addWidget(field);
+    column->addLayout(row);
+    return field;
 }
 
 void ListKeys::move(int step)

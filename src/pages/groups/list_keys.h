@@ -11,6 +11,7 @@
 
 class QAbstractItemView;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace vorlink {
@@ -25,8 +26,9 @@ public:
     // Filters the keys of `field` and `view`; lives as a child of `view`.
     ListKeys(QLineEdit *field, QAbstractItemView *view, Action onEnter, Action onSpace);
 
-    // The filter field of a list: full width, grey fill, a clear button.
-    static MyTextField *filterField(int maxLength, QWidget *parent);
+    // The filter field of a list, added to `column` with `sideMargin` on both sides: full width,
+    // grey fill, a clear button.
+    static MyTextField *addFilterField(QVBoxLayout *column, int maxLength, int sideMargin);
 
     // The current row moved by `step`, kept within the list.
     void move(int step);

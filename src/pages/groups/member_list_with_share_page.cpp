@@ -73,28 +73,15 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
 
 void MemberListWithSharePage::showLoad()
 {
-    switch (m_members->loadState()) {
-    case GroupMembers::Load::Loading:
-        loadState = DL::LOADING;
-        break;
-    case GroupMembers::Load::Loaded:
-        loadState = DL::SUCCESS;
-        break;
-    case GroupMembers::Load::Failed:
-        loadState = DL::FAILED;
-        break;
-    case GroupMembers::Load::Refused:
-        loadState = DL::FAILED;
-        // The code is no longer accepted: say why, then close.
-        if (!m_closing) {
-            m_closing = true;
-            Toast::show(m_members->refusal(), 2);
-            QTimer::singleShot(2000, this, [this] {
-                if (Navigator *nav = Navigator::current(); nav && nav->currentPage() == this)
-                    nav->pop();
-            });
-        }
-        break;
+    loadState = frameLoadState(m_members->loadState());
+    // The code is no longer accepted: say why, then close.
+    if (m_members->loadState() == GroupMembers::Load::Refused && !m_closing) {
+        m_closing = true;
+        Toast::show(m_members->refusal(), 2);
+        QTimer::singleShot(2000, this, [this] {
+            if (Navigator *nav = Navigator::current(); nav && nav->currentPage() == this)
+                nav->pop();
+        });
     }
     const int rows = m_members->model()->rowCount();
     const QString text = loadText(rows);
