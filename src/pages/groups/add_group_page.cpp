@@ -33,7 +33,7 @@ AddGroupPage::AddGroupPage(QWidget *parent)
     : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("AddGroupPage"));
-    showBack = true;
+    setShowBack(true);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("addGroupBody"));
     auto *col = new QVBoxLayout(content);
@@ -98,7 +98,7 @@ AddGroupPage::AddGroupPage(QWidget *parent)
     connect(m_submit, &MyButton::clicked, this, [this] { submit(); });
     col->addWidget(m_submit);
     col->addStretch(1);
-    body = content;
+    setBody(content);
 }
 
 int AddGroupPage::count() const
@@ -175,7 +175,7 @@ QCoro::Task<bool> AddGroupPage::submit()
 void AddGroupPage::build()
 {
     //% "Create Groups"
-    title = qtTrId("create_group");
+    setTitle(qtTrId("create_group"));
     //% "Group name or prefix:"
     m_nameLabel->setText(qtTrId("gname_or_prefix").toHtmlEscaped() + QStringLiteral(" <span style=\"color:#E53935\">*</span>"));
     //% "Group name"

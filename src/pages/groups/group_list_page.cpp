@@ -118,7 +118,7 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     m_selMode = route.boolParam(QStringLiteral("selMode"), false);
     m_selOne = route.boolParam(QStringLiteral("selOne"), false);
     m_selAll = route.boolParam(QStringLiteral("selAll"), true);
-    showBack = true;
+    setShowBack(true);
 
     Manager *m = Manager::_getInstance();
     auto *content = new QWidget;
@@ -158,11 +158,9 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { tapGroup(sourceRow(index)); });
     col->addWidget(m_list, 1);
 
-    m_empty = new QLabel(content);
-    m_empty->setObjectName(QStringLiteral("groupListEmpty"));
-    m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_empty->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt; padding-top: 12px;"));
-    col->addWidget(m_empty, 1);
+    // The shared list is always there: nothing loads, only "Empty" can show.
+    setLoadSucess();
+    col->addWidget(loadWidget(), 1);
 
     m_filterField->setOnChanged([this](const QString &text) {
         m_filter->setFilterFixedString(text.trimmed());
@@ -178,7 +176,7 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_filter, signal, this, [this] { updateEmpty(); });
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] { updateEmpty(); });
-    body = content;
+    setBody(content);
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("groupListBar"));
@@ -200,7 +198,7 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
         m_create = button(QStringLiteral("groupCreate"), [this] { createGroups(); });
         m_verify = button(QStringLiteral("groupVerifyCode"), [this] { verifyInvitationCode(); });
     }
-    bottomBar = bar;
+    setBottomBar(bar);
     m_list->setFocus();
     updateEmpty();
 }
@@ -313,7 +311,7 @@ QCoro::Task<void> GroupListPage::verifyInvitationCode()
 void GroupListPage::build()
 {
     //% "Groups"
-    title = qtTrId("glist");
+    setTitle(qtTrId("glist"));
     //% "Filter groups"
     m_filterField->lineEdit()->setPlaceholderText(qtTrId("group_filter"));
     if (m_selectAll)
@@ -334,11 +332,8 @@ void GroupListPage::build()
 
 void GroupListPage::updateEmpty()
 {
-    const bool none = m_filter->rowCount() == 0;
-    //% "Empty"
-    m_empty->setText(qtTrId("empty"));
-    m_empty->setVisible(none);
-    m_list->setVisible(!none);
+    updateLoadWidget(m_filter->rowCount());
+    m_list->setVisible(m_filter->rowCount() > 0);
 }
 
 } // namespace vorlink

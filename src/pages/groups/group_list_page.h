@@ -74,7 +74,7 @@ public:
     MyButton *okButton() const { return m_ok; }
     MyButton *createButton() const { return m_create; }
     MyButton *verifyButton() const { return m_verify; }
-    QLabel *emptyLabel() const { return m_empty; }
+    QLabel *emptyLabel() { return loadWidget(); }
 
 protected:
     void build() override;
@@ -90,7 +90,6 @@ private:
     QListView *m_list = nullptr;
     QSortFilterProxyModel *m_filter = nullptr;
     MyTextField *m_filterField = nullptr;
-    QLabel *m_empty = nullptr;
     MyButton *m_selectAll = nullptr;
     MyButton *m_ok = nullptr;
     MyButton *m_create = nullptr;

@@ -38,7 +38,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
     : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("GroupMemberPage"));
-    showBack = true;
+    setShowBack(true);
     m_openedName = route.param(QStringLiteral("gname"));
     m_members = new GroupMembers(Conv::intVal(route.param(QStringLiteral("gid"))), m_openedName, QString(), this);
 
@@ -50,11 +50,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
     m_filterField = ListKeys::addFilterField(col, 32, 16);
     m_filterField->setObjectName(QStringLiteral("memberFilter"));
 
-    m_placeholder = new QLabel(content);
-    m_placeholder->setObjectName(QStringLiteral("memberPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt; padding-top: 12px;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
 
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_members->model());
@@ -81,7 +77,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
         m_filter->setFilterFixedString(text.trimmed());
         showLoad();
     });
-    body = content;
+    setBody(content);
 
     // The six actions of the bottom bar.
     auto *bar = new QWidget;
@@ -116,7 +112,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
         row->addWidget(b, 1);
         m_buttons.append(b);
     }
-    bottomBar = bar;
+    setBottomBar(bar);
 
     if (Manager::_getInstance()->isToC) {
         m_qr = new QToolButton;
@@ -126,7 +122,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
         m_qr->setIconSize(QSize(24, 24));
         m_qr->setCursor(Qt::PointingHandCursor);
         connect(m_qr, &QToolButton::clicked, this, [this] { showInvitationCode(); });
-        actions = {m_qr};
+        setActions({m_qr});
     }
 
     connect(m_members, &GroupMembers::loadStateChanged, this, [this] { showLoad(); });
@@ -134,9 +130,8 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
         connect(m_filter, signal, this, [this] { showLoad(); });
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] { showLoad(); });
     connect(m_members, &GroupMembers::titleChanged, this, [this](const QString &name) {
-        title = name;
-        backResult = name;
-        redraw();
+        setTitle(name);
+        setBackResult(name);
     });
     showLoad();
     Common::delayRun(this, [this] { m_members->load(); });
@@ -147,27 +142,27 @@ int GroupMemberPage::sourceRow(const QModelIndex &shown) const
     return shown.isValid() ? m_filter->mapToSource(shown).row() : -1;
 }
 
-DL frameLoadState(GroupMembers::Load load)
+void setFrameLoadState(BasePageWidgetState *page, GroupMembers::Load load)
 {
     switch (load) {
     case GroupMembers::Load::Loading:
-        return DL::LOADING;
+        page->setLoading();
+        break;
     case GroupMembers::Load::Loaded:
-        return DL::SUCCESS;
+        page->setLoadSucess();
+        break;
     case GroupMembers::Load::Failed:
     case GroupMembers::Load::Refused:
+        page->setLoadFailed();
         break;
     }
-    return DL::FAILED;
 }
 
 void GroupMemberPage::showLoad()
 {
-    loadState = frameLoadState(m_members->loadState());
-    const QString text = loadText(m_filter->rowCount());
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
-    m_list->setVisible(text.isEmpty());
+    setFrameLoadState(this, m_members->loadState());
+    updateLoadWidget(m_filter->rowCount());
+    m_list->setVisible(loadText(m_filter->rowCount()).isEmpty());
 }
 
 void GroupMemberPage::setPermissionEditing(bool on)
@@ -337,7 +332,7 @@ QCoro::Task<void> GroupMemberPage::showInvitationCode()
 void GroupMemberPage::build()
 {
     //% "Group Members"
-    title = m_members->title().isEmpty() ? qtTrId("group_member") : m_members->title();
+    setTitle(m_members->title().isEmpty() ? qtTrId("group_member") : m_members->title());
     //% "Filter by name or IMEI"
     m_filterField->lineEdit()->setPlaceholderText(qtTrId("member_filter"));
     static const char *const titles[] = {"change_gname", "privil_setting", "add_device", "del_device", "del_group", "dev_remind"};

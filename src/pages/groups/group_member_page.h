@@ -24,8 +24,8 @@ class MemberRowDelegate;
 class MyButton;
 class MyTextField;
 
-// The frame's load state for the members' one.
-DL frameLoadState(GroupMembers::Load load);
+// Sets the frame's load state from the members' one.
+void setFrameLoadState(BasePageWidgetState *page, GroupMembers::Load load);
 
 // Opens the terminal picker with the present members and adds the terminals picked; shows the
 // server's answer. Used by both member screens.
@@ -53,7 +53,7 @@ public:
     QListView *list() const { return m_list; }
     QSortFilterProxyModel *filtered() const { return m_filter; }
     MyTextField *filterField() const { return m_filterField; }
-    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *placeholder() { return loadWidget(); }
     // The bottom bar's buttons in order: rename, permissions, add, remove, dismiss, remind.
     const QList<MyButton *> &barButtons() const { return m_buttons; }
     // The invitation code's title-bar button; nullptr for an account that is not a consumer one.
@@ -71,7 +71,6 @@ private:
     QSortFilterProxyModel *m_filter = nullptr;
     MemberRowDelegate *m_delegate = nullptr;
     MyTextField *m_filterField = nullptr;
-    QLabel *m_placeholder = nullptr;
     QList<MyButton *> m_buttons;
     QToolButton *m_qr = nullptr;
     QString m_openedName;

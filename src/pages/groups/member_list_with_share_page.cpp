@@ -19,7 +19,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
     : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("MemberListWithSharePage"));
-    showBack = true;
+    setShowBack(true);
     m_members = new GroupMembers(Conv::intVal(route.param(QStringLiteral("gid"))), route.param(QStringLiteral("gname")),
                                  route.param(QStringLiteral("token")), this);
 
@@ -35,11 +35,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
     m_notice->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 11pt; padding: 0 24px 12px 24px;"));
     m_notice->hide();
     col->addWidget(m_notice);
-    m_placeholder = new QLabel(content);
-    m_placeholder->setObjectName(QStringLiteral("shareMemberPlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_placeholder->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138); font-size: 12pt; padding-top: 12px;"));
-    col->addWidget(m_placeholder);
+    col->addWidget(loadWidget());
     m_list = new QListView(content);
     m_list->setObjectName(QStringLiteral("shareMemberList"));
     m_list->setModel(m_members->model());
@@ -51,7 +47,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     col->addWidget(m_list, 1);
-    body = content;
+    setBody(content);
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("shareMemberBar"));
@@ -64,7 +60,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
     m_add->setObjectName(QStringLiteral("shareAdd"));
     connect(m_add, &MyButton::clicked, this, [this] { addMembers(); });
     row->addWidget(m_add);
-    bottomBar = bar;
+    setBottomBar(bar);
 
     connect(m_members, &GroupMembers::loadStateChanged, this, [this] { showLoad(); });
     showLoad();
@@ -73,7 +69,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
 
 void MemberListWithSharePage::showLoad()
 {
-    loadState = frameLoadState(m_members->loadState());
+    setFrameLoadState(this, m_members->loadState());
     // The code is no longer accepted: say why, then close.
     if (m_members->loadState() == GroupMembers::Load::Refused && !m_closing) {
         m_closing = true;
@@ -84,10 +80,8 @@ void MemberListWithSharePage::showLoad()
         });
     }
     const int rows = m_members->model()->rowCount();
-    const QString text = loadText(rows);
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
-    m_list->setVisible(text.isEmpty());
+    updateLoadWidget(rows);
+    m_list->setVisible(loadText(rows).isEmpty());
     m_notice->setVisible(m_members->loadState() == GroupMembers::Load::Loaded);
     m_add->setEnabled(m_members->loadedOnce() && !m_closing);
 }
@@ -101,7 +95,7 @@ QCoro::Task<void> MemberListWithSharePage::addMembers()
 
 void MemberListWithSharePage::build()
 {
-    title = m_members->title();
+    setTitle(m_members->title());
     //% "This is a shared group from others, you may not know the other people in the group. \nPlease pay attention to your privacy. \nThis sharing group may be shared by accounts from other countries or regions, and may consume the device's international traffic"
     m_notice->setText(qtTrId("member_share_notice") + QStringLiteral("\n"));
     //% "Add Devices"

@@ -30,7 +30,7 @@ public:
 
     QListView *list() const { return m_list; }
     QLabel *notice() const { return m_notice; }
-    QLabel *placeholder() const { return m_placeholder; }
+    QLabel *placeholder() { return loadWidget(); }
     MyButton *addButton() const { return m_add; }
 
 protected:
@@ -42,7 +42,6 @@ private:
     GroupMembers *m_members = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_notice = nullptr;
-    QLabel *m_placeholder = nullptr;
     MyButton *m_add = nullptr;
     bool m_closing = false;
 };

@@ -104,6 +104,7 @@ MyPocPage::MyPocPage(QWidget *parent)
     m_lastBar->hide();
     col->addWidget(m_lastBar);
     m_body = body;
+    setBody(m_body);
     loadLastGroup();
 }
 
@@ -165,8 +166,6 @@ QCoro::Task<bool> MyPocPage::toPoc(int gid, QString gname, std::optional<QList<G
 
 void MyPocPage::build()
 {
-    showBack = false;
-    body = m_body;
     //% "Poc"
     m_header->setTitle(qtTrId("poc"));
     m_lastLabel->setText(lastGroupText());

@@ -399,7 +399,7 @@ private slots:
         const GROUP g = m->groupList.at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
-        QCOMPARE(page->title, g.title);
+        QCOMPARE(page->title(), g.title);
         QCOMPARE(page->members()->model()->uids(), storeMembers(g.gid));
         QVERIFY(page->members()->model()->rowCount() >= 3);
         QVERIFY(page->qrButton()); // a consumer account
@@ -493,11 +493,11 @@ private slots:
         // Rename: the title, the list, the talk picker and the server follow.
         QTest::mouseClick(page->barButtons().at(0), Qt::LeftButton);
         QVERIFY(answer("ok", u"Patrol Bee"_s));
-        QTRY_COMPARE(page->title, u"Patrol Bee"_s);
+        QTRY_COMPARE(page->title(), u"Patrol Bee"_s);
         QCOMPARE(storeTitle(g.gid), u"Patrol Bee"_s);
         QTRY_COMPARE(list->list()->model()->index(2, 0).data().toString(), u"Patrol Bee"_s);
         QCOMPARE(talk->list()->model()->index(2, 0).data().toString(), u"Patrol Bee"_s);
-        QCOMPARE(page->backResult, QVariant(u"Patrol Bee"_s));
+        QCOMPARE(page->backResult(), QVariant(u"Patrol Bee"_s));
 
         // Remind: cancel sends nothing; OK shows the server's answer.
         QTest::mouseClick(page->barButtons().at(5), Qt::LeftButton);
