@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -453,6 +454,51 @@ private slots:
         QCOMPARE(after.privil, before & ~0x20);
         QVERIFY(after.gpsExpiredTime.value_or(QString()) < Common::getNow()); // read back from the server
         QCOMPARE(storePrivil(g.gid, uid), before & ~0x20);
+    }
+
+    // "Add Devices" opens the terminal picker of pickers.h with the present members and adds what
+    // it hands back. The terminal list is another screen's: here a stand-in for its route
+    // records how it was opened and answers as the contract says.
+    void addMembersThroughThePicker()
+    {
+        Manager *m = Manager::_getInstance();
+        auto opened = std::make_shared<RouteSettings>();
+        Routers::instance().setBuilder(u"/devicelist"_s, [opened](const RouteSettings &route) -> QWidget * {
+            *opened = route;
+            return new QLabel(route.name);
+        });
+        const auto restore = qScopeGuard([] { registerPageRoutes(Routers::instance()); });
+        const GROUP g = m->groupList.at(3);
+        GroupMemberPage *page = openMembers(g);
+        QVERIFY(page);
+        const QList<int> before = page->members()->model()->uids();
+        const auto outside = m_service->store().query(
+            u"SELECT uid FROM devices WHERE account_id = ? AND uid NOT IN (SELECT uid FROM group_members WHERE gid = ?) "
+            "ORDER BY uid LIMIT 2"_s,
+            {m->userId, g.gid});
+        QVERIFY(outside && outside->size() == 2);
+        QList<POC_DEVICE> picked;
+        for (const auto &r : *outside)
+            picked.append(POC_DEVICE(r.value(u"uid"_s).toInt(), QString(), QString()));
+
+        QTest::mouseClick(page->barButtons().at(2), Qt::LeftButton);
+        QTRY_COMPARE(opened->path, u"/devicelist"_s);
+        QCOMPARE(opened->param(u"selMode"_s), u"true"_s);
+        QCOMPARE(opened->param(u"selAll2Back"_s), u"false"_s);
+        QCOMPARE(opened->argument.value<QList<int>>(), before);
+        nav()->pop(devicePickResult(picked));
+        QList<int> after = before + QList<int>{picked.at(0).uid, picked.at(1).uid};
+        std::sort(after.begin(), after.end());
+        QTRY_COMPARE(storeMembers(g.gid), after);
+        QTRY_COMPARE(page->members()->model()->rowCount(), int(after.size()));
+        QVERIFY(toastSays(u"Saved"_s));
+
+        // Backing out of the picker adds nothing.
+        QTest::mouseClick(page->barButtons().at(2), Qt::LeftButton);
+        QTRY_VERIFY(nav()->currentPage() != page);
+        nav()->pop();
+        QTRY_VERIFY(nav()->currentPage() == page);
+        QCOMPARE(storeMembers(g.gid), after);
     }
 
     void removeRenameRemindDismiss()
