@@ -16,10 +16,12 @@ struct DemoAccount {
     const char *password;
 };
 
-// The demo accounts, both with the password "vorlink1".
+// The demo accounts, all with the password "vorlink1". The third is a small consumer account
+// that joins the groups the first one shares by invitation code.
 inline constexpr DemoAccount kDemoAccounts[] = {
     {"demo@vorlink.test", "vorlink1"},
     {"demo-zh@vorlink.test", "vorlink1"},
+    {"demo-share@vorlink.test", "vorlink1"},
 };
 
 // The account of --seed fleet: a consumer account with thousands of terminals, for trying long

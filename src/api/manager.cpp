@@ -179,6 +179,11 @@ Manager::Manager()
     qRegisterMetaType<CustomerEvent>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
+    // A group renamed anywhere is renamed in the shared list, and so in every view of it.
+    connect(eventBus, &EventBus::fired, &groupList, [this](const CustomerEvent &event) {
+        if (event.type == CustomerEvent::EVT_GROUP_NAME_CHANGED)
+            groupList.rename(event.id, event.name);
+    });
 }
 
 Manager *Manager::_getInstance()

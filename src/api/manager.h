@@ -10,6 +10,7 @@
 // whole run, so a request never outlives it; callers re-check their own screen after awaiting.
 // The session credential (jwt) and password digests are never logged or written anywhere.
 
+#include "group_list_model.h"
 #include "method_channel.h"
 #include "records.h"
 
@@ -82,7 +83,9 @@ public:
     std::optional<QString> lang;
     std::optional<QString> jwt;
     QString appVersion;
-    QList<GROUP> groupList;
+    // The shared talk-group list: read it like a QList<GROUP>; views show it as a model. A
+    // reload, a rename (EVT_GROUP_NAME_CHANGED on the bus) or a tick updates every view at once.
+    GroupListModel groupList;
     QList<COUNTRY> countryList;
     double pageTopOffset = 24.0;
 

@@ -26,6 +26,8 @@ inline const QColor text{0, 0, 0, 0xDE};            // body text, black at 87 %
 inline const QColor hint{0, 0, 0, 0x61};            // arrows and hints, black at 38 %
 inline const QColor pressed{0xEE, 0xEE, 0xEE};      // background of a pressed row or card
 inline const QColor subtleBorder{0xEE, 0xEE, 0xEE}; // outline of white blocks on white
+inline const QColor brown{0x8D, 0x6E, 0x63};          // the group number circles
+inline const QColor listRowCurrent{0xEC, 0xF3, 0xFD}; // the keyboard's row in a list
 
 // App bars: 12 lower than the standard 56.
 constexpr int appBarHeight = 44;

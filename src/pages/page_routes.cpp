@@ -3,6 +3,10 @@
 #include "data_card_renew_page.h"
 #include "device_detail_page.h"
 #include "device_list_page.h"
+#include "add_group_page.h"
+#include "group_list_page.h"
+#include "group_member_page.h"
+#include "member_list_with_share_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
@@ -31,6 +35,13 @@ void registerPageRoutes(Routers &routers)
                        [](const RouteSettings &route) -> QWidget * { return new SetDeviceGroupPage(route); });
     routers.setBuilder(QStringLiteral("/datacardrenew"),
                        [](const RouteSettings &route) -> QWidget * { return new DataCardRenewPage(route); });
+    routers.setBuilder(QStringLiteral("/grouplist"),
+                       [](const RouteSettings &route) -> QWidget * { return new GroupListPage(route); });
+    routers.setBuilder(QStringLiteral("/addgroup"), [](const RouteSettings &) -> QWidget * { return new AddGroupPage; });
+    routers.setBuilder(QStringLiteral("/member"),
+                       [](const RouteSettings &route) -> QWidget * { return new GroupMemberPage(route); });
+    routers.setBuilder(QStringLiteral("/membershare"),
+                       [](const RouteSettings &route) -> QWidget * { return new MemberListWithSharePage(route); });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

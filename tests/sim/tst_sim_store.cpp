@@ -39,7 +39,7 @@ private slots:
             const int devices = store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt();
             QVERIFY(seedDemoData(store, now, &error));   // a second seeding adds nothing
             QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), devices);
-            QCOMPARE(devices, 36 + 30 + 12);
+            QCOMPARE(devices, 36 + 30 + 12 + 4);
             QVERIFY(store.exec(u"PRAGMA user_version = 99"_s) >= 0);
         }
         SimStore newer;
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(!store.deviceByImei(hostile));
         QVERIFY(store.exec(u"UPDATE devices SET name = ? WHERE uid = ?"_s, {hostile, 10000001}) == 1);
         QCOMPARE(store.device(10000001)->name, hostile);
-        QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 78);
+        QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 82);
     }
 
     void demoDataIsDeterministic()

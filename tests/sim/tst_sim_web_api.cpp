@@ -143,7 +143,7 @@ private slots:
     void passwordsAreNotStoredInTheClear()
     {
         const auto rows = m_service->store().query(u"SELECT pwd_hash FROM accounts"_s);
-        QVERIFY(rows && rows->size() == 2);
+        QVERIFY(rows && rows->size() == 3);
         const QByteArray digest = QCryptographicHash::hash("vorlink1", QCryptographicHash::Md5).toHex();
         for (const auto &row : *rows) {
             const QByteArray stored = row.value(u"pwd_hash"_s).toByteArray();
