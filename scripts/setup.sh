@@ -16,6 +16,8 @@ packages=(
   libsecret-1-0 gnome-keyring dbus dbus-x11 pulseaudio pulseaudio-utils espeak-ng sox
   # tests and benchmarks
   xvfb xauth libbenchmark-dev fonts-noto-cjk
+  # exported GPS tracks are checked against their schema (tests only)
+  libxml2-utils
 )
 
 missing=()
