@@ -72,12 +72,16 @@ QCoro::Task<void> GpsLocationSession::refresh(bool centre)
         if (!self)
             co_return;
         if (Manager::isSuccess(answer)) {
-            const QString text = co_await manager->getContentFromURL(answer.value(u"url2"_s).toString(), {}, this);
+            const QString url2 = answer.value(u"url2"_s).toString();
+            QCoro::Task<QString> fetch = manager->getContentFromURL(url2, nullptr, this);
+            const QString text = co_await std::move(fetch);
             if (!self)
                 co_return;
             const QStringList lines = gpsLogLines(text);
             const std::optional<GpsFix> fix = lines.isEmpty() ? std::nullopt : parserGpsLine(lines.constLast());
-            if (fix && m_map) {
+            // A pass that began before a new choice places nothing for terminals no longer
+            // chosen: their markers were taken away and must not come back.
+            if (fix && m_map && isChosen(device.tuid)) {
                 const auto [lng, lat] = gcj02(*fix);
                 const qint64 now = QDateTime::currentSecsSinceEpoch();
                 m_map->delMarker(device.tuid);
@@ -85,15 +89,11 @@ QCoro::Task<void> GpsLocationSession::refresh(bool centre)
                                                          isStale(fix->time, now) ? kStaleIcon : kFreshIcon, lat, lng);
                 if (centre)
                     placed = m_map->center(lat, lng);
+                m_fixes.insert(device.tuid, *fix);
+                rowChanged(device.tuid);
                 co_await placed;
                 if (!self)
                     co_return;
-                const bool stillChosen = std::any_of(m_devices.cbegin(), m_devices.cend(),
-                                                     [&device](const SIMPLE_DEVICE &d) { return d.tuid == device.tuid; });
-                if (stillChosen) {
-                    m_fixes.insert(device.tuid, *fix);
-                    rowChanged(device.tuid);
-                }
             }
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
@@ -109,6 +109,11 @@ void GpsLocationSession::agesChanged()
     // The ages shown move on with every pass, fix or not.
     if (!m_devices.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_devices.size()) - 1), {AgeRole, StaleRole});
+}
+
+bool GpsLocationSession::isChosen(int tuid) const
+{
+    return std::any_of(m_devices.cbegin(), m_devices.cend(), [tuid](const SIMPLE_DEVICE &d) { return d.tuid == tuid; });
 }
 
 void GpsLocationSession::rowChanged(int tuid)

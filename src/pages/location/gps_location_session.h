@@ -65,6 +65,7 @@ Q_SIGNALS:
     void refreshed(bool centre); // a refresh pass ended
 
 private:
+    bool isChosen(int tuid) const;
     void rowChanged(int tuid);
     void agesChanged();
 

@@ -120,15 +120,16 @@ QCoro::Task<void> GpsTrackSession::drawTrack()
         m_downloading = true;
         m_percent = 0;
         Q_EMIT changed();
-        const QString text = co_await manager->getContentFromURL(
-            answer.value(u"url2"_s).toString(),
-            [self, token](qint64 received, qint64 total) {
-                if (!self || self->m_download != token)
-                    return;
-                self->m_percent = total > 0 ? int(std::min<qint64>(100, received * 100 / total)) : -1;
-                Q_EMIT self->changed();
-            },
-            token);
+        // Named, not temporaries of the co_await expression (see MapCall).
+        std::function<void(qint64, qint64)> onProgress = [self, token](qint64 received, qint64 total) {
+            if (!self || self->m_download != token)
+                return;
+            self->m_percent = total > 0 ? int(std::min<qint64>(100, received * 100 / total)) : -1;
+            Q_EMIT self->changed();
+        };
+        const QString url2 = answer.value(u"url2"_s).toString();
+        QCoro::Task<QString> fetch = manager->getContentFromURL(url2, std::move(onProgress), token);
+        const QString text = co_await std::move(fetch);
         if (superseded())
             co_return;
         delete token;

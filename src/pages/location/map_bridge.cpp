@@ -1,6 +1,7 @@
 #include "map_bridge.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QTimer>
 
 namespace vorlink {
@@ -21,22 +22,42 @@ void resumeLater(std::vector<std::coroutine_handle<>> handles)
     });
 }
 
+// The live bridges by serial number (UI thread only).
+QHash<quint64, MapBridge *> &liveBridges()
+{
+    static QHash<quint64, MapBridge *> bridges;
+    return bridges;
+}
+
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+
 } // namespace
 
 bool MapCall::await_ready() const noexcept
 {
-    return m_seq == 0 || !m_bridge || m_bridge->isDone(m_seq);
+    if (m_seq == 0)
+        return true;
+    MapBridge *bridge = liveBridges().value(m_bridge);
+    return !bridge || bridge->isDone(m_seq);
 }
 
-void MapCall::await_suspend(std::coroutine_handle<> handle)
+void MapCall::await_suspend(std::coroutine_handle<> handle) const
 {
-    m_bridge->addWaiter(m_seq, handle);
+    liveBridges().value(m_bridge)->addWaiter(m_seq, handle);
 }
 
-MapBridge::MapBridge(QObject *parent) : QObject(parent) {}
+MapBridge::MapBridge(QObject *parent) : QObject(parent), m_serial(nextSerial())
+{
+    liveBridges().insert(m_serial, this);
+}
 
 MapBridge::~MapBridge()
 {
+    liveBridges().remove(m_serial);
     dropQueue();
 }
 
@@ -79,7 +100,7 @@ MapCall MapBridge::post(const QString &script)
     m_pending += QLatin1StringView("try{") + script + QLatin1StringView("}catch(e){}\n");
     const quint64 seq = ++m_lastQueued;
     scheduleFlush();
-    return MapCall(this, seq);
+    return MapCall(m_serial, seq);
 }
 
 void MapBridge::addWaiter(quint64 seq, std::coroutine_handle<> handle)

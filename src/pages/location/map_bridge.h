@@ -27,19 +27,21 @@ namespace vorlink {
 
 class MapBridge;
 
-// Awaitable completion of one map call.
+// Awaitable completion of one map call. Trivially copyable and destructible on purpose: it
+// names its bridge by a serial number, not a guarded pointer, so that a temporary awaited in a
+// co_await expression needs no clean-up (g++ 12 can destroy such temporaries twice).
 class MapCall {
 public:
     MapCall() = default; // a dropped call: already complete
     bool await_ready() const noexcept;
-    void await_suspend(std::coroutine_handle<> handle);
+    void await_suspend(std::coroutine_handle<> handle) const;
     void await_resume() const noexcept {}
     bool dropped() const { return m_seq == 0; }
 
 private:
     friend class MapBridge;
-    MapCall(MapBridge *bridge, quint64 seq) : m_bridge(bridge), m_seq(seq) {}
-    QPointer<MapBridge> m_bridge;
+    MapCall(quint64 bridge, quint64 seq) : m_bridge(bridge), m_seq(seq) {}
+    quint64 m_bridge = 0;
     quint64 m_seq = 0;
 };
 
@@ -90,6 +92,7 @@ private:
     bool m_inFlight = false;
     bool m_flushScheduled = false;
     std::vector<std::pair<quint64, std::coroutine_handle<>>> m_waiters;
+    const quint64 m_serial;
 };
 
 } // namespace vorlink

@@ -3,7 +3,6 @@
 #include "map_script.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QXmlStreamWriter>
 
 namespace vorlink::TrackExport {
@@ -12,7 +11,7 @@ namespace {
 
 QString utc(qint64 secs)
 {
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()).toString(Qt::ISODate);
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate); // "...Z"
 }
 
 // Decimal degrees without an exponent, as both schemas' decimal types want.

@@ -147,6 +147,16 @@ bool WebViewMap::hasController() const
     return m_controller && !m_disposed;
 }
 
+QWebEngineView *WebViewMap::view() const
+{
+    return m_view;
+}
+
+QLabel *WebViewMap::checkingLabel() const
+{
+    return m_checking;
+}
+
 QWebEnginePage *WebViewMap::controller() const
 {
     return m_controller;

@@ -64,8 +64,8 @@ public:
 
     bool hasController() const override;
     QWebEnginePage *controller() const;
-    QWebEngineView *view() const { return m_view; }
-    QLabel *checkingLabel() const { return m_checking; }
+    QWebEngineView *view() const;
+    QLabel *checkingLabel() const;
 
 protected:
     void evaluate(const QString &script, std::function<void()> done) override;
