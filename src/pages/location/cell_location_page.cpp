@@ -136,19 +136,21 @@ CellLocationPage::CellLocationPage(QWidget *parent) : LocationMapPage(parent), m
     m_panel->setVisible(false);
     column->addWidget(m_panel);
     column->addWidget(mapElement(), 1);
+    setShowBack(true);
+    setBody(m_body);
+    setTitle(QStringLiteral("基站定位"));
 
     connect(m_session, &CellLocationSession::loadedChanged, this, [this] { showPanel(); });
     connect(m_chips, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (const auto target = m_session->chipTarget(index.row()))
             map()->center(target->first, target->second);
     });
+    build(); // the texts from the start; the frame refreshes them later
 }
 
 void CellLocationPage::build()
 {
-    title = QStringLiteral("基站定位");
-    showBack = true;
-    body = m_body;
+    setTitle(QStringLiteral("基站定位"));
     //% "Select groups"
     m_select->setTitle(qtTrId("sel_group"));
     showPanel();

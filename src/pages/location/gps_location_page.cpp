@@ -75,6 +75,10 @@ GpsLocationPage::GpsLocationPage(QWidget *parent) : LocationMapPage(parent), m_s
     row->addWidget(m_list);
     row->addWidget(mapElement(), 1);
     column->addLayout(row, 1);
+    setShowBack(true);
+    setBody(m_body);
+    //% "GPS Location"
+    setTitle(qtTrId("gpsloc"));
     connect(m_session, &QAbstractItemModel::modelReset, this, [this] { m_list->setVisible(m_session->rowCount() > 0); });
     // A tap on a terminal centres the map on its fix.
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
@@ -84,14 +88,13 @@ GpsLocationPage::GpsLocationPage(QWidget *parent) : LocationMapPage(parent), m_s
         const auto p = CoordinateTransformUtil::wgs84ToGcj02(fix->lng, fix->lat);
         map()->center(p[1], p[0]);
     });
+    build(); // the texts from the start; the frame refreshes them later
 }
 
 void GpsLocationPage::build()
 {
     //% "GPS Location"
-    title = qtTrId("gpsloc");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("gpsloc"));
     //% "Select devices"
     m_select->setTitle(qtTrId("sel_device"));
     buildMap();

@@ -72,6 +72,10 @@ GpsTrackPage::GpsTrackPage(QWidget *parent) : LocationMapPage(parent), m_session
     statusRow->addWidget(m_kml);
     column->addLayout(statusRow);
     column->addWidget(mapElement(), 1);
+    setShowBack(true);
+    setBody(m_body);
+    //% "GPS Track"
+    setTitle(qtTrId("gpstrack"));
 
     connect(m_device, &QAbstractButton::clicked, this, [this] { pickDevice(); });
     connect(m_date, &QAbstractButton::clicked, this, [this] { pickDay(); });
@@ -81,14 +85,13 @@ GpsTrackPage::GpsTrackPage(QWidget *parent) : LocationMapPage(parent), m_session
     connect(m_kml, &QAbstractButton::clicked, this, [this] { saveAs(QStringLiteral("kml")); });
     connect(m_session, &GpsTrackSession::changed, this, &GpsTrackPage::showSession);
     showSession();
+    build(); // the texts from the start; the frame refreshes them later
 }
 
 void GpsTrackPage::build()
 {
     //% "GPS Track"
-    title = qtTrId("gpstrack");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("gpstrack"));
     showSession();
     buildMap();
 }

@@ -24,13 +24,13 @@ LocationMapPage::~LocationMapPage()
 QCoro::Task<void> LocationMapPage::startMap()
 {
     QPointer<LocationMapPage> self(this);
-    onBeforeBack = [self]() -> QCoro::Task<void> {
+    setOnBeforeBack([self]() -> QCoro::Task<void> {
         if (self) {
             self->m_map->hide();
             self->redraw();
         }
         co_return;
-    };
+    });
     QCoro::Task<bool> init = m_map->initMap();
     const bool available = co_await std::move(init);
     if (!self)
