@@ -18,6 +18,8 @@ packages=(
   xvfb xauth libbenchmark-dev fonts-noto-cjk
   # tests only: the group tests read the invitation QR code back with zbarimg
   zbar-tools
+  # exported GPS tracks are checked against their schema (tests only)
+  libxml2-utils
 )
 
 missing=()

@@ -353,9 +353,25 @@ QCoro::Task<QJsonObject> Manager::postURL(QString url, QList<int> body)
 
 QCoro::Task<QString> Manager::getContentFromURL(QString url)
 {
+    co_return co_await getContentFromURL(std::move(url), {}, nullptr);
+}
+
+QCoro::Task<QString> Manager::getContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
+                                                const QObject *cancelWith)
+{
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Text, accLangOrDefault());
-    const RawAnswer raw = co_await finish(m_network->get(request));
+    QNetworkReply *reply = m_network->get(request);
+    if (onProgress) {
+        connect(reply, &QNetworkReply::downloadProgress, reply,
+                [onProgress = std::move(onProgress)](qint64 received, qint64 total) { onProgress(received, total); });
+    }
+    if (cancelWith) {
+        // Queued: the waiting caller resumes on a later turn, never inside the destructor of
+        // whatever owned `cancelWith`.
+        connect(cancelWith, &QObject::destroyed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+    const RawAnswer raw = co_await finish(reply);
     if (!transportOk(raw) || raw.status != 200)
         co_return QString();
     co_return QString::fromUtf8(raw.body);

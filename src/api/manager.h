@@ -113,6 +113,11 @@ public:
     QCoro::Task<QJsonObject> postURL(QString url, QList<int> body);
     // GET of a full address from an earlier answer; the body text, or "" on any failure.
     QCoro::Task<QString> getContentFromURL(QString url);
+    // The same, reporting progress as (bytes received, bytes in all or -1 when not announced),
+    // and given up (answering "") as soon as `cancelWith` is destroyed: a screen that goes away
+    // stops its download.
+    QCoro::Task<QString> getContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
+                                           const QObject *cancelWith);
     // POST of `text` to a full address, with no headers of our own; the decoded JSON value on
     // status 200, nullopt on any failure.
     QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char *argv[])
 {
     QStringList arguments;
@@ -39,6 +41,13 @@ int main(int argc, char *argv[])
     if (!warning.isEmpty())
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
 
+#ifdef VORLINK_HAVE_PAGES
+    // The map screens' web engine: its sandbox refuses to start as root, and it shares GL
+    // contexts with the window (both must be settled before the application object exists).
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlink"));
     QApplication::setOrganizationName(QStringLiteral("vorlink"));

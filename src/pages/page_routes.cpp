@@ -7,6 +7,9 @@
 #include "group_list_page.h"
 #include "group_member_page.h"
 #include "member_list_with_share_page.h"
+#include "cell_location_page.h"
+#include "gps_location_page.h"
+#include "gps_track_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
@@ -42,6 +45,9 @@ void registerPageRoutes(Routers &routers)
                        [](const RouteSettings &route) -> QWidget * { return new GroupMemberPage(route); });
     routers.setBuilder(QStringLiteral("/membershare"),
                        [](const RouteSettings &route) -> QWidget * { return new MemberListWithSharePage(route); });
+    routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
+    routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
+    routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 
