@@ -1,5 +1,6 @@
 #include "store_talk_directory.h"
 
+#include "data/message_delivery.h"
 #include "data/sim_store.h"
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,8 @@ std::optional<TalkMemberInfo> StoreTalkDirectory::admit(qint64 gid, qint64 uid)
     const Row &row = rows->constFirst();
     if (row.value(u"disabled"_s).toInt() != 0 || row.value(u"account_id"_s).toLongLong() != group->accountId)
         return std::nullopt;
+    // A store failure here leaves the terminal as it was; the sign-in itself goes on.
+    setDeviceOnline(m_store, uid, true, m_clock());
     return TalkMemberInfo{gid, uid, row.value(u"name"_s).toString()};
 }
 
