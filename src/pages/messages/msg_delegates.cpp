@@ -104,7 +104,9 @@ void MsgHistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 QSize MsgHistoryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool next = index.data(MsgHistoryModel::KindRole).toInt() == MsgHistoryModel::NextPageRow;
-    return QSize(option.rect.width(), next ? kNextPageHeight : kRowHeight);
+    Q_UNUSED(option);
+    // As wide as the view; the height is the row's own.
+    return QSize(0, next ? kNextPageHeight : kRowHeight);
 }
 
 QString MsgDetailDelegate::deliverLine(const QModelIndex &index)
@@ -170,9 +172,9 @@ void MsgDetailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-QSize MsgDetailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize MsgDetailDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), kRowHeight);
+    return QSize(0, kRowHeight);
 }
 
 } // namespace vorlink

@@ -26,7 +26,9 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
       m_model(new MsgDetailModel(m_msgid, this))
 {
     setObjectName(QStringLiteral("msgHistoryDetailPage"));
-    m_body = new QWidget;
+    // Owned by the screen until the frame takes it.
+    m_body = new QWidget(this);
+    m_body->hide();
     m_body->setObjectName(QStringLiteral("msgDetailBody"));
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(16, 16, 16, 0);
@@ -78,6 +80,7 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     m_list->setItemDelegate(new MsgDetailDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     column->addWidget(m_list, 1);
     connect(m_model, &MsgDetailModel::recordsChanged, this, [this] {

@@ -19,7 +19,9 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
     setObjectName(QStringLiteral("msgHistoryPage"));
     m_filter->setSourceModel(m_model);
 
-    m_body = new QWidget;
+    // Owned by the screen until the frame takes it.
+    m_body = new QWidget(this);
+    m_body->hide();
     m_body->setObjectName(QStringLiteral("msgHistoryBody"));
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 12, 0, 0);
@@ -51,6 +53,7 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(false);
     column->addWidget(m_list, 1);

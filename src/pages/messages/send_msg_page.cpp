@@ -26,16 +26,26 @@ namespace {
 
 const QColor kGreyText = QColor::fromRgba(0x8A000000);
 
-QLabel *greyLabel(QWidget *parent, qreal points = 12)
+constexpr qreal kTextSize = 13;
+
+QLabel *label(QWidget *parent, qreal points = kTextSize)
 {
     auto *label = new QLabel(parent);
     QFont f = label->font();
     f.setPointSizeF(points);
     label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, kGreyText);
-    label->setPalette(p);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return label;
+}
+
+QLabel *greyLabel(QWidget *parent, qreal points = 12)
+{
+    QLabel *grey = label(parent, points);
+    grey->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QPalette p = grey->palette();
+    p.setColor(QPalette::WindowText, kGreyText);
+    grey->setPalette(p);
+    return grey;
 }
 
 QString refusalText(const QString &id)
@@ -91,11 +101,18 @@ DialogBarrier *openStartPicker(QWidget *context, const QDateTime &earliest, cons
 SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidgetState(parent), m_form(new SendMsgForm(this))
 {
     setObjectName(QStringLiteral("sendMsgPage"));
-    auto *scroll = new QScrollArea;
+    // Owned by the screen until the frame takes it.
+    auto *scroll = new QScrollArea(this);
+    scroll->hide();
     scroll->setObjectName(QStringLiteral("sendMsgBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
+    // The content panel is white under the whole form.
+    content->setAutoFillBackground(true);
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
     scroll->setWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 20, 24, 20);
@@ -136,13 +153,18 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     m_message = new MyTextField(mo, content);
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setFixedHeight(120);
+    if (QPlainTextEdit *edit = m_message->textEdit()) {
+        QFont f = edit->font();
+        f.setPointSizeF(kTextSize);
+        edit->setFont(f);
+    }
     column->addWidget(m_message);
 
     // 5. Start time.
     auto *start = new QHBoxLayout;
     start->setSpacing(12);
-    m_startTitle = new QLabel(content);
-    m_startLabel = new QLabel(content);
+    m_startTitle = label(content);
+    m_startLabel = label(content);
     m_startLabel->setObjectName(QStringLiteral("startText"));
     m_startLabel->setMinimumWidth(150);
     m_startLabel->setContentsMargins(10, 4, 10, 4);
@@ -151,6 +173,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     m_startBox->setOnTap([this] { chooseStart(); });
     m_immediately = new MyCheckBox(QString(), m_form->immediately(), content);
     m_immediately->setObjectName(QStringLiteral("immediately"));
+    m_immediately->setTitleSize(kTextSize);
     m_immediately->setOnChanged([this] {
         m_form->toggleImmediately();
         m_immediately->setChecked(m_form->immediately());
@@ -165,7 +188,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     // 6. Validity.
     auto *period = new QHBoxLayout;
     period->setSpacing(12);
-    m_periodTitle = new QLabel(content);
+    m_periodTitle = label(content);
     MyTextField::Options vo;
     vo.text = m_form->validity;
     vo.width = 80;
@@ -177,7 +200,8 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     vo.onSubmitted = [this](const QString &) { submit(); };
     m_validity = new MyTextField(vo, content);
     m_validity->setObjectName(QStringLiteral("validity"));
-    m_minutes = new QLabel(content);
+    m_validity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_minutes = label(content);
     period->addWidget(m_periodTitle);
     period->addWidget(m_validity);
     period->addWidget(m_minutes);
@@ -267,6 +291,13 @@ void SendMsgPage::tapChip(int index)
     refreshChips();
 }
 
+void SendMsgPage::setRecipients(const QList<SIMPLE_DEVICE> &devices, const QList<GROUP> &groups)
+{
+    m_form->uids = devices;
+    m_form->gids = groups;
+    refreshChips();
+}
+
 void SendMsgPage::refreshChips()
 {
     // A short list the user edits by hand: one small widget per chip, remade when it changes.
@@ -311,8 +342,7 @@ QCoro::Task<void> SendMsgPage::chooseDevices()
         for (const POC_DEVICE &d : pick.devices)
             chosen.append(d.toSimple());
     }
-    m_form->uids = chosen;
-    refreshChips();
+    setRecipients(chosen, m_form->gids);
 }
 
 QCoro::Task<void> SendMsgPage::chooseGroups()
@@ -323,11 +353,10 @@ QCoro::Task<void> SendMsgPage::chooseGroups()
         co_return;
     if (pick.all) {
         //% "Select All"
-        m_form->gids = {GROUP(-1, qtTrId("selall"))};
+        setRecipients(m_form->uids, {GROUP(-1, qtTrId("selall"))});
     } else {
-        m_form->gids = pick.groups;
+        setRecipients(m_form->uids, pick.groups);
     }
-    refreshChips();
 }
 
 QCoro::Task<void> SendMsgPage::chooseStart()

@@ -40,6 +40,8 @@ public:
     QStringList chipTexts() const;
     // Taps the chip at `index` of chipTexts(), which removes it.
     void tapChip(int index);
+    // What the pickers hand back goes here: the chosen terminals and groups, shown as chips.
+    void setRecipients(const QList<SIMPLE_DEVICE> &devices, const QList<GROUP> &groups);
 
     // The button actions, also for tests.
     QCoro::Task<void> chooseDevices();

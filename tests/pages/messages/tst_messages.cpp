@@ -28,6 +28,7 @@
 #include "toast.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -431,7 +432,8 @@ private slots:
         SendMsgPage *page = openSend();
         QVERIFY(page);
         const GROUP group = Manager::_getInstance()->groupList.at(1);
-        page->form()->gids = {allGroups ? GROUP(-1, u"Select All"_s) : group};
+        page->setRecipients({}, {allGroups ? GROUP(-1, u"Select All"_s) : group});
+        QCOMPARE(page->findChildren<MyClickable *>(u"chip"_s).size(), 1);
         QCOMPARE(page->chipTexts(), QStringList{(allGroups ? u"Select All"_s : group.title) + u"  x"_s});
         typeMessage(page, u"Meet at gate 3"_s);
         // A start two hours ahead, to the minute.
@@ -516,8 +518,7 @@ private slots:
         SendMsgPage *page = openSend();
         QVERIFY(page);
         const qint64 uid = uids(u"1"_s).first();
-        page->form()->uids = {SIMPLE_DEVICE(int(uid), deviceName(uid))};
-        page->form()->gids = {Manager::_getInstance()->groupList.first()};
+        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {Manager::_getInstance()->groupList.first()});
         typeMessage(page, u"Meet at gate 3"_s);
         typeValidity(page, u""_s);
         QVERIFY(page->form()->requestUrl().endsWith(u"&timelength="_s));
@@ -534,8 +535,9 @@ private slots:
         QVERIFY(page->sendButton()->isEnabled());
 
         // Tapping a chip removes it.
-        page->tapChip(0);
+        QTest::mouseClick(page->findChildren<MyClickable *>(u"chip"_s).first(), Qt::LeftButton);
         QCOMPARE(page->chipTexts(), QStringList{chips.at(1)});
+        QTRY_COMPARE(page->findChildren<MyClickable *>(u"chip"_s).size(), 1);
     }
 
     void doubleSubmitSendsOnce()
@@ -628,6 +630,38 @@ private slots:
         QTest::mouseClick(page->messageBox(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"Meet at gate 3"_s);
         QCOMPARE(Toast::currentMessage(), u"Clipboard copied"_s);
+    }
+
+    // Pictures of the screens for the documentation, written only when VORLINK_SCREENSHOT_DIR
+    // names a folder: the send screen filled in, and a message's detail a quarter of an hour after
+    // it went to a group.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VORLINK_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VORLINK_SCREENSHOT_DIR is not set");
+        const GROUP group = Manager::_getInstance()->groupList.first();
+        SendMsgPage *page = openSend();
+        QVERIFY(page);
+        const qint64 uid = uids(u"online > 0"_s).last();
+        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {group});
+        typeMessage(page, u"Meet at gate 3"_s);
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"sendmsg.png"_s)));
+
+        SendMsgForm form;
+        form.gids = {group};
+        form.message = u"Meet at gate 3"_s;
+        QVERIFY(QCoro::waitFor(form.send()).sent());
+        advance(15 * 60);
+        auto *history = qobject_cast<MsgHistoryPage *>(open(u"/msghistory"_s));
+        QVERIFY(history);
+        QTRY_VERIFY(history->model()->hasLoaded());
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"msghistory.png"_s)));
+        history->activate(history->filter()->index(0, 0));
+        auto *detail = qobject_cast<MsgHistoryDetailPage *>(m_app->navigator()->currentPage());
+        QVERIFY(detail);
+        QTRY_VERIFY(!detail->summaryText().isEmpty());
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"msgdetail.png"_s)));
     }
 };
 
