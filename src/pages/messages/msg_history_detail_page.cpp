@@ -103,6 +103,8 @@ void MsgHistoryDetailPage::build()
     m_hint->setText(qtTrId("click2copy"));
     //% "Refresh"
     m_refresh->setTitle(qtTrId("msg_refresh"));
+    // The rows' texts are looked up as they are painted.
+    m_list->viewport()->update();
     updateSummary();
 }
 

@@ -83,6 +83,8 @@ void MsgHistoryPage::build()
         //% "Filter by text"
         line->setPlaceholderText(qtTrId("msg_filter_hint"));
     }
+    // The rows' texts are looked up as they are painted.
+    m_list->viewport()->update();
     updatePlaceholder();
 }
 

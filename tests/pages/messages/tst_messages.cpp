@@ -123,9 +123,9 @@ private:
         m_clockShift += seconds;
     }
 
-    QWidget *open(const QString &route)
+    QWidget *open(const QString &route, const QString &lang = u"en"_s)
     {
-        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app = std::make_unique<MyApp>(lang);
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
         m_app->window()->show();
@@ -133,9 +133,9 @@ private:
         m_app->navigator()->open(route);
         return m_app->navigator()->currentPage();
     }
-    SendMsgPage *openSend()
+    SendMsgPage *openSend(const QString &lang = u"en"_s)
     {
-        auto *page = qobject_cast<SendMsgPage *>(open(u"/sendmsg"_s));
+        auto *page = qobject_cast<SendMsgPage *>(open(u"/sendmsg"_s, lang));
         if (page)
             (void)QTest::qWaitFor([page] { return page->redrawCount() > 0; }, 5000);
         return page;
@@ -633,35 +633,49 @@ private slots:
     }
 
     // Pictures of the screens for the documentation, written only when VORLINK_SCREENSHOT_DIR
-    // names a folder: the send screen filled in, and a message's detail a quarter of an hour after
-    // it went to a group.
+    // names a folder: the send screen filled in, the history, and a message's detail a quarter of
+    // an hour after it went to a group.
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << u"en"_s;
+        QTest::newRow("zh") << u"zh"_s;
+    }
     void screenshots()
     {
+        QFETCH(QString, lang);
         const QString dir = qEnvironmentVariable("VORLINK_SCREENSHOT_DIR");
         if (dir.isEmpty())
             QSKIP("VORLINK_SCREENSHOT_DIR is not set");
+        auto shot = [&](const QString &name) {
+            // The frame's menu is filled in once the screen is up.
+            auto *frame = qobject_cast<BasePageWidgetState *>(m_app->navigator()->currentPage());
+            QVERIFY(frame);
+            QTRY_VERIFY(!frame->menuEntries().isEmpty());
+            QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(name + u'-' + lang + u".png"_s)));
+        };
         const GROUP group = Manager::_getInstance()->groupList.first();
-        SendMsgPage *page = openSend();
+        SendMsgPage *page = openSend(lang);
         QVERIFY(page);
         const qint64 uid = uids(u"online > 0"_s).last();
         page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {group});
         typeMessage(page, u"Meet at gate 3"_s);
-        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"sendmsg.png"_s)));
+        shot(u"sendmsg"_s);
 
         SendMsgForm form;
         form.gids = {group};
         form.message = u"Meet at gate 3"_s;
         QVERIFY(QCoro::waitFor(form.send()).sent());
         advance(15 * 60);
-        auto *history = qobject_cast<MsgHistoryPage *>(open(u"/msghistory"_s));
+        auto *history = qobject_cast<MsgHistoryPage *>(open(u"/msghistory"_s, lang));
         QVERIFY(history);
         QTRY_VERIFY(history->model()->hasLoaded());
-        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"msghistory.png"_s)));
+        shot(u"msghistory"_s);
         history->activate(history->filter()->index(0, 0));
         auto *detail = qobject_cast<MsgHistoryDetailPage *>(m_app->navigator()->currentPage());
         QVERIFY(detail);
         QTRY_VERIFY(!detail->summaryText().isEmpty());
-        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"msgdetail.png"_s)));
+        shot(u"msgdetail"_s);
     }
 };
 
