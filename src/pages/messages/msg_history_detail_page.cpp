@@ -7,6 +7,7 @@
 #include "my_button.h"
 #include "navigator.h"
 #include "pressable.h"
+#include "rounded_panel.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -19,6 +20,13 @@
 
 namespace vorlink {
 
+namespace {
+
+const QColor kBoxColor(0xEE, 0xEE, 0xEE);
+const QColor kBoxPressedColor(0xE0, 0xE0, 0xE0);
+
+} // namespace
+
 MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *parent)
     : BasePageWidgetState(parent),
       m_msgid(Conv::intVal(route.param(QStringLiteral("msgid")))),
@@ -26,16 +34,14 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
       m_model(new MsgDetailModel(m_msgid, this))
 {
     setObjectName(QStringLiteral("msgHistoryDetailPage"));
-    // Owned by the screen until the frame takes it.
-    m_body = new QWidget(this);
-    m_body->hide();
-    m_body->setObjectName(QStringLiteral("msgDetailBody"));
-    auto *column = new QVBoxLayout(m_body);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("msgDetailBody"));
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(12);
 
-    // The message, copied by a tap.
-    auto *boxContent = new QWidget;
+    // The message in a rounded grey box, copied by a tap.
+    auto *boxContent = new RoundedPanel(8, kBoxColor);
     auto *boxColumn = new QVBoxLayout(boxContent);
     boxColumn->setContentsMargins(16, 12, 16, 12);
     boxColumn->setSpacing(6);
@@ -52,21 +58,23 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     m_hint->setPalette(hp);
     boxColumn->addWidget(m_text);
     boxColumn->addWidget(m_hint);
-    m_box = new MyClickable(boxContent, QColor(0xEE, 0xEE, 0xEE), QColor(0xE0, 0xE0, 0xE0), m_body);
+    m_box = new MyClickable(boxContent, Qt::transparent, Qt::transparent, body);
     m_box->setObjectName(QStringLiteral("messageBox"));
+    connect(m_box, &Pressable::pressedChanged, boxContent,
+            [boxContent](bool pressed) { boxContent->setColor(pressed ? kBoxPressedColor : kBoxColor); });
     m_box->setOnTap([this] { Common::setClipboardData(m_msg); });
     column->addWidget(m_box);
 
     // How many have it, and a way to look again.
     auto *summaryRow = new QHBoxLayout;
     summaryRow->setSpacing(12);
-    m_summary = new QLabel(m_body);
+    m_summary = new QLabel(body);
     m_summary->setObjectName(QStringLiteral("summary"));
     QFont sf = m_summary->font();
     sf.setPointSizeF(13);
     sf.setBold(true);
     m_summary->setFont(sf);
-    m_refresh = new MyButton({.height = 28, .minWidth = 80}, m_body);
+    m_refresh = new MyButton({.height = 28, .minWidth = 80}, body);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { refresh(); });
     connect(m_model, &MsgDetailModel::loadingChanged, m_refresh, [this](bool loading) { m_refresh->setEnabled(!loading); });
@@ -74,7 +82,7 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     summaryRow->addWidget(m_refresh);
     column->addLayout(summaryRow);
 
-    m_list = new QListView(m_body);
+    m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("detailList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new MsgDetailDelegate(m_list));
@@ -88,6 +96,9 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
         updateSummary();
     });
 
+    setShowBack(true);
+    setBody(body);
+
     // The records once the screen's first frame is up.
     QTimer::singleShot(0, this, [this] { m_model->load(); });
     updateSummary();
@@ -96,9 +107,7 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
 void MsgHistoryDetailPage::build()
 {
     //% "Message Detail"
-    title = qtTrId("task_msg_p5");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("task_msg_p5"));
     //% "Click to copy"
     m_hint->setText(qtTrId("click2copy"));
     //% "Refresh"

@@ -45,7 +45,6 @@ private:
     QString m_msg;
     bool m_answered = false;
     MsgDetailModel *m_model;
-    QWidget *m_body = nullptr;
     MyClickable *m_box = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_hint = nullptr;

@@ -19,11 +19,9 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
     setObjectName(QStringLiteral("msgHistoryPage"));
     m_filter->setSourceModel(m_model);
 
-    // Owned by the screen until the frame takes it.
-    m_body = new QWidget(this);
-    m_body->hide();
-    m_body->setObjectName(QStringLiteral("msgHistoryBody"));
-    auto *column = new QVBoxLayout(m_body);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("msgHistoryBody"));
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
 
@@ -32,21 +30,17 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
     fo.hasClear = true;
     fo.fillColor = QColor(0xF2, 0xF2, 0xF2);
     fo.onChanged = [this](const QString &text) { m_filter->setText(text); };
-    m_filterField = new MyTextField(fo, m_body);
+    m_filterField = new MyTextField(fo, body);
     m_filterField->setObjectName(QStringLiteral("historyFilter"));
     auto *filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(16, 0, 16, 0);
     filterRow->addWidget(m_filterField);
     column->addLayout(filterRow);
 
-    m_placeholder = getLoadWidget();
-    if (!m_placeholder)
-        m_placeholder = new QLabel;
-    m_placeholder->setParent(m_body);
-    m_placeholder->setObjectName(QStringLiteral("historyPlaceholder"));
-    column->addWidget(m_placeholder);
+    // The frame's placeholder stands where the list goes until there is a list to show.
+    column->addWidget(loadWidget());
 
-    m_list = new QListView(m_body);
+    m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setModel(m_filter);
     m_list->setItemDelegate(new MsgHistoryDelegate(m_list));
@@ -68,6 +62,9 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, [this] { updatePlaceholder(); });
     connect(m_filter, &QAbstractItemModel::modelReset, this, [this] { updatePlaceholder(); });
 
+    setShowBack(true);
+    setBody(body);
+
     // The first page once the screen's first frame is up.
     QTimer::singleShot(0, this, [this] { m_model->loadFirst(); });
     updatePlaceholder();
@@ -76,9 +73,7 @@ MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
 void MsgHistoryPage::build()
 {
     //% "History Messages"
-    title = qtTrId("history_msg");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("history_msg"));
     if (QLineEdit *line = m_filterField->lineEdit()) {
         //% "Filter by text"
         line->setPlaceholderText(qtTrId("msg_filter_hint"));
@@ -92,10 +87,8 @@ void MsgHistoryPage::updatePlaceholder()
 {
     // Until a page has arrived (and when nothing was ever sent) the frame's loading text stands
     // in for the list.
-    const QString text = loadText(m_model->messages().size());
-    m_placeholder->setText(text);
-    m_placeholder->setVisible(!text.isEmpty());
-    m_list->setVisible(text.isEmpty());
+    updateLoadWidget(m_model->messages().size());
+    m_list->setVisible(loadText(m_model->messages().size()).isEmpty());
 }
 
 void MsgHistoryPage::activate(const QModelIndex &viewIndex)

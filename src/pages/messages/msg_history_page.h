@@ -25,7 +25,6 @@ public:
     MsgHistoryFilter *filter() const { return m_filter; }
     QListView *listView() const { return m_list; }
     MyTextField *filterField() const { return m_filterField; }
-    QLabel *placeholder() const { return m_placeholder; }
     // What a tap on a row of the list view does.
     void activate(const QModelIndex &viewIndex);
 
@@ -37,9 +36,7 @@ private:
 
     MsgHistoryModel *m_model;
     MsgHistoryFilter *m_filter;
-    QWidget *m_body = nullptr;
     MyTextField *m_filterField = nullptr;
-    QLabel *m_placeholder = nullptr;
     QListView *m_list = nullptr;
 };
 

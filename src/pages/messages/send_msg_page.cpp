@@ -101,9 +101,7 @@ DialogBarrier *openStartPicker(QWidget *context, const QDateTime &earliest, cons
 SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidgetState(parent), m_form(new SendMsgForm(this))
 {
     setObjectName(QStringLiteral("sendMsgPage"));
-    // Owned by the screen until the frame takes it.
-    auto *scroll = new QScrollArea(this);
-    scroll->hide();
+    auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("sendMsgBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -233,7 +231,8 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     column->addWidget(m_history, 0, Qt::AlignRight);
     column->addStretch();
 
-    m_body = scroll;
+    setShowBack(true);
+    setBody(scroll);
     refreshStart();
     refreshChips();
 }
@@ -241,9 +240,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
 void SendMsgPage::build()
 {
     //% "Task Messages"
-    title = qtTrId("taskmsg");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("taskmsg"));
     //% "Select devices"
     m_selDevices->setTitle(qtTrId("sel_device"));
     //% "OR"
@@ -393,7 +390,7 @@ QCoro::Task<void> SendMsgPage::submit()
         if (!out.msg.isEmpty())
             Toast::show(out.msg);
         if (out.sent()) {
-            backResult = 1;
+            setBackResult(1);
             co_await _back();
         }
         co_return;

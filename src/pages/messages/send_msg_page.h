@@ -58,7 +58,6 @@ private:
     void takeFields();
 
     SendMsgForm *m_form;
-    QWidget *m_body = nullptr;
     MyButton *m_selDevices = nullptr;
     MyButton *m_selGroups = nullptr;
     QLabel *m_or = nullptr;

@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(model->messages().size(), 20);
         QCOMPARE(model->rowCount(), 21);
         QCOMPARE(model->messages().first().msg, newestMessage().value(u"text"_s).toString());
-        QVERIFY(!page->placeholder()->isVisible());
+        QVERIFY(page->loadWidget()->isHidden());
 
         // Scrolled down, two taps on "Next Page": one page more, appended under the rows.
         QListView *list = page->listView();
