@@ -163,7 +163,7 @@ bool SimService::startTalk(QString *error)
     talk.silenceLimitMs = m_config.silenceLimitMs;
     talk.chatter = m_config.chatter;
     talk.recordingsDir = QDir(m_dataDir).filePath(u"recordings"_s);
-    m_talkDirectory = std::make_unique<StoreTalkDirectory>(m_store);
+    m_talkDirectory = std::make_unique<StoreTalkDirectory>(m_store, [this] { return now(); });
     m_talk = std::make_unique<TalkServer>(*m_talkDirectory, talk, [this] { return now(); });
     if (!m_talk->start(error))
         return false;

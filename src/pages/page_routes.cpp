@@ -10,6 +10,8 @@
 #include "cell_location_page.h"
 #include "gps_location_page.h"
 #include "gps_track_page.h"
+#include "msg_history_detail_page.h"
+#include "msg_history_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
@@ -17,6 +19,7 @@
 #include "record_play_page.h"
 #include "routers.h"
 #include "set_device_group_page.h"
+#include "send_msg_page.h"
 
 namespace vorlink {
 
@@ -48,6 +51,12 @@ void registerPageRoutes(Routers &routers)
     routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
     routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
     routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
+    routers.setBuilder(QStringLiteral("/sendmsg"),
+                       [](const RouteSettings &route) -> QWidget * { return new SendMsgPage(route); });
+    routers.setBuilder(QStringLiteral("/msghistory"),
+                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryPage(route); });
+    routers.setBuilder(QStringLiteral("/msghistorydetail"),
+                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryDetailPage(route); });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 
