@@ -4,6 +4,7 @@
 #include "my_tab_page.h"
 #include "poc_page.h"
 #include "reg_account_page.h"
+#include "reset_pwd_page.h"
 #include "routers.h"
 
 namespace vorlink {
@@ -14,6 +15,7 @@ void registerPageRoutes(Routers &routers)
                        [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
     routers.setBuilder(QStringLiteral("/reg"), [](const RouteSettings &) -> QWidget * { return new RegAccountPage; });
     routers.setBuilder(QStringLiteral("/forgetpwd"), [](const RouteSettings &) -> QWidget * { return new ForgetPwdPage; });
+    routers.setBuilder(QStringLiteral("/resetpwd"), [](const RouteSettings &) -> QWidget * { return new ResetPwdPage; });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

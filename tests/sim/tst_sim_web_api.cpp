@@ -799,7 +799,7 @@ private slots:
         QVERIFY(form.body.contains("name=\"pwd2\""));
         const QString token = link.section(u"token="_s, 1);
         const auto submit = [&](const QString &pwd, const QString &pwd2) {
-            return m_client->postBare(m_service->apiOrigin() + u"/setpwd.html"_s,
+            return m_client->postForm(m_service->apiOrigin() + u"/setpwd.html"_s,
                                       (u"token="_s + token + u"&pwd="_s + QString::fromLatin1(QUrl::toPercentEncoding(pwd))
                                        + u"&pwd2="_s + QString::fromLatin1(QUrl::toPercentEncoding(pwd2)))
                                           .toUtf8());

@@ -83,9 +83,9 @@ MyTextField *accountEmailField(QWidget *parent)
                            parent);
 }
 
-MyTextField *accountPasswordField(QWidget *parent)
+MyTextField *accountPasswordField(QWidget *parent, int width)
 {
-    return new MyTextField({.width = MyTextField::kInfiniteWidth,
+    return new MyTextField({.width = width,
                             .maxLength = 32,
                             .isNumbericAlphaFormat = true,
                             .limitedChineseWordsLength = 16,

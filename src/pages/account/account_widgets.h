@@ -45,7 +45,8 @@ QHBoxLayout *iconRow(QWidget *parent, const QString &icon, QWidget *field);
 // The e-mail field of the account screens: at most 32 characters, counted against 32, with a
 // clear button; it admits what the e-mail input rule of the control kit admits.
 MyTextField *accountEmailField(QWidget *parent);
-// A password field with the same limits, shown as dots.
-MyTextField *accountPasswordField(QWidget *parent);
+// A password field with the same limits, shown as dots; as wide as given, else it takes the free
+// space of its row.
+MyTextField *accountPasswordField(QWidget *parent, int width = -1);
 
 } // namespace vorlink

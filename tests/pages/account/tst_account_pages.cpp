@@ -20,6 +20,8 @@
 #include "navigator.h"
 #include "pressable.h"
 #include "reg_account_page.h"
+#include "reset_pwd_page.h"
+#include "setting_page.h"
 #include "routers.h"
 #include "settings_store.h"
 #include "sim_client.h"
@@ -27,9 +29,12 @@
 #include "data/demo_data.h"
 #include "toast.h"
 #include "wheel_picker.h"
+#include "zone_scope.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,7 +42,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <ctime>
 
 using namespace vorlink;
 
@@ -74,28 +78,6 @@ void closeSheet(QWidget *window)
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10)); // on the barrier, above the sheet
 }
 
-// Sets the process's time zone for as long as it lives.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
-
 } // namespace
 
 class TestAccountPages : public QObject {
@@ -124,6 +106,12 @@ private slots:
     void unlistedTimeZoneCannotRegister();
     void resetRequestRefusedBeforeSending();
     void recoveryThroughTheOutbox();
+    void changeChecks_data();
+    void changeChecks();
+    void marksFollowTheirOwnField();
+    void wrongOldPasswordRefused();
+    void changeClosesWithOneAndSignsIn();
+    void screenshots();
 
 private:
     MyApp *startApp(const QString &lang = QStringLiteral("en"));
@@ -134,6 +122,8 @@ private:
     void signIn(const QString &email, const QString &password);
     QStringList outboxLinks();
     int resetRequests();
+    void registerDirectly(const QString &email, const QString &password);
+    ResetPwdPage *openChange();
 
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_sim;
@@ -228,6 +218,19 @@ void TestAccountPages::signIn(const QString &email, const QString &password)
     login->passwordField()->setText(password);
     QTest::mouseClick(login->loginButton(), Qt::LeftButton);
     QTRY_VERIFY2_WITH_TIMEOUT(m_app->navigator()->currentRouteName() == QLatin1String("/home"), qPrintable(Toast::currentMessage()), 10000);
+}
+
+void TestAccountPages::registerDirectly(const QString &email, const QString &password)
+{
+    const QJsonObject answer = get(Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=")
+                                   + account::uriComponent(email) + QStringLiteral("&pwd=") + CommonCore::Md5(password)
+                                   + QStringLiteral("&country=GB&timezone=0&name=Tester&mp=1"));
+    QVERIFY2(Manager::isSuccess(answer), qPrintable(answer.value(QLatin1String("msg")).toString()));
+}
+
+ResetPwdPage *TestAccountPages::openChange()
+{
+    return open<ResetPwdPage>(QStringLiteral("/resetpwd"));
 }
 
 QStringList TestAccountPages::outboxLinks()
@@ -657,7 +660,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
     QCOMPARE(links.size(), mails + 1);
     const QString token = links.first().section(QStringLiteral("token="), 1);
     const auto setPassword = [&](const QString &pwd) {
-        return m_client->postBare(m_sim->apiOrigin() + QStringLiteral("/setpwd.html"),
+        return m_client->postForm(m_sim->apiOrigin() + QStringLiteral("/setpwd.html"),
                                   (QStringLiteral("token=") + token + QStringLiteral("&pwd=") + pwd + QStringLiteral("&pwd2=") + pwd).toUtf8());
     };
     QCOMPARE(setPassword(QStringLiteral("found345")).status, 200);
@@ -667,6 +670,159 @@ void TestAccountPages::recoveryThroughTheOutbox()
     signIn(QStringLiteral("lost@vorlink.test"), QStringLiteral("found345"));
     const QJsonObject old = get(LoginPage::loginUrl(QStringLiteral("lost@vorlink.test"), CommonCore::Md5(QStringLiteral("forgot12"))));
     QVERIFY(!Manager::isSuccess(old));
+}
+
+void TestAccountPages::changeChecks_data()
+{
+    QTest::addColumn<QString>("oldPassword");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no original password first") << "" << "abc" << "abd" << "Pls input original password.";
+    QTest::newRow("blank original password") << "   " << "abc123" << "abc123" << "Pls input original password.";
+    QTest::newRow("mismatch before the rule") << "old" << "abc" << "abd" << "New password not matched.";
+    QTest::newRow("valid but different") << "old" << "abc123" << "abc124" << "New password not matched.";
+    QTest::newRow("letters only") << "old" << "abcdef" << "abcdef" << "New password must be 6~32 letters and numbers.";
+    QTest::newRow("digits only") << "old" << "123456" << "123456" << "New password must be 6~32 letters and numbers.";
+    QTest::newRow("5 characters") << "old" << "abc12" << "abc12" << "New password must be 6~32 letters and numbers.";
+    QTest::newRow("17 characters") << "old" << "abcdefgh123456789" << "abcdefgh123456789"
+                                   << "New password must be 6~32 letters and numbers.";
+    QTest::newRow("a character outside the rule") << "old" << "abc_123" << "abc_123"
+                                                  << "New password must be 6~32 letters and numbers.";
+}
+
+void TestAccountPages::changeChecks()
+{
+    QFETCH(QString, oldPassword);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    ResetPwdPage *page = openChange();
+    QVERIFY(page);
+    QTest::keyClicks(page->oldField()->lineEdit(), oldPassword);
+    QTest::keyClicks(page->newField()->lineEdit(), newPassword);
+    QTest::keyClicks(page->confirmField()->lineEdit(), confirmation);
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QCOMPARE(Toast::currentMessage(), message);
+    QVERIFY(!page->state()->isBusy()); // nothing was sent
+    QCOMPARE(page->newField()->text(), newPassword); // the fields keep their text
+}
+
+void TestAccountPages::marksFollowTheirOwnField()
+{
+    ResetPwdPage *page = openChange();
+    QVERIFY(page);
+    QCOMPARE(page->oldField()->lineEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(page->newField()->lineEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(page->confirmField()->lineEdit()->echoMode(), QLineEdit::Password);
+    QVERIFY(page->newMark()->isHidden());
+    QVERIFY(page->confirmMark()->isHidden());
+    const auto shown = [](QLabel *mark) { return mark->isHidden() ? QString() : mark->text(); };
+
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("abcdef"));
+    QCOMPARE(shown(page->newMark()), QStringLiteral("Invalid"));
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("1"));
+    QCOMPARE(shown(page->newMark()), QStringLiteral("Valid"));
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("abcdef"));
+    QCOMPARE(shown(page->confirmMark()), QStringLiteral("Invalid"));
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("1"));
+    QCOMPARE(shown(page->confirmMark()), QStringLiteral("Valid"));
+    // A change of the new password leaves the confirmation's mark as it was.
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("2"));
+    QCOMPARE(shown(page->confirmMark()), QStringLiteral("Valid"));
+    QTest::keyClick(page->confirmField()->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("3"));
+    QCOMPARE(shown(page->confirmMark()), QStringLiteral("Invalid")); // follows the rule, differs
+    // Emptied, a field shows no mark.
+    page->newField()->clearByButton();
+    QVERIFY(page->newMark()->isHidden());
+    // 17 characters are accepted by the field and marked invalid.
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("abcdefgh123456789"));
+    QCOMPARE(page->newField()->text(), QStringLiteral("abcdefgh123456789"));
+    QCOMPARE(shown(page->newMark()), QStringLiteral("Invalid"));
+}
+
+void TestAccountPages::wrongOldPasswordRefused()
+{
+    registerDirectly(QStringLiteral("wrong-old@vorlink.test"), QStringLiteral("right123"));
+    startApp();
+    signIn(QStringLiteral("wrong-old@vorlink.test"), QStringLiteral("right123"));
+    ResetPwdPage *page = openChange();
+    QVERIFY(page);
+    QTest::keyClicks(page->oldField()->lineEdit(), QStringLiteral("wrong123"));
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("better123"));
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("better123"));
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QCOMPARE(Toast::currentMessage(), QStringLiteral("Loading..."));
+    QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("The original password is wrong"), 10000);
+    QVERIFY(!page->state()->isBusy());
+    QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
+    QVERIFY(Manager::isSuccess(get(LoginPage::loginUrl(QStringLiteral("wrong-old@vorlink.test"), CommonCore::Md5(QStringLiteral("right123"))))));
+}
+
+void TestAccountPages::changeClosesWithOneAndSignsIn()
+{
+    registerDirectly(QStringLiteral("changer@vorlink.test"), QStringLiteral("before12"));
+    startApp();
+    signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("before12"));
+    // The settings screen's entry leads here.
+    m_app->navigator()->open(QStringLiteral("/setting"));
+    auto *settings = qobject_cast<SettingPage *>(m_app->navigator()->currentPage());
+    QVERIFY(settings);
+    QTest::mouseClick(settings->row(QStringLiteral("change_pwd")), Qt::LeftButton);
+    QTRY_COMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
+    auto *page = qobject_cast<ResetPwdPage *>(m_app->navigator()->currentPage());
+    QVERIFY(page);
+    QTRY_COMPARE(page->titleLabel()->text(), QStringLiteral("Change Password"));
+    QVERIFY(page->backButton()->isVisibleTo(page));
+    m_app->navigator()->pop();
+    QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
+
+    // Opened for its result, it closes with 1 after the change.
+    QCoro::Task<QVariant> result = m_app->navigator()->push(QStringLiteral("/resetpwd"));
+    page = qobject_cast<ResetPwdPage *>(m_app->navigator()->currentPage());
+    QVERIFY(page);
+    QTest::keyClicks(page->oldField()->lineEdit(), QStringLiteral(" before12 "));
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("after345"));
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("after345"));
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QCOMPARE(QCoro::waitFor(std::move(result)), QVariant(1));
+    QCOMPARE(Toast::currentMessage(), QStringLiteral("Password changed"));
+    QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
+
+    signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("after345"));
+    QVERIFY(!Manager::isSuccess(get(LoginPage::loginUrl(QStringLiteral("changer@vorlink.test"), CommonCore::Md5(QStringLiteral("before12"))))));
+}
+
+// Pictures of the two screens for the documentation, written only when VORLINK_SCREENSHOT_DIR
+// names a folder: registration filled in, and the password change with its marks.
+void TestAccountPages::screenshots()
+{
+    const QString dir = qEnvironmentVariable("VORLINK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("VORLINK_SCREENSHOT_DIR is not set");
+    registerDirectly(QStringLiteral("pictures@vorlink.test"), QStringLiteral("vorlink1"));
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        startApp(lang);
+        auto *reg = openReg();
+        QVERIFY(reg);
+        fillReg(reg, kNewUser, QStringLiteral("vorlink1"), lang == QLatin1String("en") ? QStringLiteral("New User") : QStringLiteral("新用户"));
+        reg->state()->selectCountry(lang == QLatin1String("en") ? 24 : 3);
+        Toast::hide();
+        QTest::qWait(100);
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(QStringLiteral("register-%1.png").arg(lang))));
+
+        signIn(QStringLiteral("pictures@vorlink.test"), QStringLiteral("vorlink1"));
+        ResetPwdPage *page = openChange();
+        QVERIFY(page);
+        QTest::keyClicks(page->oldField()->lineEdit(), QStringLiteral("vorlink1"));
+        QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("vorlink2025"));
+        QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("vorlink"));
+        Toast::hide();
+        QTest::qWait(100);
+        QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(QStringLiteral("change-password-%1.png").arg(lang))));
+        m_app.reset();
+    }
 }
 
 QTEST_MAIN(TestAccountPages)
