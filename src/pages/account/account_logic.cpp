@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace vorlink {
 
@@ -19,11 +18,6 @@ bool isEmail(const QString &text)
                        R"((?:\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\]|(?:[a-zA-Z0-9\-]+\.)+[a-zA-Z]{2,})$)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return re.match(text).hasMatch();
-}
-
-QString uriComponent(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 } // namespace account
@@ -170,7 +164,7 @@ std::optional<QString> RegAccountState::check(const QString &email, const QStrin
 
 QString RegAccountState::regUrl(const QString &email, const QString &password, const QString &name) const
 {
-    using account::uriComponent;
+    const auto uriComponent = [](const QString &value) { return Manager::encodeQueryValue(value); };
     return Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=") + uriComponent(email)
            + QStringLiteral("&pwd=") + uriComponent(CommonCore::Md5(password)) + QStringLiteral("&country=")
            + uriComponent(m_countryCode) + QStringLiteral("&timezone=") + uriComponent(QString::number(m_timeZone.toInt()))
@@ -213,7 +207,7 @@ ForgetPwdState::ForgetPwdState(QObject *parent) : QObject(parent)
 
 QString ForgetPwdState::resetUrl(const QString &email, const QString &fingerDigest)
 {
-    return Manager::rootUrl(QStringLiteral("/resetPwdViaEmail")) + QStringLiteral("?acctname=") + account::uriComponent(email)
+    return Manager::rootUrl(QStringLiteral("/resetPwdViaEmail")) + QStringLiteral("?acctname=") + Manager::encodeQueryValue(email)
            + QStringLiteral("&finger=") + fingerDigest;
 }
 

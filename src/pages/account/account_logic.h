@@ -28,9 +28,6 @@ namespace account {
 // dot and a last label of at least two ASCII letters).
 bool isEmail(const QString &text);
 
-// Percent-encoding of one value, as a URI component.
-QString uriComponent(const QString &value);
-
 } // namespace account
 
 class RegAccountState : public QObject {

@@ -223,7 +223,7 @@ void TestAccountPages::signIn(const QString &email, const QString &password)
 void TestAccountPages::registerDirectly(const QString &email, const QString &password)
 {
     const QJsonObject answer = get(Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=")
-                                   + account::uriComponent(email) + QStringLiteral("&pwd=") + CommonCore::Md5(password)
+                                   + Manager::encodeQueryValue(email) + QStringLiteral("&pwd=") + CommonCore::Md5(password)
                                    + QStringLiteral("&country=GB&timezone=0&name=Tester&mp=1"));
     QVERIFY2(Manager::isSuccess(answer), qPrintable(answer.value(QLatin1String("msg")).toString()));
 }
