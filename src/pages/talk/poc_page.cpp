@@ -64,9 +64,9 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_gid = Conv::intVal(route.param(QStringLiteral("gid")));
     const QString gname = route.param(QStringLiteral("gname"));
-    title = gname.isEmpty() ? QStringLiteral("...") : gname;
-    showBack = true;
-    onBeforeBack = [this]() { return exit(); };
+    setTitle(gname.isEmpty() ? QStringLiteral("...") : gname);
+    setShowBack(true);
+    setOnBeforeBack([this]() { return exit(); });
     m_talkTimer.setInterval(PocTiming::current().secondMs);
     connect(&m_talkTimer, &QTimer::timeout, this, &PocPage::onTalkTick);
     m_reloginTimer.setSingleShot(true);
@@ -80,6 +80,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     });
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
+    setBody(m_body);
 }
 
 PocPage::~PocPage()
@@ -196,8 +197,6 @@ QWidget *PocPage::createBody()
 
 void PocPage::build()
 {
-    showBack = true;
-    body = m_body;
     refresh();
 }
 
@@ -304,7 +303,7 @@ void PocPage::sendSwitchGroup(const std::optional<QString> &name)
 void PocPage::chooseGroup(int gid, const QString &groupTitle)
 {
     m_gid = gid;
-    title = groupTitle;
+    setTitle(groupTitle);
     redraw();
     startLoginGroup();
 }
