@@ -65,10 +65,7 @@ QLabel *markLabel(QWidget *parent, const QString &name)
 ResetPwdPage::ResetPwdPage(QWidget *parent) : BasePageWidgetState(parent), m_state(new ResetPwdState(this))
 {
     setObjectName(QStringLiteral("ResetPwdPage"));
-    // Handed to the frame by build(); a child of the screen until then.
-    auto *body = new QWidget(this);
-    body->hide();
-    m_body = body;
+    auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(8);
@@ -111,15 +108,16 @@ ResetPwdPage::ResetPwdPage(QWidget *parent) : BasePageWidgetState(parent), m_sta
             nav->pop(1);
     });
 
+    setShowBack(true);
+    setBody(body);
+    build();
     m_old->lineEdit()->setFocus();
 }
 
 void ResetPwdPage::build()
 {
     //% "Change Password"
-    title = qtTrId("change_pwd");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("change_pwd"));
     //% "Original password:"
     m_oldTitle->setText(qtTrId("setpwd_1"));
     //% "New passowrd:"

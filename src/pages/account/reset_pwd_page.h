@@ -39,7 +39,6 @@ private:
     void retranslateMark(QLabel *mark);
 
     ResetPwdState *m_state;
-    QWidget *m_body;
     QLabel *m_oldTitle;
     QLabel *m_newTitle;
     QLabel *m_confirmTitle;

@@ -773,8 +773,9 @@ void TestAccountPages::changeClosesWithOneAndSignsIn()
     QTRY_COMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
     auto *page = qobject_cast<ResetPwdPage *>(m_app->navigator()->currentPage());
     QVERIFY(page);
-    QTRY_COMPARE(page->titleLabel()->text(), QStringLiteral("Change Password"));
-    QVERIFY(page->backButton()->isVisibleTo(page));
+    QCOMPARE(page->title(), QStringLiteral("Change Password"));
+    QCOMPARE(page->titleLabel()->text(), QStringLiteral("Change Password"));
+    QVERIFY(page->showBack());
     m_app->navigator()->pop();
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
 
