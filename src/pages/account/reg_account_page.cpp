@@ -7,6 +7,7 @@
 #include "my_check_box.h"
 #include "my_text_field.h"
 #include "pressable.h"
+#include "rounded_panel.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -20,14 +21,20 @@ namespace vorlink {
 
 namespace {
 
-MyClickable *choiceBox(QWidget *content, const QString &name, QWidget *parent)
+// A tappable box with a thin outline; `*panel` is what goes into the layout.
+MyClickable *choiceBox(QWidget *content, const QString &name, QWidget *parent, QWidget **panel)
 {
-    auto *box = new MyClickable(content, Qt::white, style::kPressed, parent);
+    auto *outline = new RoundedPanel(6, Qt::white, parent);
+    outline->setBorderColor(theme::divider);
+    auto *layout = new QHBoxLayout(outline);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto *box = new MyClickable(content, Qt::transparent, style::kPressed, outline);
     box->setObjectName(name);
     box->setCursor(Qt::PointingHandCursor);
-    box->setMinimumHeight(44);
-    box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }").arg(name, theme::divider.name()));
+    box->setMinimumHeight(42);
     content->setContentsMargins(12, 0, 12, 0);
+    layout->addWidget(box);
+    *panel = outline;
     return box;
 }
 
@@ -61,7 +68,8 @@ RegAccountPage::RegAccountPage(QWidget *parent) : AccountPlainPage(parent), m_st
     choices->setSpacing(12);
     m_countryLabel = new QLabel(col);
     m_countryLabel->setObjectName(QStringLiteral("countryTitle"));
-    m_countryBox = choiceBox(m_countryLabel, QStringLiteral("countryBox"), col);
+    QWidget *countryPanel = nullptr;
+    m_countryBox = choiceBox(m_countryLabel, QStringLiteral("countryBox"), col, &countryPanel);
     auto *zone = new QWidget(col);
     auto *zoneRow = new QHBoxLayout(zone);
     zoneRow->setSpacing(6);
@@ -71,10 +79,11 @@ RegAccountPage::RegAccountPage(QWidget *parent) : AccountPlainPage(parent), m_st
     m_timeZoneLabel->setObjectName(QStringLiteral("timeZone"));
     zoneRow->addWidget(m_gmtLabel);
     zoneRow->addWidget(m_timeZoneLabel, 1);
-    m_timeZoneBox = choiceBox(zone, QStringLiteral("timeZoneBox"), col);
+    QWidget *zonePanel = nullptr;
+    m_timeZoneBox = choiceBox(zone, QStringLiteral("timeZoneBox"), col, &zonePanel);
     choices->addSpacing(32); // under the fields, past their icons
-    choices->addWidget(m_countryBox, 3);
-    choices->addWidget(m_timeZoneBox, 2);
+    choices->addWidget(countryPanel, 3);
+    choices->addWidget(zonePanel, 2);
     column()->addLayout(choices);
 
     m_note = new QLabel(col);

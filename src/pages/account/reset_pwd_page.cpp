@@ -72,26 +72,26 @@ ResetPwdPage::ResetPwdPage(QWidget *parent) : BasePageWidgetState(parent), m_sta
 
     col->addLayout(caption(body, &m_oldTitle, nullptr));
     m_old = passwordField(body, QStringLiteral("oldField"));
-    col->addWidget(m_old);
+    col->addWidget(m_old, 0, Qt::AlignLeft);
     col->addSpacing(16);
 
     col->addLayout(caption(body, &m_newTitle, &m_newNote));
     m_new = passwordField(body, QStringLiteral("newField"));
-    col->addWidget(m_new);
+    col->addWidget(m_new, 0, Qt::AlignLeft);
     m_newMark = markLabel(body, QStringLiteral("newMark"));
     col->addWidget(m_newMark);
     col->addSpacing(16);
 
     col->addLayout(caption(body, &m_confirmTitle, &m_confirmNote));
     m_confirm = passwordField(body, QStringLiteral("confirmField"));
-    col->addWidget(m_confirm);
+    col->addWidget(m_confirm, 0, Qt::AlignLeft);
     m_confirmMark = markLabel(body, QStringLiteral("confirmMark"));
     col->addWidget(m_confirmMark);
     col->addSpacing(24);
 
     m_submit = new MyButton({.width = kFieldWidth, .height = 44}, body);
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    col->addWidget(m_submit);
+    col->addWidget(m_submit, 0, Qt::AlignLeft);
     col->addStretch(1);
 
     // Each mark follows its own field.

@@ -808,7 +808,7 @@ void TestAccountPages::screenshots()
         auto *reg = openReg();
         QVERIFY(reg);
         fillReg(reg, kNewUser, QStringLiteral("vorlink1"), lang == QLatin1String("en") ? QStringLiteral("New User") : QStringLiteral("新用户"));
-        reg->state()->selectCountry(lang == QLatin1String("en") ? 24 : 3);
+        reg->state()->selectCountry(lang == QLatin1String("en") ? 23 : 3); // United Kingdom, China
         Toast::hide();
         QTest::qWait(100);
         QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(QStringLiteral("register-%1.png").arg(lang))));
