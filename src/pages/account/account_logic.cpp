@@ -1,6 +1,7 @@
 #include "account_logic.h"
 
 #include "common_core.h"
+#include "fingerprint.h"
 #include "manager.h"
 
 #include <QDateTime>
@@ -222,9 +223,8 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
         co_return;
     }
     m_busy = true;
-    emit sending();
     QPointer<ForgetPwdState> self(this);
-    const Fingerprint fingerprint = co_await Fingerprint::create(fingerprintInputs);
+    const Fingerprint fingerprint = co_await Fingerprint::create();
     if (!self)
         co_return;
     const QString finger = CommonCore::Md5(fingerprint.toCanonicalString());

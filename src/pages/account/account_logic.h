@@ -7,7 +7,6 @@
 // are kept nowhere: the states hold no typed text, they get it with each call.
 // Thread: UI thread.
 
-#include "fingerprint.h"
 #include "records.h"
 
 #include <QCoro/QCoroTask>
@@ -94,9 +93,6 @@ class ForgetPwdState : public QObject {
 public:
     explicit ForgetPwdState(QObject *parent = nullptr);
 
-    // What the fingerprint reads (tests point it elsewhere).
-    FingerprintInputs fingerprintInputs;
-
     static QString resetUrl(const QString &email, const QString &fingerDigest);
 
     // Trims and checks the e-mail; builds the fingerprint and sends its MD5 with the request.
@@ -107,7 +103,6 @@ public:
 
 Q_SIGNALS:
     void refused(const QString &message);
-    void sending();
     void sent();
     void failed(const QString &message);
 
