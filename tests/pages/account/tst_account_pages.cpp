@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +101,7 @@ private slots:
     void fieldRules();
     void countryListInBothLanguages();
     void countrySheetWithoutMovingTakesTheFirst();
+    void unloadedCountryListLeavesNoCountry();
     void timeZoneSheet();
     void registerSignInAndAddTerminal();
     void nameAndChineseCountryTravelEncoded();
@@ -459,6 +462,38 @@ void TestAccountPages::countrySheetWithoutMovingTakesTheFirst()
     closeSheet(m_app->window());
     QTRY_VERIFY(!DialogBarrier::topmost(m_app->window()));
     QCOMPARE(page->state()->countryCode(), QStringLiteral("DE"));
+}
+
+void TestAccountPages::unloadedCountryListLeavesNoCountry()
+{
+    // The service cannot be reached: the list stays empty (and is asked for again next time).
+    const DeploymentSettings reachable = DeploymentSettings::current();
+    DeploymentSettings dead = reachable;
+    dead.apiOrigin = QUrl(QStringLiteral("http://127.0.0.1:1"));
+    DeploymentSettings::setCurrent(dead);
+    const QList<COUNTRY> loaded = Manager::_getInstance()->countryList;
+    Manager::_getInstance()->countryList.clear();
+    const auto restore = qScopeGuard([&] {
+        DeploymentSettings::setCurrent(reachable);
+        Manager::_getInstance()->countryList = loaded;
+    });
+    auto *page = open<RegAccountPage>(QStringLiteral("/reg"));
+    QVERIFY(page);
+    QSignalSpy tried(page->state(), &RegAccountState::countriesChanged);
+    QVERIFY(tried.wait(10000));
+    QVERIFY(Manager::_getInstance()->countryList.isEmpty());
+    QTest::mouseClick(page->countryBox(), Qt::LeftButton);
+    WheelPicker *wheel = openWheel(m_app->window());
+    QVERIFY(wheel);
+    QVERIFY(wheel->items().isEmpty());
+    closeSheet(m_app->window());
+    QTRY_VERIFY(!DialogBarrier::topmost(m_app->window()));
+    QVERIFY(!page->state()->hasCountry());
+    QCOMPARE(page->countryLabel()->text(), QStringLiteral("Country or region"));
+    fillReg(page, QStringLiteral("nocountry@vorlink.test"), QStringLiteral("secret1"), QStringLiteral("N"));
+    page->state()->setTimeZone(QStringLiteral("0"));
+    QTest::mouseClick(page->signUpButton(), Qt::LeftButton);
+    QCOMPARE(Toast::currentMessage(), QStringLiteral("Pls select the country or region"));
 }
 
 void TestAccountPages::timeZoneSheet()
