@@ -20,6 +20,7 @@ namespace vorlink::sim {
 class SimHttpServer;
 class WebApi;
 class SimPages;
+class ResetPages;
 class TalkServer;
 class TalkDirectory;
 
@@ -80,6 +81,7 @@ private:
     TlsFiles m_tls;
     std::unique_ptr<WebApi> m_api;
     std::unique_ptr<SimPages> m_pages;
+    std::unique_ptr<ResetPages> m_resetPages;
     std::unique_ptr<TalkDirectory> m_talkDirectory;
     std::unique_ptr<TalkServer> m_talk;
     SimHttpServer *m_apiServer = nullptr;

@@ -91,10 +91,20 @@ void DialogBarrier::finish(std::optional<QVariant> result)
     deleteLater();
 }
 
+void DialogBarrier::setBottomSheet(int height)
+{
+    m_sheetHeight = height;
+}
+
 void DialogBarrier::relayout()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    if (m_sheetHeight > 0) {
+        m_panel->setFixedWidth(width());
+        m_panel->setGeometry(0, height() - m_sheetHeight, width(), m_sheetHeight);
+        return;
+    }
     // Lay out now rather than on a later turn, so that the panel has its final size at once.
     const auto layouts = m_panel->findChildren<QLayout *>();
     for (QLayout *l : layouts)

@@ -17,6 +17,12 @@
 #include "poc_page.h"
 #include "record_list_page.h"
 #include "record_play_page.h"
+#include "forget_pwd_page.h"
+#include "my_poc_page.h"
+#include "my_tab_page.h"
+#include "poc_page.h"
+#include "reg_account_page.h"
+#include "reset_pwd_page.h"
 #include "routers.h"
 #include "set_device_group_page.h"
 #include "send_msg_page.h"
@@ -57,6 +63,9 @@ void registerPageRoutes(Routers &routers)
                        [](const RouteSettings &route) -> QWidget * { return new MsgHistoryPage(route); });
     routers.setBuilder(QStringLiteral("/msghistorydetail"),
                        [](const RouteSettings &route) -> QWidget * { return new MsgHistoryDetailPage(route); });
+    routers.setBuilder(QStringLiteral("/reg"), [](const RouteSettings &) -> QWidget * { return new RegAccountPage; });
+    routers.setBuilder(QStringLiteral("/forgetpwd"), [](const RouteSettings &) -> QWidget * { return new ForgetPwdPage; });
+    routers.setBuilder(QStringLiteral("/resetpwd"), [](const RouteSettings &) -> QWidget * { return new ResetPwdPage; });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

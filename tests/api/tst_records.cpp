@@ -2,38 +2,15 @@
 #include "common_core.h"
 #include "conv.h"
 #include "records.h"
+#include "zone_scope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
-#include <ctime>
-
 using namespace vorlink;
 
 namespace {
-
-// Sets the time zone of this process; Qt reads it through the C library.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 QJsonObject obj(const char *json)
 {
