@@ -4,7 +4,8 @@
 //   "start" and "stop" (no argument) and "play" (one byte array of signed 16-bit mono PCM at
 //   8000 Hz, low byte first); each answers an integer.
 // Failures are values: an error answer (or none at all) comes back to the caller as that
-// MethodResult; on success `value` holds the integer reply.
+// MethodResult; on success `value` holds the integer reply. "start" and "stop" not answered
+// within kDeviceTimeout (wave_source.h) come back as the error "timeout".
 //
 // Thread: UI thread only.
 
