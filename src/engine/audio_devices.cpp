@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <QCoro/QCoroSignal>
 
 namespace vorlink {
 
@@ -30,7 +29,7 @@ QCoro::Task<MethodResult> AudioLine::open(quint64 owner)
             co_return MethodResult::error(QStringLiteral("cancelled"), QStringLiteral("the device was closed or taken over"));
         if (m_actual == owner && !m_restart)
             co_return MethodResult::success(0);
-        co_await qCoro(this, &AudioLine::settled);
+        co_await NextSettle{this};
         if (!self)
             co_return MethodResult::error(QStringLiteral("cancelled"), QStringLiteral("the device is gone"));
     }
@@ -44,8 +43,8 @@ QCoro::Task<void> AudioLine::close(quint64 owner)
     else if (m_actual != owner)
         co_return; // someone else's device by now: a late close changes nothing
     pump();
-    while (self && (m_actual == owner || m_starting == owner))
-        co_await qCoro(this, &AudioLine::settled);
+    while (self && (m_actual == owner || m_starting == owner || m_stopping == owner))
+        co_await NextSettle{this};
 }
 
 QCoro::Task<MethodResult> AudioLine::restart(quint64 owner)
@@ -64,12 +63,13 @@ QCoro::Task<void> AudioLine::pump()
     QPointer<AudioLine> self(this);
     while (m_actual != m_wanted || (m_restart && m_actual != 0)) {
         if (m_actual != 0) {
-            m_actual = 0;
+            m_stopping = std::exchange(m_actual, 0);
             m_restart = false;
             QCoro::Task<MethodResult> stopping = m_stop();
             co_await stopping;
             if (!self)
                 co_return;
+            m_stopping = 0;
         } else {
             const quint64 owner = m_wanted;
             m_restart = false;
@@ -86,9 +86,19 @@ QCoro::Task<void> AudioLine::pump()
                 m_wanted = 0;
             }
         }
-        emit settled();
+        notifySettled();
     }
     m_pumping = false;
+    notifySettled();
+}
+
+void AudioLine::notifySettled()
+{
+    // The waiters go on from the event loop, never from inside this call, so that none of them
+    // runs while the pump is in the middle of a step.
+    const QList<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+    for (std::coroutine_handle<> waiter : waiters)
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     emit settled();
 }
 

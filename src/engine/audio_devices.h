@@ -16,10 +16,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <functional>
 
 namespace vorlink {
@@ -51,16 +53,26 @@ Q_SIGNALS:
     void settled();
 
 private:
+    // Resumes its coroutine on a later turn of the event loop after the next settled().
+    struct NextSettle {
+        AudioLine *line;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { line->m_waiters.append(waiter); }
+        void await_resume() const noexcept {}
+    };
     QCoro::Task<void> pump();
+    void notifySettled();
 
     Operation m_start;
     Operation m_stop;
     quint64 m_wanted = 0;
     quint64 m_actual = 0;
     quint64 m_starting = 0; // whose start is on its way
+    quint64 m_stopping = 0; // whose stop is on its way
     bool m_restart = false;
     bool m_pumping = false;
     QHash<quint64, MethodResult> m_failed; // the failed start of an owner, until it has been reported
+    QList<std::coroutine_handle<>> m_waiters;
 };
 
 class AudioDevices : public QObject {

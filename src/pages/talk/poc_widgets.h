@@ -2,55 +2,43 @@
 // The drawn parts of the talk screen: the member tiles and the push-to-talk button.
 // Thread: UI thread.
 
-#include <QList>
+#include <QListView>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 namespace vorlink {
 
-// One online member of the talk group.
-struct ONLINE_USER {
-    qint64 uid = 0;
-    QString name;
-    bool isTalking = false;
-};
+// A picture of assetPixmap(), rendered once per name, size, tint and pixel ratio and kept in the
+// application's pixmap cache, so that painting a tile or a button renders nothing.
+QPixmap cachedAssetPixmap(const QString &name, const QSize &size, const QColor &tint, qreal dpr);
 
-// The online members as a grid of tiles: a picture (the console's own or a terminal's), red while
-// the member talks and blue otherwise, and the name below, cut with an ellipsis when too long.
-// One widget for the whole group, however many members it has.
-class MemberTilesView : public QWidget {
+// Draws one member tile of an OnlineMemberModel: a picture (the console's own or a terminal's),
+// red while the member talks and blue otherwise, and the name below, cut with an ellipsis.
+class MemberTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kTileWidth = 96;
     static constexpr int kTileHeight = 100;
 
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The online members as a grid of tiles (a list view in icon mode over the session's model).
+// A click on a tile reports its member.
+class MemberTilesView : public QListView {
+    Q_OBJECT
+public:
     explicit MemberTilesView(QWidget *parent = nullptr);
 
-    void setMembers(const QList<ONLINE_USER> &members, qint64 selfUid);
-    int count() const { return int(m_members.size()); }
-    // The tile's rectangle (for tests and clicks); an empty one past the end.
-    QRect tileRect(int index) const;
-    int indexAt(const QPoint &pos) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    int count() const { return model() ? model()->rowCount() : 0; }
+    // The tile's rectangle in the viewport (for tests); an empty one past the end.
+    QRect tileRect(int row) const;
 
 Q_SIGNALS:
     void memberTapped(qint64 uid);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    int columns() const;
-
-    QList<ONLINE_USER> m_members;
-    qint64 m_selfUid = 0;
-    int m_pressedIndex = -1;
 };
 
 // The round push-to-talk button: pointer down is a press, pointer up (or the pointer being taken

@@ -2,7 +2,7 @@
 
 #include "pacer.h"
 #include "pulse_connection.h"
-#include "wav_file.h"
+#include "wav_io.h"
 
 #include <algorithm>
 #include <atomic>

@@ -27,7 +27,7 @@
 #include "device_thread.h"
 #include "pacer.h"
 #include "pulse_connection.h"
-#include "wav_file.h"
+#include "wav_io.h"
 
 #include "vorlink_plugin_channel.h"
 
