@@ -15,7 +15,7 @@ packages=(
   # run time: keychain, audio server, speech for the simulated terminals
   libsecret-1-0 gnome-keyring dbus dbus-x11 pulseaudio pulseaudio-utils espeak-ng sox
   # tests and benchmarks
-  xvfb xauth libbenchmark-dev fonts-noto-cjk
+  xvfb xauth libbenchmark-dev fonts-noto-cjk libxcb-xtest0-dev
 )
 
 missing=()

@@ -97,6 +97,7 @@ class TestTalkSession : public QObject {
 private slots:
     void voiceOnlyWhileTheFloorIsHeld();
     void talkLimitGivesTheFloorBack();
+    void releaseBeforeTheGrant();
     void unusableServerIsRefused_data();
     void unusableServerIsRefused();
     void quickSessionsOverSlowDevices();
@@ -163,6 +164,39 @@ void TestTalkSession::talkLimitGivesTheFloorBack()
     QCOMPARE(seconds.size(), 61); // 0 at the grant, 1 ... 59, then 0 at the release
     QCOMPARE(seconds.at(59), 59);
     QCOMPARE(seconds.last(), 0);
+}
+
+void TestTalkSession::releaseBeforeTheGrant()
+{
+    TestTalkServer server; // grants nothing by itself
+    TalkSessionSettings settings = noDevices();
+    settings.reqMicDelay = std::chrono::milliseconds(300);
+    TalkSession session(engineConfig(), settings);
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+
+    // Released while the request waits for its beep: the release goes out, the request never.
+    session.pressTalk();
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 1));
+    // Held long enough: the request goes out; a grant after the release starts nothing.
+    session.pressTalk();
+    QVERIFY(server.waitForTcpCode(3, 1));
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 2));
+    bool marker = false;
+    connect(&session, &TalkSession::engineEvent, this, [&](const THREAD_MSG &m) {
+        if (m.cmd == THREAD_CMD::P_SYNC_ONLINECOUNT)
+            marker = true;
+    });
+    server.sendTcp(packet(3, 0, {}));
+    server.sendTcp(packet(2, 0, be16(5))); // marker: the online count comes after the grant
+    QTRY_VERIFY(marker);
+    QVERIFY(!session.recording());
+    QVERIFY(!session.talkTimerActive());
+    QCOMPARE(server.tcpPacketsWithCode(3).size(), 1);
 }
 
 void TestTalkSession::unusableServerIsRefused_data()

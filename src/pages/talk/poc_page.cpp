@@ -20,8 +20,6 @@
 
 #include <QCoro/QCoroTimer>
 
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 
 namespace vorlink {
 
@@ -34,23 +32,6 @@ QString bannerStyle(const QColor &colour)
     return QStringLiteral("QLabel#pocBanner { background: %1; color: white; border-radius: 8px; font-size: 16px; "
                           "padding: 0 12px; }")
         .arg(colour.name());
-}
-
-// Whether the key of `event` is down on the X server now: a release of a key that is still down
-// is the keyboard's auto-repeat, however late the event is handled. nullopt off X11.
-std::optional<bool> keyDownOnServer(const QKeyEvent *event)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const quint32 keycode = event->nativeScanCode();
-    if (!x11 || !x11->connection() || keycode == 0 || keycode > 255)
-        return std::nullopt;
-    xcb_connection_t *connection = x11->connection();
-    xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
-    if (!reply)
-        return std::nullopt;
-    const bool down = (reply->keys[keycode / 8] >> (keycode % 8)) & 1;
-    free(reply);
-    return down;
 }
 
 QToolButton *makeModeButton(const QString &objectName)
@@ -91,6 +72,9 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
         //% "Cannot talk: %1"
         Toast::show(qtTrId("poc_cannot_talk").arg(why), 10.0, kToastOffset);
     });
+    m_space = new SpaceBarHold(this);
+    connect(m_space, &SpaceBarHold::pressed, this, &PocPage::onPointerDown);
+    connect(m_space, &SpaceBarHold::released, this, &PocPage::onPointerUp);
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
 }
@@ -461,42 +445,20 @@ void PocPage::refreshPrompt()
 
 void PocPage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space) {
-        // Auto-repeat while held does not press again.
-        if (!event->isAutoRepeat() && !m_spaceHeld) {
-            m_spaceHeld = true;
-            onPointerDown();
-        }
-        event->accept();
-        return;
-    }
-    BasePageWidgetState::keyPressEvent(event);
+    if (!m_space->keyPress(event))
+        BasePageWidgetState::keyPressEvent(event);
 }
 
 void PocPage::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space) {
-        // On a busy machine the auto-repeat's release and press may not arrive together, and then
-        // look like a real release: the key's state on the display server says whether it is
-        // still held.
-        const bool repeat = event->isAutoRepeat() || keyDownOnServer(event).value_or(false);
-        if (!repeat && m_spaceHeld) {
-            m_spaceHeld = false;
-            onPointerUp();
-        }
-        event->accept();
-        return;
-    }
-    BasePageWidgetState::keyReleaseEvent(event);
+    if (!m_space->keyRelease(event))
+        BasePageWidgetState::keyReleaseEvent(event);
 }
 
 void PocPage::focusOutEvent(QFocusEvent *event)
 {
     // The release of a key held when the focus moves away never reaches this screen.
-    if (m_spaceHeld) {
-        m_spaceHeld = false;
-        onPointerUp();
-    }
+    m_space->focusLost();
     BasePageWidgetState::focusOutEvent(event);
 }
 

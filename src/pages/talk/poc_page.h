@@ -112,7 +112,7 @@ private:
 
     bool m_pressPending = false;
     quint64 m_pressSerial = 0;
-    bool m_spaceHeld = false;
+    SpaceBarHold *m_space = nullptr;
     bool m_confirming = false;
 
     // View.

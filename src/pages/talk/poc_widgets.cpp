@@ -8,6 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace vorlink {
 
@@ -145,6 +151,60 @@ void PttButton::hideEvent(QHideEvent *event)
         emit released();
     }
     QWidget::hideEvent(event);
+}
+
+namespace {
+
+// Whether the key of `event` is down on the X server now; nullopt off X11.
+std::optional<bool> keyDownOnServer(const QKeyEvent *event)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const quint32 keycode = event->nativeScanCode();
+    if (!x11 || !x11->connection() || keycode == 0 || keycode > 255)
+        return std::nullopt;
+    xcb_connection_t *connection = x11->connection();
+    xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool down = (reply->keys[keycode / 8] >> (keycode % 8)) & 1;
+    std::free(reply);
+    return down;
+}
+
+} // namespace
+
+bool SpaceBarHold::keyPress(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    // Auto-repeat while held does not press again.
+    if (!event->isAutoRepeat() && !m_held) {
+        m_held = true;
+        emit pressed();
+    }
+    event->accept();
+    return true;
+}
+
+bool SpaceBarHold::keyRelease(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    const bool repeat = event->isAutoRepeat() || keyDownOnServer(event).value_or(false);
+    if (!repeat && m_held) {
+        m_held = false;
+        emit released();
+    }
+    event->accept();
+    return true;
+}
+
+void SpaceBarHold::focusLost()
+{
+    if (m_held) {
+        m_held = false;
+        emit released();
+    }
 }
 
 } // namespace vorlink

@@ -2,6 +2,7 @@
 // The drawn parts of the talk screen: the member tiles and the push-to-talk button.
 // Thread: UI thread.
 
+#include <QKeyEvent>
 #include <QListView>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -65,6 +66,31 @@ protected:
 private:
     bool m_pointerDown = false;
     bool m_pressedLook = false;
+};
+
+// The space bar as the push-to-talk button: pressed() when it goes down, released() when it
+// really comes up. While it is held the keyboard repeats it; on a busy machine the repeat's
+// release and press may be handled apart and look like a real release followed by a new press.
+// A release is therefore taken as real only when the key is up on the X server at that moment
+// (its state, not the timing of events); off X11 the events' own repeat flag decides.
+class SpaceBarHold : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // True when the event is the space bar's (it is then consumed).
+    bool keyPress(QKeyEvent *event);
+    bool keyRelease(QKeyEvent *event);
+    // The focus went elsewhere: the key's release will not be seen, so it counts as released.
+    void focusLost();
+    bool isHeld() const { return m_held; }
+
+Q_SIGNALS:
+    void pressed();
+    void released();
+
+private:
+    bool m_held = false;
 };
 
 } // namespace vorlink
