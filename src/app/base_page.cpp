@@ -3,15 +3,14 @@
 #include "assets.h"
 #include "common_core.h"
 #include "navigator.h"
+#include "pressable.h"
+#include "rounded_panel.h"
 #include "theme.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,72 +19,11 @@ namespace vorlink {
 
 namespace {
 
-// A white panel with rounded corners.
-class RoundedPanel : public QWidget {
-public:
-    explicit RoundedPanel(int radius, QWidget *parent = nullptr) : QWidget(parent), m_radius(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(rect(), m_radius, m_radius);
-    }
-
-private:
-    int m_radius;
-};
-
-// A tappable row or box: pressed colour while the pointer is down, `tapped` on release inside.
-class Tappable : public QWidget {
-public:
-    Tappable(std::function<void()> onTap, int radius, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap)), m_radius(radius)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton) {
-            m_pressed = true;
-            update();
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        const bool tap = m_pressed && rect().contains(e->position().toPoint());
-        m_pressed = false;
-        update();
-        if (tap && m_onTap) {
-            auto onTap = m_onTap; // the tap may replace the screen that owns this row
-            onTap();
-        }
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_pressed ? QColor(0xEE, 0xEE, 0xEE) : QColor(Qt::white));
-        p.drawRoundedRect(rect(), m_radius, m_radius);
-    }
-
-private:
-    std::function<void()> m_onTap;
-    int m_radius;
-    bool m_pressed = false;
-};
-
-QLabel *textLabel(const QString &text, int pointSize, QWidget *parent, const QColor &colour = QColor(0, 0, 0, 0xDE))
+QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = theme::text)
 {
     auto *label = new QLabel(text, parent);
     QFont f = label->font();
-    f.setPixelSize(pointSize);
+    f.setPixelSize(pixelSize);
     label->setFont(f);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
@@ -97,8 +35,21 @@ QFrame *divider(QWidget *parent, int indent = 0)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0; margin-left: %1px;").arg(indent));
+    line->setStyleSheet(QStringLiteral("background: %1; margin-left: %2px;").arg(theme::divider.name()).arg(indent));
     return line;
+}
+
+void styleLoadLabel(QLabel *label)
+{
+    QFont f = label->font();
+    f.setPixelSize(12);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, theme::placeholderText);
+    label->setPalette(pal);
+    label->setObjectName(QStringLiteral("loadPlaceholder"));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setContentsMargins(0, 12, 0, 0);
 }
 
 // The screens the menu and the home button open without parameters: their back arrow goes home.
@@ -107,6 +58,12 @@ const QStringList kHomeOnBack = {
     QStringLiteral("/devicelist"), QStringLiteral("/sendmsg"), QStringLiteral("/cellloc"),
     QStringLiteral("/gps"), QStringLiteral("/track"), QStringLiteral("/recordlist"), QStringLiteral("/poc"),
 };
+
+void replaceWith(const QString &route)
+{
+    if (Navigator *nav = Navigator::current())
+        nav->replace(route);
+}
 
 } // namespace
 
@@ -122,29 +79,12 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
 
-    m_menu = new RoundedPanel(12, this);
+    m_menu = new RoundedPanel(12, Qt::white, this);
     m_menu->setObjectName(QStringLiteral("menuPanel"));
     m_menu->setFixedWidth(250);
-    auto *menuLayout = new QVBoxLayout(m_menu);
-    menuLayout->setContentsMargins(0, 6, 0, 6);
-    auto *scroll = new QScrollArea(m_menu);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette white = scroll->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Base, Qt::white);
-    scroll->setPalette(white);
-    scroll->viewport()->setPalette(white);
-    scroll->viewport()->setAutoFillBackground(true);
-    menuLayout->addWidget(scroll);
-    m_menuContent = new QWidget;
-    m_menuContent->setPalette(white);
-    m_menuContent->setAutoFillBackground(true);
-    scroll->setWidget(m_menuContent);
-    new QVBoxLayout(m_menuContent);
+    buildMenu();
 
-    m_content = new RoundedPanel(12, this);
+    m_content = new RoundedPanel(12, Qt::white, this);
     m_content->setObjectName(QStringLiteral("contentPanel"));
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -161,6 +101,7 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     m_backButton->setIcon(assetIcon(QStringLiteral("images/arrow_back.png")));
     m_backButton->setIconSize(QSize(22, 22));
     m_backButton->setCursor(Qt::PointingHandCursor);
+    m_backButton->hide();
     connect(m_backButton, &QToolButton::clicked, this, [this] { _back(); });
     m_titleLabel = textLabel({}, 18, m_header);
     m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
@@ -172,6 +113,8 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     headerLayout->addLayout(m_actionsLayout);
     m_contentLayout->addWidget(m_header);
     m_contentLayout->addWidget(divider(m_content));
+    // Index 2 holds the body (a stretch while there is none), index 3 the bottom bar.
+    m_contentLayout->addStretch(1);
 
     row->addWidget(m_menu);
     row->addWidget(m_content, 1);
@@ -179,8 +122,10 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     connect(Manager::_getInstance()->eventBus, &EventBus::fired, this, [this](const CustomerEvent &event) {
         if (event.type == CustomerEvent::EVT_REFRESH_PAGE)
             redraw();
-        else if (onEvent)
+        else if (m_onEvent) {
+            auto onEvent = m_onEvent; // the handler may replace itself
             onEvent(event);
+        }
     });
     // The screen's build() can run only once the derived object exists.
     QMetaObject::invokeMethod(this, &BasePageWidgetState::redraw, Qt::QueuedConnection);
@@ -193,36 +138,117 @@ QString BasePageWidgetState::openedRoute() const
     return property("routeName").toString();
 }
 
+// --- Frame state
+
+void BasePageWidgetState::setTitle(const QString &title)
+{
+    m_title = title;
+    m_titleLabel->setText(title);
+}
+
+void BasePageWidgetState::setShowBack(bool show)
+{
+    m_showBack = show;
+    m_backButton->setVisible(show);
+}
+
+void BasePageWidgetState::setBody(QWidget *body)
+{
+    if (body == m_body)
+        return;
+    QLayoutItem *old = m_contentLayout->takeAt(2);
+    if (old) {
+        if (QWidget *w = old->widget(); w && w != body)
+            w->deleteLater();
+        delete old;
+    }
+    m_body = body;
+    if (body) {
+        body->setParent(m_content);
+        m_contentLayout->insertWidget(2, body, 1);
+        body->show();
+    } else {
+        m_contentLayout->insertStretch(2, 1);
+    }
+}
+
+void BasePageWidgetState::setBottomBar(QWidget *bar)
+{
+    if (bar == m_bottomBar)
+        return;
+    if (m_bottomBar) {
+        m_contentLayout->removeWidget(m_bottomBar);
+        m_bottomBar->deleteLater();
+    }
+    m_bottomBar = bar;
+    if (bar) {
+        bar->setParent(m_content);
+        bar->setFixedHeight(56);
+        m_contentLayout->insertWidget(3, bar);
+        bar->show();
+    }
+}
+
+void BasePageWidgetState::setActions(const QList<QWidget *> &actions)
+{
+    for (const QPointer<QWidget> &old : std::as_const(m_actions)) {
+        if (old && !actions.contains(old.data())) {
+            m_actionsLayout->removeWidget(old);
+            old->deleteLater();
+        }
+    }
+    m_actions.clear();
+    for (QWidget *w : actions) {
+        if (!w)
+            continue;
+        m_actionsLayout->removeWidget(w);
+        m_actionsLayout->addWidget(w);
+        w->show();
+        m_actions.append(w);
+    }
+}
+
+QList<QWidget *> BasePageWidgetState::actions() const
+{
+    QList<QWidget *> list;
+    for (const QPointer<QWidget> &w : m_actions)
+        if (w)
+            list.append(w);
+    return list;
+}
+
+// --- Load state
+
 void BasePageWidgetState::setLoading(bool fresh, std::optional<QString> msg)
 {
-    loadState = DL::LOADING;
-    loadMsg = std::move(msg);
+    m_loadState = DL::LOADING;
+    m_loadMsg = std::move(msg);
     if (fresh)
         redraw();
 }
 
 void BasePageWidgetState::setLoadFailed(bool fresh)
 {
-    loadState = DL::FAILED;
-    loadMsg.reset();
+    m_loadState = DL::FAILED;
+    m_loadMsg.reset();
     if (fresh)
         redraw();
 }
 
 void BasePageWidgetState::setLoadSucess(bool fresh)
 {
-    loadState = DL::SUCCESS;
-    loadMsg.reset();
+    m_loadState = DL::SUCCESS;
+    m_loadMsg.reset();
     if (fresh)
         redraw();
 }
 
 QString BasePageWidgetState::loadText(std::optional<qsizetype> listSize) const
 {
-    switch (loadState) {
+    switch (m_loadState) {
     case DL::LOADING:
         //% "Loading..."
-        return loadMsg ? *loadMsg : qtTrId("loading");
+        return m_loadMsg ? *m_loadMsg : qtTrId("loading");
     case DL::SUCCESS:
         if (!listSize || *listSize > 0)
             return {};
@@ -240,12 +266,30 @@ QLabel *BasePageWidgetState::getLoadWidget(std::optional<qsizetype> listSize) co
     const QString text = loadText(listSize);
     if (text.isEmpty())
         return nullptr;
-    auto *label = textLabel(text, 12, nullptr, theme::placeholderText);
-    label->setObjectName(QStringLiteral("loadPlaceholder"));
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setContentsMargins(0, 12, 0, 0);
+    auto *label = new QLabel(text);
+    styleLoadLabel(label);
     return label;
 }
+
+QLabel *BasePageWidgetState::loadWidget()
+{
+    if (!m_loadWidget) {
+        m_loadWidget = new QLabel(this);
+        styleLoadLabel(m_loadWidget);
+        m_loadWidget->hide();
+    }
+    return m_loadWidget;
+}
+
+void BasePageWidgetState::updateLoadWidget(std::optional<qsizetype> listSize)
+{
+    QLabel *label = loadWidget();
+    const QString text = loadText(listSize);
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+// --- Actions
 
 void BasePageWidgetState::gotoSetting()
 {
@@ -258,11 +302,12 @@ QWidget *BasePageWidgetState::getPocButton()
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("pocButton"));
     button->setFixedSize(40, 40);
-    button->setIcon(QIcon(assetPixmap(QStringLiteral("images/ptt.png"), QSize(24, 24), QColor(0x60, 0x7D, 0x8B), devicePixelRatioF())));
+    button->setIcon(QIcon(assetPixmap(QStringLiteral("images/ptt.png"), QSize(24, 24), theme::blueGrey, devicePixelRatioF())));
     button->setIconSize(QSize(24, 24));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E0E0E0; border-radius: 20px; }"
-                                         "QToolButton:pressed { background: #EEEEEE; }"));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 20px; }"
+                                         "QToolButton:pressed { background: %2; }")
+                              .arg(theme::divider.name(), theme::pressed.name()));
     connect(button, &QToolButton::clicked, this, [] {
         if (Navigator *nav = Navigator::current())
             nav->open(QStringLiteral("/poc"));
@@ -273,8 +318,8 @@ QWidget *BasePageWidgetState::getPocButton()
 QCoro::Task<void> BasePageWidgetState::_back()
 {
     QPointer<BasePageWidgetState> self(this);
-    if (onBeforeBack) {
-        auto before = onBeforeBack;
+    if (m_onBeforeBack) {
+        auto before = m_onBeforeBack;
         co_await before();
         if (!self)
             co_return;
@@ -288,8 +333,10 @@ QCoro::Task<void> BasePageWidgetState::_back()
         co_return;
     }
     if (nav)
-        nav->pop(backResult);
+        nav->pop(m_backResult);
 }
+
+// --- Refresh
 
 void BasePageWidgetState::changeEvent(QEvent *event)
 {
@@ -298,121 +345,64 @@ void BasePageWidgetState::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void BasePageWidgetState::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_dirty)
+        redraw();
+}
+
 void BasePageWidgetState::redraw()
 {
     if (m_redrawing)
         return;
+    // A page the navigator keeps below the shown one (or inside a hidden tab) is not visible in a
+    // shown window: it refreshes when it is shown again.
+    if (!isVisible() && window()->isVisible()) {
+        m_dirty = true;
+        return;
+    }
+    m_dirty = false;
     m_redrawing = true;
     ++m_redraws;
+    updateFrameTexts();
     build();
-    rebuildMenu();
-    layoutContent();
     m_redrawing = false;
 }
 
-void BasePageWidgetState::layoutContent()
+void BasePageWidgetState::updateFrameTexts()
 {
-    m_backButton->setVisible(showBack);
-    m_titleLabel->setText(title);
-
-    // Actions: keep the ones still in use, drop the others.
-    QList<QWidget *> wanted;
-    for (const auto &a : actions)
-        if (a)
-            wanted.append(a);
-    while (QLayoutItem *item = m_actionsLayout->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && !wanted.contains(w))
-            w->deleteLater();
-        delete item;
-    }
-    for (QWidget *w : wanted) {
-        m_actionsLayout->addWidget(w);
-        w->show();
-    }
-
-    // Body and bottom bar follow the header and its divider.
-    while (m_contentLayout->count() > 2) {
-        QLayoutItem *item = m_contentLayout->takeAt(2);
-        if (QWidget *w = item->widget(); w && w != body.data() && w != bottomBar.data())
-            w->deleteLater();
-        delete item;
-    }
-    if (body) {
-        body->setParent(m_content);
-        m_contentLayout->addWidget(body, 1);
-        body->show();
-    } else {
-        m_contentLayout->addStretch(1);
-    }
-    if (bottomBar) {
-        bottomBar->setParent(m_content);
-        bottomBar->setFixedHeight(56);
-        m_contentLayout->addWidget(bottomBar);
-        bottomBar->show();
-    }
+    updateMenu();
 }
 
-QWidget *BasePageWidgetState::cardButton(const QString &icon, const QString &title, const QString &route)
-{
-    auto *box = new Tappable([route] {
-        if (Navigator *nav = Navigator::current())
-            nav->replace(route);
-    }, 8);
-    box->setObjectName(QStringLiteral("card:") + route);
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(6, 8, 6, 8);
-    auto *image = new QLabel(box);
-    image->setPixmap(assetPixmap(icon, QSize(64, 64), {}, devicePixelRatioF()));
-    image->setAlignment(Qt::AlignCenter);
-    col->addWidget(image);
-    auto *label = textLabel(title, 11, box);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    col->addWidget(label);
-    m_entries.append({route, title});
-    return box;
-}
+// --- Menu
 
-QWidget *BasePageWidgetState::menuEntry(const QString &icon, const QString &title, const QString &route, bool, bool)
+void BasePageWidgetState::buildMenu()
 {
-    auto *row = new Tappable([route] {
-        if (Navigator *nav = Navigator::current())
-            nav->replace(route);
-    }, 0);
-    row->setObjectName(QStringLiteral("entry:") + route);
-    row->setFixedHeight(48);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(10, 0, 6, 0);
-    auto *image = new QLabel(row);
-    image->setFixedWidth(36);
-    image->setPixmap(assetPixmap(icon, QSize(24, 24), {}, devicePixelRatioF()));
-    h->addWidget(image);
-    QLabel *titleLabel = textLabel(title, 16, row);
-    titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    h->addWidget(titleLabel, 1);
-    auto *arrow = new QLabel(row);
-    arrow->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), QColor(0, 0, 0, 97), devicePixelRatioF()));
-    h->addWidget(arrow);
-    m_entries.append({route, title});
-    return row;
-}
-
-void BasePageWidgetState::rebuildMenu()
-{
-    Manager *m = Manager::_getInstance();
-    auto *layout = static_cast<QVBoxLayout *>(m_menuContent->layout());
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    m_entries.clear();
+    auto *menuLayout = new QVBoxLayout(m_menu);
+    menuLayout->setContentsMargins(0, 6, 0, 6);
+    auto *scroll = new QScrollArea(m_menu);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette white = scroll->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    scroll->setPalette(white);
+    scroll->viewport()->setPalette(white);
+    scroll->viewport()->setAutoFillBackground(true);
+    menuLayout->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setPalette(white);
+    content->setAutoFillBackground(true);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(10);
+    Manager *m = Manager::_getInstance();
 
     // 1. Account area: the avatar with the gear at the right, then the name and the e-mail.
-    auto *account = new QWidget;
+    auto *account = new QWidget(content);
     account->setObjectName(QStringLiteral("accountArea"));
     auto *accountCol = new QVBoxLayout(account);
     accountCol->setContentsMargins(4, 4, 0, 4);
@@ -432,87 +422,192 @@ void BasePageWidgetState::rebuildMenu()
     connect(gear, &QToolButton::clicked, this, &BasePageWidgetState::gotoSetting);
     topRow->addWidget(gear, 0, Qt::AlignTop);
     accountCol->addLayout(topRow);
-    auto *nameLabel = textLabel(m->name.value_or(QString()), 22, account);
-    nameLabel->setObjectName(QStringLiteral("accountName"));
-    nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    accountCol->addWidget(nameLabel);
+    m_accountName = textLabel({}, 22, account);
+    m_accountName->setObjectName(QStringLiteral("accountName"));
+    m_accountName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    accountCol->addWidget(m_accountName);
     auto *userRow = new QHBoxLayout;
-    auto *userLabel = textLabel(m->username.value_or(QString()), 12, account, theme::primary);
-    userLabel->setObjectName(QStringLiteral("accountUser"));
-    userLabel->setMaximumWidth(200);
-    userLabel->setStyleSheet(QStringLiteral("border: 1px solid #2196F3; border-radius: 4px; padding: 1px 4px;"));
-    userRow->addWidget(userLabel);
-    if (m->isChineseAccount()) {
-        auto *flag = new QLabel(account);
-        flag->setObjectName(QStringLiteral("flag"));
-        flag->setPixmap(assetPixmap(QStringLiteral("images/flag_cn.png"), QSize(21, 14), {}, devicePixelRatioF()));
-        userRow->addWidget(flag);
-    }
+    m_accountUser = textLabel({}, 12, account, theme::primary);
+    m_accountUser->setObjectName(QStringLiteral("accountUser"));
+    m_accountUser->setMaximumWidth(200);
+    m_accountUser->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 1px 4px;").arg(theme::primary.name()));
+    userRow->addWidget(m_accountUser);
+    m_flag = new QLabel(account);
+    m_flag->setObjectName(QStringLiteral("flag"));
+    m_flag->setPixmap(assetPixmap(QStringLiteral("images/flag_cn.png"), QSize(21, 14), {}, devicePixelRatioF()));
+    userRow->addWidget(m_flag);
     userRow->addStretch(1);
     accountCol->addLayout(userRow);
     layout->addWidget(account);
 
     // 2. Divider.
-    layout->addWidget(divider(m_menuContent));
+    layout->addWidget(divider(content));
 
     // 3. Card buttons.
-    auto *cards = new QWidget;
+    auto *cards = new QWidget(content);
     auto *cardsRow = new QHBoxLayout(cards);
     cardsRow->setContentsMargins(0, 0, 0, 0);
-    //% "Create Groups"
-    cardsRow->addWidget(cardButton(QStringLiteral("images/creategroup.png"), qtTrId("create_group"), QStringLiteral("/addgroup")));
-    if (m->isToC) {
-        //% "Add Devices"
-        cardsRow->addWidget(cardButton(QStringLiteral("images/adddevice.png"), qtTrId("add_device"), QStringLiteral("/adddevice")));
-    }
+    auto addCard = [&](const QString &icon, const QString &route, std::function<QString()> text, std::function<bool()> shown) {
+        auto *box = new QWidget;
+        auto *col = new QVBoxLayout(box);
+        col->setContentsMargins(6, 8, 6, 8);
+        auto *image = new QLabel(box);
+        image->setPixmap(assetPixmap(icon, QSize(64, 64), {}, devicePixelRatioF()));
+        image->setAlignment(Qt::AlignCenter);
+        col->addWidget(image);
+        QLabel *label = textLabel({}, 11, box);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        col->addWidget(label);
+        auto *card = new MyClickable(box, Qt::white, theme::pressed, cards);
+        card->setRadius(8);
+        card->setCursor(Qt::PointingHandCursor);
+        card->setObjectName(QStringLiteral("card:") + route);
+        card->setOnTap([route] { replaceWith(route); });
+        cardsRow->addWidget(card);
+        m_items.append({route, std::move(text), std::move(shown), card, label, nullptr, -1});
+    };
+    addCard(QStringLiteral("images/creategroup.png"), QStringLiteral("/addgroup"),
+            [] {
+                //% "Create Groups"
+                return qtTrId("create_group");
+            },
+            {});
+    addCard(QStringLiteral("images/adddevice.png"), QStringLiteral("/adddevice"),
+            [] {
+                //% "Add Devices"
+                return qtTrId("add_device");
+            },
+            [m] { return m->isToC; });
     layout->addWidget(cards);
 
     // 4. Entries, in blocks.
-    struct Item {
-        QString icon, title, route;
+    struct Entry {
+        QString icon, route;
+        std::function<QString()> text;
+        std::function<bool()> shown;
     };
-    QList<QList<Item>> blocks;
-    //% "My Groups"
-    blocks.append({{QStringLiteral("images/mygroup.png"), qtTrId("mygroup"), QStringLiteral("/grouplist")},
-                   //% "My Devices"
-                   {QStringLiteral("images/mydevice.png"), qtTrId("mydevice"), QStringLiteral("/devicelist")}});
-    QList<Item> location;
-    if (m->isChineseAccount()) {
-        //% "Cell Location"
-        location.append({QStringLiteral("images/gps.png"), qtTrId("cellloc"), QStringLiteral("/cellloc")});
-    }
-    //% "GPS Location"
-    location.append({QStringLiteral("images/gps2.png"), qtTrId("gpsloc"), QStringLiteral("/gps")});
-    //% "GPS Track"
-    location.append({QStringLiteral("images/track.png"), qtTrId("gpstrack"), QStringLiteral("/track")});
-    blocks.append(location);
-    //% "Task Messages"
-    blocks.append({{QStringLiteral("images/msg.png"), qtTrId("taskmsg"), QStringLiteral("/sendmsg")},
-                   //% "Record Playback"
-                   {QStringLiteral("images/record.png"), qtTrId("recplay"), QStringLiteral("/recordlist")}});
-    //% "Data Card Renewal"
-    blocks.append({{QStringLiteral("images/simcard.png"), qtTrId("card_renew"), QStringLiteral("/datacardrenew")}});
-
-    for (const auto &block : blocks) {
-        auto *frame = new QFrame;
+    const QList<QList<Entry>> blocks = {
+        {{QStringLiteral("images/mygroup.png"), QStringLiteral("/grouplist"),
+          [] {
+              //% "My Groups"
+              return qtTrId("mygroup");
+          },
+          {}},
+         {QStringLiteral("images/mydevice.png"), QStringLiteral("/devicelist"),
+          [] {
+              //% "My Devices"
+              return qtTrId("mydevice");
+          },
+          {}}},
+        {{QStringLiteral("images/gps.png"), QStringLiteral("/cellloc"),
+          [] {
+              //% "Cell Location"
+              return qtTrId("cellloc");
+          },
+          [m] { return m->isChineseAccount(); }},
+         {QStringLiteral("images/gps2.png"), QStringLiteral("/gps"),
+          [] {
+              //% "GPS Location"
+              return qtTrId("gpsloc");
+          },
+          {}},
+         {QStringLiteral("images/track.png"), QStringLiteral("/track"),
+          [] {
+              //% "GPS Track"
+              return qtTrId("gpstrack");
+          },
+          {}}},
+        {{QStringLiteral("images/msg.png"), QStringLiteral("/sendmsg"),
+          [] {
+              //% "Task Messages"
+              return qtTrId("taskmsg");
+          },
+          {}},
+         {QStringLiteral("images/record.png"), QStringLiteral("/recordlist"),
+          [] {
+              //% "Record Playback"
+              return qtTrId("recplay");
+          },
+          {}}},
+        {{QStringLiteral("images/simcard.png"), QStringLiteral("/datacardrenew"),
+          [] {
+              //% "Data Card Renewal"
+              return qtTrId("card_renew");
+          },
+          {}}},
+    };
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        auto *frame = new RoundedPanel(8, Qt::white, content);
+        frame->setBorderColor(theme::subtleBorder);
         frame->setObjectName(QStringLiteral("menuBlock"));
-        frame->setStyleSheet(QStringLiteral("QFrame#menuBlock { background: white; border: 1px solid #EEEEEE; border-radius: 8px; }"));
         auto *col = new QVBoxLayout(frame);
         col->setContentsMargins(1, 1, 1, 1);
         col->setSpacing(0);
-        for (qsizetype i = 0; i < block.size(); ++i) {
-            if (i > 0)
-                col->addWidget(divider(frame, 46));
-            col->addWidget(menuEntry(block[i].icon, block[i].title, block[i].route, i == 0, i == block.size() - 1));
+        for (qsizetype i = 0; i < blocks[b].size(); ++i) {
+            const Entry &e = blocks[b][i];
+            QFrame *line = i > 0 ? divider(frame, 46) : nullptr;
+            if (line)
+                col->addWidget(line);
+            auto *inner = new QWidget;
+            auto *h = new QHBoxLayout(inner);
+            h->setContentsMargins(10, 0, 6, 0);
+            auto *image = new QLabel(inner);
+            image->setFixedWidth(36);
+            image->setPixmap(assetPixmap(e.icon, QSize(24, 24), {}, devicePixelRatioF()));
+            h->addWidget(image);
+            QLabel *label = textLabel({}, 16, inner);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            h->addWidget(label, 1);
+            auto *arrow = new QLabel(inner);
+            arrow->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), theme::hint, devicePixelRatioF()));
+            h->addWidget(arrow);
+            auto *row = new MyClickable(inner, Qt::white, theme::pressed, frame);
+            row->setCursor(Qt::PointingHandCursor);
+            row->setObjectName(QStringLiteral("entry:") + e.route);
+            row->setFixedHeight(48);
+            const QString route = e.route;
+            row->setOnTap([route] { replaceWith(route); });
+            col->addWidget(row);
+            m_items.append({e.route, e.text, e.shown, row, label, line, int(b)});
         }
         layout->addWidget(frame);
     }
     layout->addStretch(1);
 }
 
+void BasePageWidgetState::updateMenu()
+{
+    Manager *m = Manager::_getInstance();
+    m_accountName->setText(m->name.value_or(QString()));
+    m_accountUser->setText(m->username.value_or(QString()));
+    m_flag->setVisible(m->isChineseAccount());
+    int block = -2;
+    bool firstInBlock = true;
+    for (MenuItem &item : m_items) {
+        if (item.block != block) {
+            block = item.block;
+            firstInBlock = true;
+        }
+        const bool shown = !item.shown || item.shown();
+        item.label->setText(item.text());
+        item.row->setVisible(shown);
+        if (item.divider)
+            item.divider->setVisible(shown && !firstInBlock);
+        if (shown)
+            firstInBlock = false;
+    }
+}
+
 QList<std::pair<QString, QString>> BasePageWidgetState::menuEntries() const
 {
-    return m_entries;
+    QList<std::pair<QString, QString>> entries;
+    for (const MenuItem &item : m_items) {
+        if (!item.shown || item.shown())
+            entries.append({item.route, item.label->text()});
+    }
+    return entries;
 }
 
 } // namespace vorlink

@@ -4,11 +4,13 @@
 // header (back arrow, title, actions), the screen's body and an optional bottom bar. It also
 // carries the loading / empty / failed placeholder of list screens and follows the event bus.
 //
-// A screen derives from BasePageWidgetState and fills in its fields in build(), which runs on
-// every redraw (the first one on the next turn of the event loop after construction, then on
-// each refresh event, language change or setLoad...(fresh = true)). Widgets that must keep
-// their state (text fields, lists) are created once by the screen and handed to the frame as
-// `body` each time; the frame only re-parents them.
+// The frame is built once. A screen derives from BasePageWidgetState, builds its body once in
+// its constructor and hands it over with setBody(); the other setters change the frame in place
+// at once. A refresh (a language change, EVT_REFRESH_PAGE on the bus, setLoad...(fresh = true),
+// redraw()) updates the frame's own texts and calls the screen's build(), which updates the
+// screen's texts and flags in place. A page that is not shown (one below the top of the
+// navigator) does not refresh; it does so once when it is shown again. Bus events other than
+// EVT_REFRESH_PAGE reach onEvent whether the page is shown or not.
 // Thread: UI thread.
 
 #include "manager.h"
@@ -38,26 +40,46 @@ public:
     explicit BasePageWidgetState(QWidget *parent = nullptr);
     ~BasePageWidgetState() override;
 
-    // --- What a screen sets in build().
-    DL loadState = DL::LOADING;
-    std::optional<QString> loadMsg;
-    bool showBack = false;
-    QPointer<QWidget> body;
-    QString title;
-    QPointer<QWidget> bottomBar;
-    QVariant backResult;
-    QList<QPointer<QWidget>> actions;
-    std::function<QCoro::Task<void>()> onBeforeBack;
-    std::function<void(const CustomerEvent &)> onEvent;
+    // --- What a screen sets. Each setter updates the frame at once.
+    void setTitle(const QString &title);
+    QString title() const { return m_title; }
+    void setShowBack(bool show);
+    bool showBack() const { return m_showBack; }
+    // The screen's content, below the header. The frame takes ownership; a body set before is
+    // deleted.
+    void setBody(QWidget *body);
+    QWidget *body() const { return m_body; }
+    // A bar 56 high along the bottom of the content panel; nullptr removes (deletes) it.
+    void setBottomBar(QWidget *bar);
+    QWidget *bottomBar() const { return m_bottomBar; }
+    // Controls at the right end of the header, owned by the frame; those of an earlier call that
+    // are not in `actions` are deleted.
+    void setActions(const QList<QWidget *> &actions);
+    QList<QWidget *> actions() const;
+    // The result handed to the screen below when the back arrow goes back one screen.
+    void setBackResult(const QVariant &result) { m_backResult = result; }
+    QVariant backResult() const { return m_backResult; }
+    // Awaited before the back arrow goes back.
+    void setOnBeforeBack(std::function<QCoro::Task<void>()> onBeforeBack) { m_onBeforeBack = std::move(onBeforeBack); }
+    // Receives the bus events other than EVT_REFRESH_PAGE.
+    void setOnEvent(std::function<void(const CustomerEvent &)> onEvent) { m_onEvent = std::move(onEvent); }
 
+    // --- Load state of list screens.
+    DL loadState() const { return m_loadState; }
+    std::optional<QString> loadMsg() const { return m_loadMsg; }
     void setLoading(bool fresh = false, std::optional<QString> msg = std::nullopt);
     void setLoadFailed(bool fresh = false);
     void setLoadSucess(bool fresh = false);
-    // The placeholder for a list screen, or nullptr when there is nothing to show. `listSize`
-    // is the size of the screen's list, nullopt when it has none.
-    QLabel *getLoadWidget(std::optional<qsizetype> listSize = std::nullopt) const;
-    // The text getLoadWidget shows, or an empty text for none.
+    // The text the placeholder shows for a list of `listSize` rows (nullopt for a screen without
+    // a list), or an empty text for none.
     QString loadText(std::optional<qsizetype> listSize = std::nullopt) const;
+    // A new placeholder label for a list screen, or nullptr when there is nothing to show.
+    QLabel *getLoadWidget(std::optional<qsizetype> listSize = std::nullopt) const;
+    // The frame's one placeholder label (made on first use, owned by the frame): a screen puts
+    // it in its body once, where its list goes. updateLoadWidget() sets its text from
+    // loadText(listSize) and hides it when there is nothing to show.
+    QLabel *loadWidget();
+    void updateLoadWidget(std::optional<qsizetype> listSize = std::nullopt);
 
     // Opens "/setting" on top of this screen.
     void gotoSetting();
@@ -67,8 +89,10 @@ public:
     // without parameters, else back one screen with backResult.
     QCoro::Task<void> _back();
 
-    // Rebuilds the menu and header and calls build().
+    // Refreshes the frame's texts in place and calls build(); on a page that is not shown, the
+    // refresh waits until it is shown.
     void redraw();
+    // How many refreshes have run (for tests).
     int redrawCount() const { return m_redraws; }
 
     // The route this screen was opened with (query included); set by the shell.
@@ -82,26 +106,55 @@ public:
     QToolButton *backButton() const { return m_backButton; }
 
 protected:
+    // Updates the screen's own texts and flags in place; never recreates widgets.
     virtual void build() {}
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuildMenu();
-    void layoutContent();
-    QWidget *menuEntry(const QString &icon, const QString &title, const QString &route, bool first, bool last);
-    QWidget *cardButton(const QString &icon, const QString &title, const QString &route);
+    // One card button or menu entry: its text and when it is shown are asked on every refresh.
+    struct MenuItem {
+        QString route;
+        std::function<QString()> text;
+        std::function<bool()> shown;
+        QWidget *row = nullptr;
+        QLabel *label = nullptr;
+        QWidget *divider = nullptr; // the line above an entry (none for the first of a block)
+        int block = -1;             // -1 for the card buttons
+    };
+    void buildMenu();
+    void updateMenu();
+    void updateFrameTexts();
 
+    // Frame state set by the screen.
+    QString m_title;
+    bool m_showBack = false;
+    QPointer<QWidget> m_body;
+    QPointer<QWidget> m_bottomBar;
+    QList<QPointer<QWidget>> m_actions;
+    QVariant m_backResult;
+    std::function<QCoro::Task<void>()> m_onBeforeBack;
+    std::function<void(const CustomerEvent &)> m_onEvent;
+    DL m_loadState = DL::LOADING;
+    std::optional<QString> m_loadMsg;
+
+    // The frame's widgets, made once.
     QWidget *m_menu = nullptr;
-    QWidget *m_menuContent = nullptr;
     QWidget *m_header = nullptr;
     QHBoxLayout *m_actionsLayout = nullptr;
     QLabel *m_titleLabel = nullptr;
     QToolButton *m_backButton = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
-    QList<std::pair<QString, QString>> m_entries;
+    QLabel *m_loadWidget = nullptr;
+    QLabel *m_accountName = nullptr;
+    QLabel *m_accountUser = nullptr;
+    QLabel *m_flag = nullptr;
+    QList<MenuItem> m_items;
+
     int m_redraws = 0;
     bool m_redrawing = false;
+    bool m_dirty = false;
 };
 
 } // namespace vorlink

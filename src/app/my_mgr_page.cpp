@@ -85,15 +85,17 @@ MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
     m_chart->hide();
     col->addWidget(m_chart, 1);
     col->addStretch(0);
+    setBody(m_body);
+    setActions({getPocButton()});
 
     QPointer<MyMgrPage> self(this);
     CommonCore::delayRun(this, [self] {
         if (self)
-            self->loadState();
+            self->loadStateInfo();
     });
 }
 
-QCoro::Task<void> MyMgrPage::loadState()
+QCoro::Task<void> MyMgrPage::loadStateInfo()
 {
     QPointer<MyMgrPage> self(this);
     Manager *m = Manager::_getInstance();
@@ -164,11 +166,7 @@ bool MyMgrPage::chartShown() const
 void MyMgrPage::build()
 {
     //% "Home"
-    title = qtTrId("homepage");
-    showBack = false;
-    if (actions.isEmpty())
-        actions = {getPocButton()};
-    body = m_body;
+    setTitle(qtTrId("homepage"));
     //% "Device Count"
     m_devCaption->setText(qtTrId("dev_count"));
     //% "Group Count"

@@ -31,7 +31,7 @@ public:
     // True while the pie chart is shown (only with at least one terminal).
     bool chartShown() const;
     // Completes the "getStateInfo" request (also run by the 300 ms timer).
-    QCoro::Task<void> loadState();
+    QCoro::Task<void> loadStateInfo();
     // Fills the counts and slices from a successful answer.
     void applyStateInfo(const QJsonObject &answer);
 

@@ -86,14 +86,14 @@ NoWebView2Page::NoWebView2Page(QWidget *parent) : BasePageWidgetState(parent)
     row->addStretch(1);
     col->addLayout(row);
     col->addStretch(1);
+    setShowBack(true);
+    setBody(m_body);
 }
 
 void NoWebView2Page::build()
 {
     //% "Error"
-    title = qtTrId("error");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("error"));
     //% "Failed to find an installed WebView2 Runtime or non-stable Microsoft Edge installation."
     m_text->setText(qtTrId("wv2_error"));
     //% "Download"

@@ -98,6 +98,8 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
     connect(m_logout, &QAbstractButton::clicked, this, &SettingPage::_logout);
     col->addWidget(m_logout);
     col->addStretch(1);
+    setShowBack(true);
+    setBody(m_body);
 }
 
 SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action)
@@ -154,9 +156,7 @@ QLabel *SettingPage::rowValue(const QString &key) const
 void SettingPage::build()
 {
     //% "Settings"
-    title = qtTrId("setting");
-    showBack = true;
-    body = m_body;
+    setTitle(qtTrId("setting"));
     Manager *m = Manager::_getInstance();
     const QMap<QString, QString> titles = {
         //% "Change Password"

@@ -16,6 +16,11 @@ inline const QColor titleBarDark{0, 0, 0, 138};       // black at 54 %
 inline const QColor placeholderText{0, 0, 0, 138};
 inline const QColor divider{0xE0, 0xE0, 0xE0};
 inline const QColor grey{0x9E, 0x9E, 0x9E};
+inline const QColor blueGrey{0x60, 0x7D, 0x8B};
+inline const QColor text{0, 0, 0, 0xDE};          // body text, black at 87 %
+inline const QColor hint{0, 0, 0, 0x61};          // arrows and hints, black at 38 %
+inline const QColor pressed{0xEE, 0xEE, 0xEE};    // background of a pressed row or card
+inline const QColor subtleBorder{0xEE, 0xEE, 0xEE}; // outline of white blocks on white
 
 // App bars: 12 lower than the standard 56.
 constexpr int appBarHeight = 44;

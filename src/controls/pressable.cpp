@@ -70,10 +70,23 @@ MyClickable::MyClickable(QWidget *child, QColor color, QColor pressedColor, QWid
     }
 }
 
+void MyClickable::setRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
 void MyClickable::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), currentColor());
+    if (m_radius <= 0) {
+        p.fillRect(rect(), currentColor());
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(currentColor());
+    p.drawRoundedRect(rect(), m_radius, m_radius);
 }
 
 HyperlinkText::HyperlinkText(const QString &text, QWidget *parent) : Pressable(parent), m_text(text)

@@ -44,6 +44,8 @@ public:
                          QWidget *parent = nullptr);
     QWidget *child() const { return m_child; }
     QColor currentColor() const { return isPressed() ? m_pressedColor : m_color; }
+    // Rounded corners of the background (0, the default: square).
+    void setRadius(int radius);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -52,6 +54,7 @@ private:
     QWidget *m_child;
     QColor m_color;
     QColor m_pressedColor;
+    int m_radius = 0;
 };
 
 // Text that turns blue and underlined while the pointer hovers over it (or is always

@@ -106,6 +106,7 @@ private slots:
     void backGoesHomeForMenuScreens();
     void menuEntryReplacesScreen();
     void renameUpdatesMenu();
+    void frameBuiltOnceRefreshesWhenShown();
     void signOutLeavesOnlySignIn();
     void languageSwitchPersists();
     void tabShell();
@@ -401,7 +402,7 @@ void TestShell::sessionEndReturnsToSignIn()
     QVERIFY(home);
     // The service no longer accepts the credential: the next request ends the session.
     Manager::_getInstance()->jwt = QStringLiteral("expired-credential");
-    home->loadState();
+    home->loadStateInfo();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/login")}, 10000);
     QVERIFY(qobject_cast<LoginPage *>(m_app->navigator()->currentPage()));
 }
@@ -434,7 +435,9 @@ void TestShell::menuPerAccountKind()
     for (const auto &[route, title] : home->menuEntries())
         shown.append(route);
     QCOMPARE(shown, routes);
-    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("flag")) != nullptr, flag);
+    auto *flagLabel = home->menuPanel()->findChild<QLabel *>(QStringLiteral("flag"));
+    QVERIFY(flagLabel);
+    QCOMPARE(!flagLabel->isHidden(), flag);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), account);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), *Manager::_getInstance()->name);
 }
@@ -533,7 +536,7 @@ void TestShell::backGoesHomeForMenuScreens()
     nav->open(route);
     auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
     QVERIFY(page);
-    page->backResult = 42;
+    page->setBackResult(42);
     QCoro::waitFor(page->_back());
     QCOMPARE(nav->routeNames(), after);
     Routers::instance().setBuilder(parseRoute(route).path, {});
@@ -592,10 +595,50 @@ void TestShell::renameUpdatesMenu()
     rename(QStringLiteral("Dispatch One"));
     QCOMPARE(*Manager::_getInstance()->name, QStringLiteral("Dispatch One"));
     QTRY_COMPARE(settings->rowValue(QStringLiteral("change_name"))->text(), QStringLiteral("Dispatch One"));
-    // The menu of every frame follows at once, also the one below.
-    QTRY_COMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
+    // The menu of the shown frame follows at once; the one below when it is shown again.
     QTRY_COMPARE(settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
     QVERIFY(!Toast::currentMessage().isEmpty());
+    nav->pop();
+    QTRY_COMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
+}
+
+// The frame is built once: a refresh updates its texts in place, and a page below the shown one
+// refreshes once, when it is shown again.
+void TestShell::frameBuiltOnceRefreshesWhenShown()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    const QPointer<QWidget> entry = home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist"));
+    const QPointer<QLabel> name = home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"));
+    QVERIFY(entry && name);
+
+    nav->open(QStringLiteral("/setting"));
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->redrawCount() > 0);
+    const QString nameBefore = name->text();
+    const int homeBefore = home->redrawCount();
+    const int settingsBefore = settings->redrawCount();
+    Manager::_getInstance()->name = QStringLiteral("Night Shift");
+    Manager::_getInstance()->notifyRefreshPage();
+    QTRY_COMPARE(settings->redrawCount(), settingsBefore + 1);
+    // A second event is the marker: once the shown page has seen it, the hidden one had its chance.
+    Manager::_getInstance()->notifyRefreshPage();
+    QTRY_COMPARE(settings->redrawCount(), settingsBefore + 2);
+    QCOMPARE(home->redrawCount(), homeBefore);
+    QCOMPARE(name->text(), nameBefore);
+
+    nav->pop();
+    QTRY_COMPARE(home->redrawCount(), homeBefore + 1);
+    QCOMPARE(name->text(), QStringLiteral("Night Shift"));
+    // Same widgets as before: nothing was rebuilt.
+    QVERIFY(entry && name);
+    QCOMPARE(home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
+    QCOMPARE(home->menuPanel()->findChildren<QWidget *>(QStringLiteral("entry:/grouplist")).size(), 1);
 }
 
 void TestShell::signOutLeavesOnlySignIn()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,31 @@ private slots:
         QCOMPARE(m_opened.constFirst(), QStringLiteral("/poc?gid=12&gname=Beta%20%26%20Co"));
     }
 
+    // A refresh (a rename, a reload of the groups) updates the rows in place: the list keeps
+    // its scroll position.
+    void refreshKeepsScrollPosition()
+    {
+        QList<GROUP> many;
+        for (int i = 1; i <= 60; ++i)
+            many.append(GROUP(i, QStringLiteral("Group %1").arg(i)));
+        Manager::_getInstance()->groupList = many;
+        MyPocPage *page = openPicker();
+        QVERIFY(page);
+        QCOMPARE(page->list()->count(), 60);
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+
+        many[59].title = QStringLiteral("Renamed");
+        Manager::_getInstance()->groupList = many;
+        const int before = page->redrawCount();
+        page->redraw();
+        QCOMPARE(page->redrawCount(), before + 1);
+        QCOMPARE(page->list()->item(59)->text(), QStringLiteral("Renamed"));
+        QCOMPARE(bar->value(), bottom);
+    }
+
     void collapsingHeader_data()
     {
         QTest::addColumn<int>("offset");
@@ -130,8 +156,10 @@ private slots:
         QCOMPARE(SettingsStore::read(QStringLiteral("last_poc_gname")),
                  std::optional<QString>(QStringLiteral("Beta & Co")));
         QCOMPARE(page->lastGid, 12);
-        QVERIFY(page->lastGroupBar()->isVisibleTo(page));
         QCOMPARE(page->lastGroupText(), QStringLiteral("Lasted group: Beta & Co"));
+        // Back from the talk screen, the picker shows the bar.
+        m_app->navigator()->pop();
+        QTRY_VERIFY(page->lastGroupBar()->isVisibleTo(page));
 
         // A restart: a new application, and the group is no longer in the account's list.
         const QString settings = SettingsStore::filePath();

@@ -422,7 +422,7 @@ private slots:
     {
         PocPage *page = openPoc({});
         QVERIFY(page);
-        QCOMPARE(page->title, u"..."_s);
+        QCOMPARE(page->title(), u"..."_s);
         QCOMPARE(page->bannerText(), u"..."_s);
         QCOMPARE(page->memberTiles()->count(), 0);
         QCOMPARE(page->onlineText(), u"在线：0"_s);
@@ -442,7 +442,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         QVERIFY(QTest::qWaitFor([page] { return page->loggedIn(); }, 15000));
         QCOMPARE(page->gid(), int(m_gid));
-        QCOMPARE(page->title, m_gname);
+        QCOMPARE(page->title(), m_gname);
         QCOMPARE(page->titleLabel()->text(), m_gname);
         QCOMPARE(page->bannerText(), u"Normal Mode"_s);
     }

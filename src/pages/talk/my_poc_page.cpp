@@ -99,6 +99,7 @@ MyPocPage::MyPocPage(QWidget *parent)
     m_lastBar->hide();
     col->addWidget(m_lastBar);
     m_body = body;
+    setBody(m_body);
     loadLastGroup();
 }
 
@@ -160,15 +161,20 @@ QCoro::Task<bool> MyPocPage::toPoc(int gid, QString gname, std::optional<QList<G
 
 void MyPocPage::build()
 {
-    showBack = false;
-    body = m_body;
     //% "Poc"
     m_header->setTitle(qtTrId("poc"));
+    // Rows are updated in place, so that the list keeps its scroll position and current row.
     const QList<GROUP> &groups = Manager::_getInstance()->groupList;
-    m_list->clear();
-    for (const GROUP &g : groups) {
-        auto *item = new QListWidgetItem(assetIcon(QStringLiteral("images/group.png")), g.title, m_list);
-        item->setData(Qt::UserRole, g.gid);
+    while (m_list->count() > groups.size())
+        delete m_list->takeItem(m_list->count() - 1);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        QListWidgetItem *item = m_list->item(int(i));
+        if (!item)
+            item = new QListWidgetItem(assetIcon(QStringLiteral("images/group.png")), QString(), m_list);
+        if (item->text() != groups[i].title)
+            item->setText(groups[i].title);
+        if (item->data(Qt::UserRole).toInt() != groups[i].gid)
+            item->setData(Qt::UserRole, groups[i].gid);
     }
     m_lastLabel->setText(lastGroupText());
     m_lastBar->setVisible(lastGid > 0);

@@ -56,9 +56,9 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_gid = Conv::intVal(route.param(QStringLiteral("gid")));
     const QString gname = route.param(QStringLiteral("gname"));
-    title = gname.isEmpty() ? QStringLiteral("...") : gname;
-    showBack = true;
-    onBeforeBack = [this]() { return exit(); };
+    setTitle(gname.isEmpty() ? QStringLiteral("...") : gname);
+    setShowBack(true);
+    setOnBeforeBack([this]() { return exit(); });
     //% "Console"
     m_session->setIdentity(Manager::_getInstance()->userId, selfUid(), qtTrId("console"));
 
@@ -77,6 +77,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     connect(m_space, &SpaceBarHold::released, this, &PocPage::onPointerUp);
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
+    setBody(m_body);
 }
 
 PocPage::~PocPage()
@@ -185,8 +186,6 @@ QWidget *PocPage::createBody()
 
 void PocPage::build()
 {
-    showBack = true;
-    body = m_body;
     refresh();
 }
 
@@ -221,7 +220,7 @@ QCoro::Task<void> PocPage::open()
 void PocPage::chooseGroup(int gid, const QString &groupTitle)
 {
     m_gid = gid;
-    title = groupTitle;
+    setTitle(groupTitle);
     redraw();
     startLoginGroup();
 }
