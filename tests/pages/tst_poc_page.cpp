@@ -523,8 +523,9 @@ private slots:
             15000));
         // The talking member's tile is drawn red.
         const int index = memberIndex(page, m_peerUid);
-        const QImage tiles = page->memberTiles()->grab().toImage();
+        const QImage tiles = page->memberTiles()->viewport()->grab().toImage();
         const QRect rect = page->memberTiles()->tileRect(index);
+        QVERIFY(!rect.isEmpty() && tiles.rect().contains(rect));
         int red = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -639,11 +640,11 @@ private slots:
 
         // The console's own tile offers no call.
         if (const int self = memberIndex(page, m_selfUid); self >= 0) {
-            QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(self).center());
+            QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(self).center());
             QTest::qWait(50);
             QVERIFY(!DialogBarrier::topmost(m_app->window()));
         }
-        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QVERIFY(QTest::qWaitFor([&] { return DialogBarrier::topmost(m_app->window()) != nullptr; }, 5000));
         DialogBarrier *dialog = DialogBarrier::topmost(m_app->window());
         auto *message = dialog->findChild<QLabel *>(u"message"_s);
@@ -658,7 +659,7 @@ private slots:
         QVERIFY(!page->broadcastButton()->isVisible());
 
         // During the call no second call is offered.
-        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QTest::qWait(100);
         QVERIFY(!DialogBarrier::topmost(m_app->window()));
 
