@@ -254,11 +254,14 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
     const qint64 uid = msg.uid.value_or(0);
     switch (msg.cmd) {
     case THREAD_CMD::S_DISCONNECTED:
+        emit stateChanged();
+        emit engineEvent(msg);
         // One attempt pending at a time: a second report of the same loss restarts the wait
-        // instead of doubling the attempts.
-        if (m_server && m_settings.relogin)
+        // instead of doubling the attempts. The wait starts once the loss has been reported, so
+        // that nobody sees an attempt less than reloginDelay after the loss it follows.
+        if (m_server && m_settings.relogin && !m_closed)
             m_reloginTimer.start();
-        break;
+        return;
     case THREAD_CMD::P_LOGIN_SUCCEED:
         m_loggedIn = true;
         break;
