@@ -1,5 +1,7 @@
 #include "wave_sink.h"
 
+#include "wave_source.h"
+
 namespace vorlink {
 
 namespace {
@@ -28,7 +30,7 @@ MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
 // stay valid if this object is replaced while they are pending.
 QCoro::Task<MethodResult> MethodChannelWaveSink::start()
 {
-    return m_method.invokeMethod(QStringLiteral("start"));
+    return m_method.invokeMethod(QStringLiteral("start"), QVariant(), kDeviceTimeout);
 }
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)
@@ -38,7 +40,7 @@ QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::stop()
 {
-    return m_method.invokeMethod(QStringLiteral("stop"));
+    return m_method.invokeMethod(QStringLiteral("stop"), QVariant(), kDeviceTimeout);
 }
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::played()

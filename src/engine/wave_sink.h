@@ -5,7 +5,8 @@
 //   8000 Hz, low byte first); each answers an integer. "played" answers how many bytes the
 //   output has finished playing since "start" (int64), for players that follow the sound.
 // Failures are values: an error answer (or none at all) comes back to the caller as that
-// MethodResult; on success `value` holds the integer reply.
+// MethodResult; on success `value` holds the integer reply. "start" and "stop" not answered
+// within kDeviceTimeout (wave_source.h) come back as the error "timeout".
 //
 // Thread: UI thread only.
 

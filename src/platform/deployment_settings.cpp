@@ -6,7 +6,35 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
 namespace vorlink {
+
+std::optional<QString> DeploymentSettings::talkKeyProblem(const QByteArray &pem)
+{
+    if (pem.isEmpty())
+        return QStringLiteral("no key");
+    if (!pem.contains("-----BEGIN PUBLIC KEY-----") || !pem.contains("-----END PUBLIC KEY-----"))
+        return QStringLiteral("not a PEM public key");
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    if (!bio)
+        return QStringLiteral("cannot be read");
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                                  &EVP_PKEY_free);
+    if (!key)
+        return QStringLiteral("unreadable public key");
+    // The sign-in token is one RSA block of 128 bytes: nothing but a 1024-bit RSA key makes it.
+    if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        return QStringLiteral("not an RSA key; the talk server's key must be a 1024-bit RSA public key");
+    const int bits = EVP_PKEY_get_bits(key.get());
+    if (bits != kTalkKeyBits)
+        return QStringLiteral("a %1-bit RSA key; the talk server's key must be a 1024-bit RSA public key").arg(bits);
+    return std::nullopt;
+}
 
 namespace {
 
@@ -139,8 +167,8 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
     if (!pem.open(QIODevice::ReadOnly))
         return fail(where(pemKey), QStringLiteral("cannot read %1").arg(s.talkPublicKeyFile));
     s.talkPublicKeyPem = pem.read(64 * 1024);
-    if (!s.talkPublicKeyPem.contains("-----BEGIN PUBLIC KEY-----") || !s.talkPublicKeyPem.contains("-----END PUBLIC KEY-----"))
-        return fail(where(pemKey), QStringLiteral("%1 is not a PEM public key").arg(s.talkPublicKeyFile));
+    if (const std::optional<QString> problem = talkKeyProblem(s.talkPublicKeyPem))
+        return fail(where(pemKey), s.talkPublicKeyFile + QStringLiteral(": ") + *problem);
 
     const QString setupKey = QStringLiteral("download/webView2Setup");
     if (!readUrl(setupKey, false, false, s.webView2Setup, why))
