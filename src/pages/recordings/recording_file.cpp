@@ -1,7 +1,7 @@
 #include "recording_file.h"
 
 #include "voice_codec.h"
-#include "wav_file.h"
+#include "wav_io.h"
 
 #include <QFile>
 #include <QSaveFile>
