@@ -72,11 +72,9 @@ QHBoxLayout *iconRow(QWidget *parent, const QString &icon, QWidget *field)
 
 MyTextField *accountEmailField(QWidget *parent)
 {
-    // TODO(e-mail rule): switch to the control kit's e-mail input rule once it lands on main;
-    // until then the alphanumeric filter.
     return new MyTextField({.width = MyTextField::kInfiniteWidth,
                             .maxLength = 32,
-                            .isNumbericAlphaFormat = true,
+                            .isEmailFormat = true,
                             .limitedChineseWordsLength = 16,
                             .showCountTip = true,
                             .hasClear = true},

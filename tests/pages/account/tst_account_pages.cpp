@@ -205,7 +205,10 @@ RegAccountPage *TestAccountPages::openReg()
 
 void TestAccountPages::fillReg(RegAccountPage *page, const QString &email, const QString &password, const QString &name)
 {
-    page->emailField()->setText(email);
+    // Typed as a user would: the e-mail field must keep every character of an address.
+    page->emailField()->setText(QString());
+    QTest::keyClicks(page->emailField()->lineEdit(), email);
+    QCOMPARE(page->emailField()->text(), email);
     page->passwordField()->setText(password);
     page->password2Field()->setText(password);
     page->nameField()->setText(name);
