@@ -138,7 +138,7 @@ void TestDeploymentSettings::plainHttpOnLoopback()
     QFETCH(QByteArray, origin);
     QFETCH(QString, apiRoot);
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    write(dir.filePath(QStringLiteral("talk-public.pem")), talkPem());
     QByteArray content = kGood;
     content.replace("https://api.example.net", origin);
     content.replace("https://www.example.net:8443/", origin);
