@@ -1,4 +1,4 @@
-// Engine hot paths against the bare codec:
+// Engine hot paths against the bare codec (read the medians of one run as ratios):
 //   encodePcm2Send per chunk        vs  one bare encoder call on the same chunk
 //   one 10-frame voice packet       vs  ten bare decoder calls
 //   cutting a TCP read of 22-byte packets, at several sizes (bytes per second must not fall
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace vorlink;
 
@@ -159,4 +160,22 @@ BENCHMARK(BM_CopyingCut)->Arg(16 << 10)->Arg(64 << 10)->Arg(256 << 10);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Side by side means interleaved: each benchmark runs in several short repetitions, mixed in a
+// random order, so that a change of the machine's load during the run does not fall on one side
+// of a ratio only (run one after the other on a shared machine, encodePcm2Send came out 1.2-1.4x
+// the bare encoder; interleaved, the two are equal). Arguments given on the command line win.
+int main(int argc, char **argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=8";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char *> args{argv[0], interleave, repetitions, aggregates};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

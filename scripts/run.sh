@@ -49,11 +49,15 @@ if [ ! -s "$runtime/deployment.ini" ]; then
   exit 1
 fi
 
+# The service sends no mail: password-reset messages wait in its outbox page.
+web_origin=$(awk -F= '/^\[/{web = ($0 == "[web]"); next} web && $1 == "origin" {print $2}' "$runtime/deployment.ini")
+
 cat <<TEXT
 VorLink Desktop is running on the simulated service.
 Sign in with the demo account:
   e-mail:   demo@vorlink.test     (or demo-zh@vorlink.test for a Chinese account)
   password: vorlink1
+Password-reset mail ("Forgot password?") lands in the outbox: ${web_origin}/outbox.html
 The service stops when the console closes.
 TEXT
 

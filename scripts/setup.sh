@@ -11,11 +11,13 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev qt6-webengine-dev qt6-charts-dev qt6-httpserver-dev
   qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
   # codec, crypto, audio, QR
-  libopencore-amrnb-dev libssl-dev libpulse-dev libqrencode-dev
+  libopencore-amrnb-dev libssl-dev libpulse-dev libqrencode-dev libxcb1-dev
   # run time: keychain, audio server, speech for the simulated terminals
   libsecret-1-0 gnome-keyring dbus dbus-x11 pulseaudio pulseaudio-utils espeak-ng sox
   # tests and benchmarks
-  xvfb xauth libbenchmark-dev fonts-noto-cjk
+  xvfb xauth libbenchmark-dev fonts-noto-cjk libxcb-xtest0-dev
+  # tests only: the group tests read the invitation QR code back with zbarimg
+  zbar-tools
   # exported GPS tracks are checked against their schema (tests only)
   libxml2-utils
 )

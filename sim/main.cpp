@@ -1,4 +1,5 @@
 // vorlink-sim: the simulated PoC service (web API, pages, files; the talk server comes beside it).
+#include "data/demo_data.h"
 #include "sim_service.h"
 
 #include <QCommandLineParser>
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
         {u"talk-udp-port"_s, u"UDP port of the talk server (default 29491)."_s, u"N"_s},
         {u"talk-login-key"_s, u"The talk server's sign-in key K (default 1234567890123)."_s, u"K"_s},
         {u"db"_s, u"Database file, or :memory: (default: in the per-user data folder)."_s, u"FILE"_s},
-        {u"seed"_s, u"demo (default): demo accounts and data in a new database; empty: none."_s, u"demo|empty"_s},
+        {u"seed"_s, u"demo (default): demo accounts and data in a new database; empty: none; fleet: demo and an account with 10000 terminals."_s, u"demo|empty|fleet"_s},
         {u"write-deployment"_s, u"Write the console's deployment file for this service."_s, u"FILE"_s},
         {u"tls"_s, u"Serve the web API over HTTPS with a private CA created beside the database."_s},
         {u"map-tiles"_s, u"Map tile address with {z}, {x}, {y} for the map pages (default: none)."_s, u"URL"_s},
@@ -104,11 +105,13 @@ int main(int argc, char *argv[])
     }
     config.chatter = !parser.isSet(u"no-chatter"_s);
     const QString seed = parser.value(u"seed"_s);
-    if (!seed.isEmpty() && seed != u"demo"_s && seed != u"empty"_s) {
-        std::fprintf(stderr, "vorlink-sim: --seed: demo or empty, not %s\n", qPrintable(seed));
+    if (!seed.isEmpty() && seed != u"demo"_s && seed != u"empty"_s && seed != u"fleet"_s) {
+        std::fprintf(stderr, "vorlink-sim: --seed: demo, empty or fleet, not %s\n", qPrintable(seed));
         return 2;
     }
     config.seedDemo = seed != u"empty"_s;
+    if (seed == u"fleet"_s)
+        config.fleetTerminals = vorlink::sim::kFleetTerminals;
     config.tls = parser.isSet(u"tls"_s);
     config.mapTiles = parser.value(u"map-tiles"_s);
     config.dbPath = parser.value(u"db"_s);

@@ -5,6 +5,7 @@
 #include "talk/talk_server.h"
 #include "web/http_server.h"
 #include "web/pages.h"
+#include "web/password_reset.h"
 #include "web/web_api.h"
 
 #include <QDateTime>
@@ -77,6 +78,8 @@ bool SimService::start(QString *error)
         return false;
     if (m_config.seedDemo && !seedDemoData(m_store, now(), error))
         return false;
+    if (m_config.fleetTerminals > 0 && !seedFleetAccount(m_store, now(), m_config.fleetTerminals, error))
+        return false;
     if (!ensureTalkKeyPair(m_dataDir, &m_talkKeys, error))
         return false;
     if (!startTalk(error))
@@ -91,9 +94,12 @@ bool SimService::start(QString *error)
     m_pages = std::make_unique<SimPages>(PageSettings{m_config.mapTiles});
     // The API listener also serves the pages; with TLS a second, plain listener serves only the
     // pages, for web views that do not trust the private CA.
+    m_resetPages = std::make_unique<ResetPages>(m_store, [this] { return now(); });
     m_apiServer = new SimHttpServer([this](const HttpRequestData &r) {
         if (r.path == u"/api/mini"_s || r.path.startsWith(u"/api/mini/"_s))
             return m_api->handle(r);
+        if (ResetPages::handles(r.path))
+            return m_resetPages->handle(r);
         return m_pages->handle(r);
     }, this);
     if (m_config.tls) {
@@ -124,7 +130,11 @@ bool SimService::start(QString *error)
     m_apiOrigin = originOf(m_config.tls ? u"https"_s : u"http"_s, m_config.listen, apiPort);
     m_webOrigin = m_apiOrigin;
     if (m_config.tls) {
-        m_pageServer = new SimHttpServer([this](const HttpRequestData &r) { return m_pages->handle(r); }, this);
+        m_pageServer = new SimHttpServer([this](const HttpRequestData &r) {
+            if (r.path == QLatin1StringView(kOutboxPath))
+                return m_resetPages->handle(r);
+            return m_pages->handle(r);
+        }, this);
         const quint16 webPort = m_pageServer->listen(m_config.listen, m_config.webPort);
         if (webPort == 0) {
             *error = u"cannot listen on %1 port %2"_s.arg(m_config.listen.toString()).arg(m_config.webPort);
@@ -134,6 +144,8 @@ bool SimService::start(QString *error)
     }
     api.apiOrigin = m_apiOrigin;
     api.webOrigin = m_webOrigin;
+    // New passwords are typed on the API listener, which speaks TLS when the service does.
+    api.resetPageOrigin = m_apiOrigin;
     m_api = std::make_unique<WebApi>(m_store, api, [this] { return now(); });
     return true;
 }
@@ -161,7 +173,7 @@ bool SimService::startTalk(QString *error)
     talk.silenceLimitMs = m_config.silenceLimitMs;
     talk.chatter = m_config.chatter;
     talk.recordingsDir = QDir(m_dataDir).filePath(u"recordings"_s);
-    m_talkDirectory = std::make_unique<StoreTalkDirectory>(m_store);
+    m_talkDirectory = std::make_unique<StoreTalkDirectory>(m_store, [this] { return now(); });
     m_talk = std::make_unique<TalkServer>(*m_talkDirectory, talk, [this] { return now(); });
     if (!m_talk->start(error))
         return false;
@@ -199,6 +211,7 @@ QString SimService::summary()
     s += u"  web pages:   %1/gmap.html, /amap.html, /pp_vorlink.html\n"_s.arg(m_webOrigin);
     s += u"  talk server: %1 TCP %2, UDP %3 (login key %4)\n"_s.arg(QUrl(m_apiOrigin).host())
              .arg(m_config.talkTcpPort).arg(m_config.talkUdpPort).arg(m_config.talkLoginKey);
+    s += u"  outbox:      %1%2 (the password-reset mail; open it on this computer)\n"_s.arg(m_webOrigin, QLatin1StringView(kOutboxPath));
     s += u"  database:    %1\n"_s.arg(m_config.dbPath);
     if (m_config.tls)
         s += u"  CA file:     %1\n"_s.arg(m_tls.caFile);
@@ -207,6 +220,10 @@ QString SimService::summary()
         for (const DemoAccount &a : kDemoAccounts)
             s += u"  %1  password %2\n"_s.arg(QString::fromLatin1(a.username), QString::fromLatin1(a.password));
     }
+    if (m_store.accountByName(QString::fromLatin1(kFleetAccount.username)))
+        s += u"  %1  password %2 (%3 terminals)\n"_s.arg(QString::fromLatin1(kFleetAccount.username),
+                                                        QString::fromLatin1(kFleetAccount.password))
+                 .arg(m_config.fleetTerminals > 0 ? m_config.fleetTerminals : kFleetTerminals);
     const QStringList imeis = unboundImeis(m_store);
     if (!imeis.isEmpty())
         s += u"Unbound terminals to add by IMEI: %1\n"_s.arg(imeis.mid(0, 4).join(u", "_s));

@@ -20,6 +20,7 @@ namespace vorlink::sim {
 class SimHttpServer;
 class WebApi;
 class SimPages;
+class ResetPages;
 class TalkServer;
 class TalkDirectory;
 
@@ -31,6 +32,7 @@ struct SimConfig {
     quint16 talkUdpPort = 29491;
     QString dbPath;                 // a file, or ":memory:"
     bool seedDemo = true;
+    int fleetTerminals = 0;         // > 0: also the fleet account with this many terminals
     bool tls = false;
     qint64 talkLoginKey = 1234567890123LL;
     int sessionSeconds = 7 * 86400;
@@ -79,6 +81,7 @@ private:
     TlsFiles m_tls;
     std::unique_ptr<WebApi> m_api;
     std::unique_ptr<SimPages> m_pages;
+    std::unique_ptr<ResetPages> m_resetPages;
     std::unique_ptr<TalkDirectory> m_talkDirectory;
     std::unique_ptr<TalkServer> m_talk;
     SimHttpServer *m_apiServer = nullptr;

@@ -11,5 +11,9 @@
         <source> s</source>
         <translation> s</translation>
     </message>
+    <message id="poc_cannot_talk">
+        <source>Cannot talk: %1</source>
+        <translation>Cannot talk: %1</translation>
+    </message>
 </context>
 </TS>

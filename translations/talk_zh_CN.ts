@@ -11,5 +11,9 @@
         <source> s</source>
         <translation> 秒</translation>
     </message>
+    <message id="poc_cannot_talk">
+        <source>Cannot talk: %1</source>
+        <translation>无法对讲：%1</translation>
+    </message>
 </context>
 </TS>

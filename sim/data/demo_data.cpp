@@ -205,6 +205,35 @@ void seedAccount(SeedContext &c, const char *username, const char *name, bool ch
     }
 }
 
+// A second consumer account with a few terminals of its own and one group: the account that
+// verifies the invitation codes of the first one.
+void seedSharingAccount(SeedContext &c, const char *username)
+{
+    if (c.store.exec(u"INSERT INTO accounts(username, pwd_hash, name, lang, country, timezone, is_toc, owner_dealer_id, created) "
+                     "VALUES(?,?,?,?,?,?,?,?,?)"_s,
+                     {QString::fromUtf8(username), QString::fromLatin1(hashPasswordDigest(md5Hex("vorlink1").toLatin1())),
+                      u"Share Tester"_s, u"en"_s, u"GB"_s, 0, 1, 0, c.now - 30 * kDay})
+        < 0) {
+        c.ok = false;
+        return;
+    }
+    const qint64 accountId = c.store.lastInsertId();
+    QList<qint64> uids;
+    for (const char *name : {"Guest 1", "Guest 2", "Guest 3", "Guest van"})
+        uids.append(insertDevice(c, accountId, QString::fromUtf8(name), false, false));
+    if (c.store.exec(u"INSERT INTO talk_groups(account_id, title, created, demo_seed) VALUES(?,?,?,?)"_s,
+                     {accountId, u"Visitors"_s, c.now - 20 * kDay,
+                      static_cast<qint64>(SimRandom::mix(kDemoSeed, accountId, 0) >> 2)})
+        < 0) {
+        c.ok = false;
+        return;
+    }
+    const qint64 gid = c.store.lastInsertId();
+    for (qint64 uid : std::as_const(uids))
+        if (c.store.exec(u"INSERT INTO group_members(gid, uid, privil, added) VALUES(?,?,0,?)"_s, {gid, uid, c.now - 20 * kDay}) < 0)
+            c.ok = false;
+}
+
 } // namespace
 
 QString imeiWithCheckDigit(const QString &body14)
@@ -266,8 +295,43 @@ bool seedDemoData(SimStore &store, qint64 now, QString *error)
     seedAccount(c, kDemoAccounts[1].username, "演示调度台", true);
     for (int i = 0; i < 12; ++i)
         insertDevice(c, 0, QString(), i % 2 == 1, false);
+    // Last, so that the data of the accounts and the inventory above stay as they were.
+    seedSharingAccount(c, kDemoAccounts[2].username);
     if (!c.ok || !store.commit()) {
         *error = u"cannot store the demo data: "_s + store.lastError();
+        store.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool seedFleetAccount(SimStore &store, qint64 now, int terminals, QString *error)
+{
+    const QString username = QString::fromLatin1(kFleetAccount.username);
+    if (store.accountByName(username))
+        return true;
+    const auto top = store.query(u"SELECT COALESCE(MAX(uid), 0) AS uid FROM devices"_s);
+    if (!top) {
+        *error = store.lastError();
+        return false;
+    }
+    if (!store.begin()) {
+        *error = u"cannot start a transaction"_s;
+        return false;
+    }
+    SimRandom rnd(SimRandom::mix(kDemoSeed, 0x666C656574ULL));
+    SeedContext c{store, rnd, now, std::max<qint64>(kFirstUid, top->first().value(u"uid"_s).toLongLong() + 1)};
+    if (store.exec(u"INSERT INTO accounts(username, pwd_hash, name, lang, country, timezone, is_toc, owner_dealer_id, created) "
+                   "VALUES(?,?,?,'en','GB',0,1,0,?)"_s,
+                   {username, QString::fromLatin1(hashPasswordDigest(md5Hex(kFleetAccount.password).toLatin1())),
+                    u"Fleet Operator"_s, now - 400 * kDay})
+        < 0)
+        c.ok = false;
+    const qint64 accountId = store.lastInsertId();
+    for (int i = 1; c.ok && i <= terminals; ++i)
+        insertDevice(c, accountId, u"Unit %1"_s.arg(i, 5, 10, QLatin1Char('0')), false, false);
+    if (!c.ok || !store.commit()) {
+        *error = u"cannot store the fleet account: "_s + store.lastError();
         store.rollback();
         return false;
     }

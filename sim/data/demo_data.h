@@ -16,11 +16,21 @@ struct DemoAccount {
     const char *password;
 };
 
-// The demo accounts, both with the password "vorlink1".
+// The demo accounts, all with the password "vorlink1". The third is a small consumer account
+// that joins the groups the first one shares by invitation code.
 inline constexpr DemoAccount kDemoAccounts[] = {
     {"demo@vorlink.test", "vorlink1"},
     {"demo-zh@vorlink.test", "vorlink1"},
+    {"demo-share@vorlink.test", "vorlink1"},
 };
+
+// The account of --seed fleet: a consumer account with thousands of terminals, for trying long
+// lists by hand and for measuring them. Password "vorlink1".
+inline constexpr DemoAccount kFleetAccount = {"fleet@vorlink.test", "vorlink1"};
+inline constexpr int kFleetTerminals = 10000;
+
+// Adds the fleet account with `terminals` terminals ("Unit 00001", ...) unless it exists.
+bool seedFleetAccount(SimStore &store, qint64 now, int terminals, QString *error);
 
 // Fills an empty store with the demo data as of now (Unix seconds). Does nothing and returns true
 // when the store already holds accounts.

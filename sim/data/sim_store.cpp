@@ -47,6 +47,16 @@ CREATE TABLE device_events(id INTEGER PRIMARY KEY, uid INTEGER NOT NULL, account
   kind TEXT NOT NULL, at INTEGER NOT NULL);
 CREATE TABLE password_resets(id INTEGER PRIMARY KEY, account_id INTEGER, finger TEXT NOT NULL,
   at INTEGER NOT NULL);)",
+    // Password reset by mail: the requests keep the name asked for and the client's address (for
+    // throttling), the one-time links are kept as hashes, and the mail that would have been sent
+    // waits in the outbox.
+    R"(ALTER TABLE password_resets ADD COLUMN acctname TEXT NOT NULL DEFAULT '';
+ALTER TABLE password_resets ADD COLUMN address TEXT NOT NULL DEFAULT '';
+CREATE INDEX password_resets_at ON password_resets(at);
+CREATE TABLE reset_links(token_hash TEXT PRIMARY KEY, account_id INTEGER NOT NULL,
+  created INTEGER NOT NULL, expires INTEGER NOT NULL, used_at INTEGER);
+CREATE TABLE outbox(id INTEGER PRIMARY KEY, recipient TEXT NOT NULL, subject TEXT NOT NULL,
+  body TEXT NOT NULL, link TEXT NOT NULL, at INTEGER NOT NULL);)",
 };
 
 Row rowOf(const QSqlQuery &q)

@@ -1,6 +1,7 @@
 #include "speech_bank.h"
 
 #include "amr_bindings.h"
+#include "wav_io.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,31 +23,16 @@ constexpr int kFramesPerBlock = 10;
 QList<qint16> SpeechBank::readWav(const QByteArray &file)
 {
     QList<qint16> samples;
-    if (file.size() < 12 || !file.startsWith("RIFF") || file.mid(8, 4) != "WAVE")
+    audio::WavInfo info;
+    std::string why;
+    if (!audio::parseWav(reinterpret_cast<const unsigned char *>(file.constData()), std::size_t(file.size()), &info, &why))
         return samples;
-    qsizetype at = 12;
-    bool formatOk = false;
-    while (at + 8 <= file.size()) {
-        const QByteArray id = file.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(file.constData() + at + 4);
-        const qsizetype body = at + 8;
-        const qsizetype available = std::min<qsizetype>(size, file.size() - body);
-        if (id == "fmt " && available >= 16) {
-            const quint16 format = qFromLittleEndian<quint16>(file.constData() + body);
-            const quint16 channels = qFromLittleEndian<quint16>(file.constData() + body + 2);
-            const quint32 rate = qFromLittleEndian<quint32>(file.constData() + body + 4);
-            const quint16 bits = qFromLittleEndian<quint16>(file.constData() + body + 14);
-            formatOk = (format == 1 || format == 0xFFFE) && channels == 1 && rate == 8000 && bits == 16;
-        } else if (id == "data") {
-            if (!formatOk)
-                return samples;
-            samples.reserve(available / 2);
-            for (qsizetype i = 0; i + 1 < available; i += 2)
-                samples.append(qFromLittleEndian<qint16>(file.constData() + body + i));
-            return samples;
-        }
-        at = body + size + (size & 1);
-    }
+    const audio::PcmFormat &f = info.format;
+    if (!audio::isPcmTag(f.formatTag) || f.channels != 1 || f.sampleRate != 8000 || f.bitsPerSample != 16)
+        return samples;
+    samples.reserve(info.dataBytes / 2);
+    for (std::uint32_t i = 0; i + 1 < info.dataBytes; i += 2)
+        samples.append(qint16(audio::getLe16(reinterpret_cast<const unsigned char *>(file.constData()) + info.dataOffset + i)));
     return samples;
 }
 

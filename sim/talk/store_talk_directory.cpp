@@ -1,5 +1,6 @@
 #include "store_talk_directory.h"
 
+#include "data/message_delivery.h"
 #include "data/sim_store.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +26,30 @@ std::optional<TalkMemberInfo> StoreTalkDirectory::admit(qint64 gid, qint64 uid)
     const Row &row = rows->constFirst();
     if (row.value(u"disabled"_s).toInt() != 0 || row.value(u"account_id"_s).toLongLong() != group->accountId)
         return std::nullopt;
+    // A store failure here leaves the terminal as it was; the sign-in itself goes on.
+    if (const auto it = m_sessions.find(uid); it != m_sessions.end()) {
+        ++*it;
+    } else if (const auto device = m_store.device(uid); device && device->online <= 0) {
+        if (setDeviceOnline(m_store, uid, true, m_clock()))
+            m_sessions.insert(uid, 1);
+    }
     return TalkMemberInfo{gid, uid, row.value(u"name"_s).toString()};
+}
+
+StoreTalkDirectory::~StoreTalkDirectory()
+{
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        setDeviceOnline(m_store, it.key(), false, m_clock());
+}
+
+void StoreTalkDirectory::left(qint64 gid, qint64 uid)
+{
+    Q_UNUSED(gid);
+    const auto it = m_sessions.find(uid);
+    if (it == m_sessions.end() || --*it > 0)
+        return;
+    m_sessions.erase(it);
+    setDeviceOnline(m_store, uid, false, m_clock());
 }
 
 QList<TalkMemberInfo> StoreTalkDirectory::onlineTerminals()

@@ -28,6 +28,12 @@ public:
     virtual std::optional<TalkMemberInfo> admit(qint64 gid, qint64 uid) = 0;
     // The terminals that are online, once per group they belong to.
     virtual QList<TalkMemberInfo> onlineTerminals() = 0;
+    // A member that admit() let in has left the group (its session ended or was replaced).
+    virtual void left(qint64 gid, qint64 uid)
+    {
+        Q_UNUSED(gid);
+        Q_UNUSED(uid);
+    }
 };
 
 } // namespace vorlink::sim

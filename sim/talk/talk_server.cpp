@@ -262,6 +262,8 @@ void TalkServer::removeMember(qint64 gid, qint64 uid, bool closeSocket)
     const auto it = std::find_if(g.members.begin(), g.members.end(), [uid](const auto &x) { return x->uid == uid; });
     std::unique_ptr<Member> gone = std::move(*it);
     g.members.erase(it);
+    if (!gone->simulated)
+        m_directory.left(gid, uid);
     sendToGroup(gid, presencePacket(*gone, false));
     if (closeSocket && gone->socket) {
         if (const auto conn = m_connections.value(gone->socket))

@@ -2,6 +2,7 @@
 #include "web_api.h"
 
 #include "../data/demo_data.h"
+#include "../data/message_delivery.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -117,7 +118,7 @@ QJsonObject WebApi::sendDeviceCmd(ApiContext &ctx)
     m_store.exec(u"INSERT INTO device_events(uid, account_id, kind, at) VALUES(?,?,?,?)"_s, {d.uid, d.accountId, cmd, ctx.now});
     // A terminal told to power off goes offline; one told to restart comes back at once.
     if (cmd == u"SHUTDOWN"_s)
-        m_store.exec(u"UPDATE devices SET online = 0 WHERE uid = ?"_s, {d.uid});
+        setDeviceOnline(m_store, d.uid, false, ctx.now);
     return envelope(ctx, Text::CmdSent, cmd);
 }
 

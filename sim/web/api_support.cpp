@@ -58,6 +58,7 @@ const TextPair kTexts[] = {
     {Text::Verified, "Invitation code verified", "邀请码验证成功"},
     {Text::TooLong, "Too long: %1", "内容过长：%1"},
     {Text::TooManyAttempts, "Too many failed attempts, please try again later", "失败次数过多，请稍后再试"},
+    {Text::TooManyResets, "Too many password reset requests, please try again later", "重置密码请求过多，请稍后再试"},
 };
 
 const QRegularExpression &integerPattern()

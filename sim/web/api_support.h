@@ -21,7 +21,7 @@ enum class Text {
     DeviceNotFound, GroupNotFound, NotMember, InvalidCode, ImeiUnknown, ImeiBound, DeviceAdded, Saved,
     Deleted, CmdSent, DeviceOffline, GroupsCreated, TooManyGroups, RemindSent, PwdWrong, PwdChanged,
     AccountExists, Registered, ResetMailSent, NoRecipients, MessageSent, DomesticCard, PermissionExpired,
-    ServerBusy, MessageNotFound, AlreadyMember, CodeCreated, Verified, TooLong, TooManyAttempts,
+    ServerBusy, MessageNotFound, AlreadyMember, CodeCreated, Verified, TooLong, TooManyAttempts, TooManyResets,
 };
 
 // The text in English, or in Chinese for "zh"; %1 is replaced by arg.
@@ -46,6 +46,7 @@ struct ApiContext {
     QString lang = QStringLiteral("en");   // from "accLang"
     QString authorization;
     QHostAddress localAddress;             // the address the client reached us at
+    QHostAddress peerAddress;              // the client's address
     qint64 now = 0;
     std::optional<Account> account;        // set by the dispatcher for signed-in methods
 

@@ -38,6 +38,7 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     data.headers = request.headers();
     data.body = request.body();
     data.localAddress = socket->localAddress();
+    data.peerAddress = socket->peerAddress();
     const HttpReply reply = m_handler(data);
 
     QHttpServerResponder responder = makeResponder(request, socket);

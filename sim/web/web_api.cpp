@@ -1,6 +1,7 @@
 #include "web_api.h"
 
 #include "../data/key_material.h"
+#include "password_reset.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -125,6 +126,7 @@ HttpReply WebApi::handle(const HttpRequestData &request)
     ctx.path = request.path;
     ctx.body = request.body;
     ctx.localAddress = request.localAddress;
+    ctx.peerAddress = request.peerAddress;
     ctx.now = m_clock();
     for (const auto &[name, value] : request.headers) {
         const QByteArray lower = name.toLower();
@@ -326,11 +328,25 @@ QJsonObject WebApi::resetPwdViaEmail(ApiContext &ctx)
     if (!isEmailAddress(name))
         throw Refusal(-1, Text::InvalidParam, u"acctname"_s);
     const QString finger = ctx.digest(u"finger"_s);
+    // Throttled per name asked for (whether or not it is an account) and per client address.
+    const QString key = name.toLower();
+    const QString address = ctx.peerAddress.toString();
+    const qint64 since = ctx.now - kResetWindowSeconds;
+    const auto perName = m_store.query(u"SELECT COUNT(*) AS n FROM password_resets WHERE acctname = ? AND at > ?"_s, {key, since});
+    const auto perAddress = m_store.query(u"SELECT COUNT(*) AS n FROM password_resets WHERE address = ? AND at > ?"_s, {address, since});
+    if (!perName || !perAddress)
+        throw Refusal(-1, Text::ServerBusy);
+    if (perName->first().value(u"n"_s).toInt() >= kResetsPerAccount || perAddress->first().value(u"n"_s).toInt() >= kResetsPerAddress)
+        return failure(ctx, -1, Text::TooManyResets);
     const auto account = m_store.accountByName(name);
-    // No mail leaves this service; the request is recorded. The answer does not tell whether the
-    // account exists.
-    m_store.exec(u"INSERT INTO password_resets(account_id, finger, at) VALUES(?,?,?)"_s,
-                 {account ? QVariant(account->id) : QVariant(), finger, ctx.now});
+    if (m_store.exec(u"INSERT INTO password_resets(account_id, finger, at, acctname, address) VALUES(?,?,?,?,?)"_s,
+                     {account ? QVariant(account->id) : QVariant(), finger, ctx.now, key, address})
+        < 0)
+        throw Refusal(-1, Text::ServerBusy);
+    // No mail leaves this service: the message goes to the outbox. The answer does not tell
+    // whether the account exists.
+    if (account && !issueResetMail(m_store, *account, ctx.lang, m_settings.resetPageOrigin, ctx.now))
+        throw Refusal(-1, Text::ServerBusy);
     return envelope(ctx, Text::ResetMailSent);
 }
 

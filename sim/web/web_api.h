@@ -32,6 +32,7 @@ struct HttpRequestData {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress localAddress;
+    QHostAddress peerAddress;   // the client's address
 };
 
 struct HttpReply {
@@ -50,6 +51,7 @@ struct WebApiSettings {
     int codeSeconds = 600;      // invitation code validity
     int maxGroupsPerAccount = 500;
     QString recordingsDir;      // recordings written by the talk server, <dir>/<gid>/<yyyy-MM-dd>.vrec
+    QString resetPageOrigin;    // where the password-reset links of the outbox point (the API listener)
 };
 
 class WebApi

@@ -7,6 +7,7 @@
 #include "toast.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -62,7 +63,7 @@ protected:
             p.drawPixmap(rect(), m_pixmap);
             return;
         }
-        static const QColor colors[] = {QColor(0xFF, 0x98, 0x00), QColor(0x4C, 0xAF, 0x50), style::kBlue, style::kRed};
+        static const QColor colors[] = {QColor(0xFF, 0x98, 0x00), theme::green, style::kBlue, style::kRed};
         static const char16_t glyphs[] = {u'!', u'\u2713', u'?', u'\u00D7'};
         p.setPen(Qt::NoPen);
         p.setBrush(colors[m_kind]);
@@ -169,18 +170,6 @@ private:
     qreal m_size;
 };
 
-QPixmap tinted(const QPixmap &source, const QColor &color)
-{
-    QPixmap out(source.size());
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawPixmap(0, 0, source);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(out.rect(), color);
-    return out;
-}
-
 } // namespace
 
 QString Common::iconImageFor(int iconType)
@@ -195,6 +184,14 @@ QString Common::iconImageFor(int iconType)
     default:
         return iconType < 0 ? QString() : QStringLiteral("images/warning.png");
     }
+}
+
+bool Common::openLink(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 void Common::setClipboardData(const QString &text)
@@ -484,7 +481,7 @@ QWidget *Common::_rightArrow()
     }
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("rightArrow"));
-    label->setPixmap(tinted(arrow, QColor(0, 0, 0, 97)));
+    label->setPixmap(style::tinted(arrow, QColor(0, 0, 0, 97)));
     return label;
 }
 

@@ -64,6 +64,10 @@ public:
     // warning; a negative type has none ("").
     static QString iconImageFor(int iconType);
 
+    // Hands the address to the system's web browser when it is an http(s) address with a host;
+    // anything else (file:, javascript:, a program's scheme) is refused. True when handed over.
+    static bool openLink(const QUrl &url);
+
     // Puts the text on the system clipboard and shows "clip_copy" for one second.
     static void setClipboardData(const QString &text);
 

@@ -7,8 +7,14 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlink {
 
@@ -158,6 +164,27 @@ QString firstLower(const QString &text)
     if (text.isEmpty())
         return text;
     return text.left(1).toLower() + text.mid(1);
+}
+
+} // namespace vorlink
+
+namespace vorlink {
+
+QString CommonCore::tempFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (base.isEmpty())
+        return {};
+    const QString path = QDir(base).filePath(QStringLiteral("vorlink-%1").arg(::getuid()));
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), 0700);
+    // In a shared temporary location the name may have been taken first: use it only when it is
+    // a real folder of ours that nobody else may enter.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 077) != 0)
+        return {};
+    return path;
 }
 
 } // namespace vorlink

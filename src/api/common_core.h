@@ -78,6 +78,10 @@ public:
     static QString genRouter(const QStringList &parts);
     // Replaces every open screen with "/home".
     static void gotoHome();
+    // The user's temporary folder: a folder of this user alone (mode 0700) under the system's
+    // temporary location, made on first use. "" when it cannot be made or is not ours.
+    static QString tempFolder();
+
     // Exactly 15 ASCII letters or digits.
     static bool isImei(const QString &text);
 };

@@ -12,6 +12,7 @@ namespace {
 QString g_service = QStringLiteral("vorlink");
 std::chrono::milliseconds g_timeout{5000};
 CredentialStore::Status g_lastStatus = CredentialStore::Status::Ok;
+int g_pending = 0;
 
 // Starts the job and waits for it within the time-out. On success the caller owns the job
 // until it deletes it; on time-out the job deletes itself whenever it ends.
@@ -21,7 +22,9 @@ QCoro::Task<bool> runJob(QKeychain::Job *job)
     job->setInsecureFallback(false); // never a plain-text fallback
     QPointer<QKeychain::Job> guard(job);
     job->start();
+    ++g_pending;
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, g_timeout);
+    --g_pending;
     if (!finished.has_value()) {
         g_lastStatus = CredentialStore::Status::TimedOut;
         if (guard)
@@ -68,6 +71,11 @@ void CredentialStore::setJobTimeout(std::chrono::milliseconds timeout)
 CredentialStore::Status CredentialStore::lastStatus()
 {
     return g_lastStatus;
+}
+
+int CredentialStore::pendingJobs()
+{
+    return g_pending;
 }
 
 QCoro::Task<bool> CredentialStore::write(QString key, QString secret)

@@ -34,6 +34,8 @@ public:
 
     // The outcome of the last finished job, for diagnostics in tests.
     static Status lastStatus();
+    // Jobs started and still waiting for the keychain within their time-out.
+    static int pendingJobs();
 };
 
 } // namespace vorlink

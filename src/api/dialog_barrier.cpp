@@ -1,6 +1,7 @@
 #include "dialog_barrier.h"
 
 #include "navigation.h"
+#include "rounded_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,24 +13,6 @@
 
 namespace vorlink {
 
-namespace {
-
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, Qt::white);
-    }
-};
-
-} // namespace
 
 void DialogBarrier::Awaiter::await_suspend(std::coroutine_handle<> handle)
 {
@@ -42,7 +25,7 @@ void DialogBarrier::Awaiter::await_suspend(std::coroutine_handle<> handle)
 }
 
 DialogBarrier::DialogBarrier(QWidget *window, int panelWidth, bool barrierDismissible)
-    : QWidget(window), m_panel(new Panel(this)), m_panelWidth(panelWidth), m_dismissible(barrierDismissible)
+    : QWidget(window), m_panel(new RoundedPanel(12, Qt::white, this)), m_panelWidth(panelWidth), m_dismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("dialogBarrier"));
     m_panel->setObjectName(QStringLiteral("dialogPanel"));
@@ -108,10 +91,20 @@ void DialogBarrier::finish(std::optional<QVariant> result)
     deleteLater();
 }
 
+void DialogBarrier::setBottomSheet(int height)
+{
+    m_sheetHeight = height;
+}
+
 void DialogBarrier::relayout()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    if (m_sheetHeight > 0) {
+        m_panel->setFixedWidth(width());
+        m_panel->setGeometry(0, height() - m_sheetHeight, width(), m_sheetHeight);
+        return;
+    }
     // Lay out now rather than on a later turn, so that the panel has its final size at once.
     const auto layouts = m_panel->findChildren<QLayout *>();
     for (QLayout *l : layouts)

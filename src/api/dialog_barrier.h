@@ -26,8 +26,12 @@ public:
     QWidget *panel() const { return m_panel; }
     // Shows the dialog; call after filling the panel.
     void open();
-    // Sizes the panel to its contents and centres it.
+    // Sizes the panel to its contents and centres it; a bottom sheet spans the window's width
+    // at its bottom edge.
     void relayout();
+    // Makes the panel a bottom sheet `height` pixels high (call before open()).
+    void setBottomSheet(int height);
+    bool isBottomSheet() const { return m_sheetHeight > 0; }
     bool isFinished() const { return m_finished; }
     // Ends the dialog; later calls are ignored.
     void finish(std::optional<QVariant> result);
@@ -64,6 +68,7 @@ private:
     QWidget *m_panel;
     int m_panelWidth;
     bool m_dismissible;
+    int m_sheetHeight = 0;
     bool m_finished = false;
     std::optional<QVariant> m_result;
     std::function<void(std::optional<QVariant>)> m_resume;

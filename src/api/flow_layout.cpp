@@ -54,7 +54,7 @@ QSize FlowLayout::minimumSize() const
 
 int FlowLayout::doLayout(const QRect &rect, bool apply) const
 {
-    // Split into rows first, then centre each row.
+    // Split into rows first, then centre each row (or start it at the left with Qt::AlignLeft).
     QList<QList<QLayoutItem *>> rows(1);
     int rowWidth = 0;
     for (QLayoutItem *item : m_items) {
@@ -77,7 +77,7 @@ int FlowLayout::doLayout(const QRect &rect, bool apply) const
             height = qMax(height, item->sizeHint().height());
         }
         width += m_spacing * int(row.size() - 1);
-        int x = rect.x() + qMax(0, (rect.width() - width) / 2);
+        int x = (alignment() & Qt::AlignLeft) ? rect.x() : rect.x() + qMax(0, (rect.width() - width) / 2);
         for (QLayoutItem *item : row) {
             if (apply)
                 item->setGeometry(QRect(QPoint(x, y), item->sizeHint()));

@@ -1,6 +1,7 @@
 #pragma once
 // Lays its items out in rows, left to right, wrapping to a new row when the next item does not
-// fit; items are `spacing` apart in both directions and each row is centred. Thread: UI thread.
+// fit; items are `spacing` apart in both directions and each row is centred (setAlignment(Qt::AlignLeft):
+// each row starts at the left). Thread: UI thread.
 
 #include <QLayout>
 #include <QList>

@@ -3,7 +3,6 @@
 #include "common_core.h"
 #include "conv.h"
 #include "deployment_settings.h"
-#include "navigation.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +19,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <coroutine>
 #include <memory>
 
 namespace vorlink {
@@ -125,16 +125,34 @@ QJsonObject toEnvelope(const RawAnswer &raw, int otherSuccessRet, bool emptyBody
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return Manager::envelope(-1, unknownErrText());
-    const QJsonObject answer = doc.object();
-    const int ret = Conv::intVal(answer.value(QStringLiteral("ret")));
-    if (ret == -4 || ret == -999) {
-        // The session is over. The account fields stay; the next sign-in overwrites them.
-        if (NavigationHost *host = NavigationHost::current())
-            host->replaceAll(QStringLiteral("/login"));
-        return Manager::envelope(-1, needReloginText());
-    }
-    return answer;
+    return doc.object();
 }
+
+bool saysSessionOver(const QJsonObject &answer)
+{
+    const QJsonValue value = answer.value(QStringLiteral("ret"));
+    if (value.isUndefined())
+        return false;
+    const int ret = Conv::intVal(value);
+    return ret == -4 || ret == -999;
+}
+
+// Completes once the objects deleted later (deleteLater) before it started are gone: an object
+// deleted later after them is gone after them. Resumes from the event loop, never inside a
+// destructor.
+struct PendingDeletes {
+    QObject *context;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        auto *marker = new QObject;
+        QObject::connect(marker, &QObject::destroyed, context, [ctx = context, waiter] {
+            QMetaObject::invokeMethod(ctx, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        });
+        marker->deleteLater();
+    }
+    void await_resume() const noexcept {}
+};
 
 QByteArray nonNull(const QByteArray &value)
 {
@@ -161,6 +179,11 @@ Manager::Manager()
     qRegisterMetaType<CustomerEvent>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
+    // A group renamed anywhere is renamed in the shared list, and so in every view of it.
+    connect(eventBus, &EventBus::fired, &groupList, [this](const CustomerEvent &event) {
+        if (event.type == CustomerEvent::EVT_GROUP_NAME_CHANGED)
+            groupList.rename(event.id, event.name);
+    });
 }
 
 Manager *Manager::_getInstance()
@@ -221,6 +244,36 @@ QJsonObject Manager::envelope(int ret, const QString &msg)
     return o;
 }
 
+void Manager::beginSession()
+{
+    m_sessionEnded = false;
+}
+
+void Manager::endSession()
+{
+    userId = 0;
+    username.reset();
+    name.reset();
+    jwt.reset();
+    ++m_session;
+    m_sessionEnded = true;
+}
+
+QCoro::Task<QJsonObject> Manager::settle(quint64 session, QJsonObject answer)
+{
+    if (session == m_session && !saysSessionOver(answer))
+        co_return answer;
+    if (session == m_session && !m_sessionEnded) {
+        // The session is over. The account fields stay; the next sign-in overwrites them.
+        ++m_session;
+        m_sessionEnded = true;
+        Q_EMIT sessionEnded();
+    }
+    // A screen the shell closed is deleted before its request answers.
+    co_await PendingDeletes{this};
+    co_return envelope(-1, needReloginText());
+}
+
 QString Manager::accLangOrDefault() const
 {
     return lang && !lang->isEmpty() ? *lang : QStringLiteral("en");
@@ -254,14 +307,16 @@ QCoro::Task<QJsonObject> Manager::getURL(QString url, std::optional<QString> acc
 {
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Json, accLang ? *accLang : accLangOrDefault());
+    const quint64 session = m_session;
     const RawAnswer raw = co_await finish(m_network->get(request));
-    co_return toEnvelope(raw, -1, true);
+    co_return co_await settle(session, toEnvelope(raw, -1, true));
 }
 
 QCoro::Task<QJsonObject> Manager::postRaw(QString url, QByteArray body, bool jsonContentType)
 {
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Json, QStringLiteral("en"));
+    const quint64 session = m_session;
     QNetworkReply *reply = nullptr;
     if (jsonContentType) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
@@ -271,7 +326,7 @@ QCoro::Task<QJsonObject> Manager::postRaw(QString url, QByteArray body, bool jso
         reply = m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), body);
     }
     const RawAnswer raw = co_await finish(reply);
-    co_return toEnvelope(raw, -2, false);
+    co_return co_await settle(session, toEnvelope(raw, -2, false));
 }
 
 QCoro::Task<QJsonObject> Manager::postURL(QString url, QJsonObject body)
@@ -337,13 +392,19 @@ QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QStr
     co_return doc.array().at(0);
 }
 
-QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress)
+QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress,
+                                               QPointer<QObject> cancelWith)
 {
     QNetworkRequest request = baseRequest(url);
     request.setRawHeader(QByteArrayLiteral("accept-encoding"), QByteArrayLiteral("*"));
     ReplyPtr reply(m_network->get(request));
+    if (cancelWith) {
+        QNetworkReply *r = reply.get();
+        connect(cancelWith.get(), &QObject::destroyed, r, [r] { r->abort(); });
+    }
     QFile file(path);
     bool writeFailed = false;
+    qint64 written = 0;
     auto is200 = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
     auto drain = [&] {
         const QByteArray chunk = reply->readAll();
@@ -355,6 +416,7 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
         }
         if (file.write(chunk) != chunk.size())
             writeFailed = true;
+        written += chunk.size();
     };
     connect(reply.get(), &QIODevice::readyRead, reply.get(), drain);
     if (onProgress) {
@@ -365,9 +427,14 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
     }
     co_await reply.get();
     reply->disconnect();
-    const bool ok = reply->error() == QNetworkReply::NoError && is200();
+    bool ok = reply->error() == QNetworkReply::NoError && is200();
     if (ok) {
         drain();
+        // A connection closed before the announced length is a cut download, not a file.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && !reply->hasRawHeader(QByteArrayLiteral("content-encoding"))
+            && length.toLongLong() != written)
+            ok = false;
         // An empty body still gives an (empty) file.
         if (!file.isOpen() && !writeFailed && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             writeFailed = true;
@@ -384,7 +451,7 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
 QCoro::Task<void> Manager::getGroupList()
 {
     const QJsonObject answer = co_await getURL(GET_API_URL(QStringLiteral("getUserGroupList")));
-    if (Conv::intVal(answer.value(QStringLiteral("ret"))) != 0)
+    if (!isSuccess(answer))
         co_return;
     const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
                                                                          : answer.value(QStringLiteral("data"));
@@ -401,7 +468,7 @@ QCoro::Task<void> Manager::getAllCountry()
     if (!countryList.isEmpty())
         co_return;
     const QJsonObject answer = co_await getURL(rootUrl(QStringLiteral("/getCountry")));
-    if (Conv::intVal(answer.value(QStringLiteral("ret"))) != 0 || !countryList.isEmpty())
+    if (!isSuccess(answer) || !countryList.isEmpty())
         co_return;
     QList<COUNTRY> countries;
     const QJsonArray items = answer.value(QStringLiteral("result")).toArray();

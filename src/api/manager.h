@@ -2,13 +2,15 @@
 // The console's one web API client and application state: the signed-in account, the shared
 // talk-group list, the event bus, the two host-window channels, and every web API request.
 // Requests never throw: each answers with one JSON envelope {"ret", "msg", ...}; a negative
-// "ret" with a user text stands for a transport or decoding failure, and an answer whose "ret"
-// is -4 or -999 (session over) sends the user back to "/login".
+// "ret" with a user text stands for a transport or decoding failure. An answer whose "ret" is -4
+// or -999 ends the session: Manager reports it once (sessionEnded) and the shell alone returns
+// to sign-in; this layer never navigates.
 //
 // Thread: UI thread only. Requests may overlap; nothing is queued. The object lives for the
 // whole run, so a request never outlives it; callers re-check their own screen after awaiting.
 // The session credential (jwt) and password digests are never logged or written anywhere.
 
+#include "group_list_model.h"
 #include "method_channel.h"
 #include "records.h"
 
@@ -16,6 +18,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -80,7 +83,9 @@ public:
     std::optional<QString> lang;
     std::optional<QString> jwt;
     QString appVersion;
-    QList<GROUP> groupList;
+    // The shared talk-group list: read it like a QList<GROUP>; views show it as a model. A
+    // reload, a rename (EVT_GROUP_NAME_CHANGED on the bus) or a tick updates every view at once.
+    GroupListModel groupList;
     QList<COUNTRY> countryList;
     double pageTopOffset = 24.0;
 
@@ -118,8 +123,11 @@ public:
     QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);
     // GET with the single header "accept-encoding: *", the body written to `path`. Progress is
     // reported as received * 100 / total (only when the server announces a total). True when the
-    // final status is 200; on any failure false, and no partial file is left behind.
-    QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {});
+    // final status is 200; on any failure false, and no partial file is left behind. A body
+    // shorter than the length the server announced is a failure. Deleting `cancelWith` (when
+    // given) aborts the transfer, which then ends as a failure.
+    QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {},
+                                           QPointer<QObject> cancelWith = {});
 
     // Loads countryList from apiRoot + "/getCountry" when it is empty ("result" read as COUNTRY;
     // a first entry titled "China" in English is dropped). A failure leaves it empty.
@@ -134,11 +142,25 @@ public:
     // The one network manager of the run.
     QNetworkAccessManager *network() const { return m_network; }
 
+    // --- Session. Screens: after each co_await of a request, stop when the QPointer to the screen is null; a reply
+    // of an ended session is the "need_relogin" failure and comes after the shell has deleted the screens it closed.
+    //
+    // A sign-in filled the account state: the next session end is reported again.
+    void beginSession();
+    // Sign-out: userId 0, username, name and jwt cleared; replies of the old session become
+    // failures like those of an expired one. Nothing is reported (the caller navigates).
+    void endSession();
+
     // The failure envelopes.
     static QJsonObject envelope(int ret, const QString &msg);
     // True when an answer says success: it holds "ret" and "ret" reads as 0. An answer without
     // "ret" is a failure.
     static bool isSuccess(const QJsonObject &answer);
+
+Q_SIGNALS:
+    // The server no longer accepts the session (an answer with "ret" -4 or -999). Emitted once
+    // per session, before the request that saw it answers; the shell returns to sign-in on it.
+    void sessionEnded();
 
 private:
     Manager();
@@ -147,8 +169,12 @@ private:
     QNetworkRequest baseRequest(const QString &url) const;
     QCoro::Task<QJsonObject> postRaw(QString url, QByteArray body, bool jsonContentType);
     QString accLangOrDefault() const;
+    // The envelope a request of `session` answers with, once the session-end rules are applied.
+    QCoro::Task<QJsonObject> settle(quint64 session, QJsonObject answer);
 
     QNetworkAccessManager *m_network;
+    quint64 m_session = 0;       // changes whenever a session ends
+    bool m_sessionEnded = false; // ended and not begun again: no second report
 };
 
 } // namespace vorlink

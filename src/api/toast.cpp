@@ -2,6 +2,7 @@
 
 #include "navigation.h"
 #include "progress_indicator.h"
+#include "rounded_panel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,10 +20,10 @@ constexpr int kSideClearance = 24;
 constexpr int kMinWidth = 120;
 constexpr int kMaxLines = 10;
 
-class ToastBox : public QWidget {
+class ToastBox : public RoundedPanel {
 public:
     ToastBox(const QString &message, double windowOffset, QWidget *overlay)
-        : QWidget(overlay), m_message(message), m_offset(int(windowOffset))
+        : RoundedPanel(8, QColor::fromRgba(0xFF757575), overlay), m_message(message), m_offset(int(windowOffset))
     {
         setObjectName(QStringLiteral("toast"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,16 +53,7 @@ protected:
     {
         if (watched == parent() && event->type() == QEvent::Resize)
             place();
-        return QWidget::eventFilter(watched, event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, QColor::fromRgba(0xFF757575));
+        return RoundedPanel::eventFilter(watched, event);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "assets.h"
 
+#include "control_style.h"
+
 #include <QFileInfo>
 #include <QPainter>
 
@@ -25,13 +27,7 @@ QIcon assetIcon(const QString &name)
 
 QPixmap assetPixmap(const QString &name, const QSize &size, const QColor &tint, qreal dpr)
 {
-    QPixmap pm = assetIcon(name).pixmap(size, dpr);
-    if (pm.isNull() || !tint.isValid())
-        return pm;
-    QPainter p(&pm);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(pm.rect(), tint);
-    return pm;
+    return style::tinted(assetIcon(name).pixmap(size, dpr), tint);
 }
 
 } // namespace vorlink

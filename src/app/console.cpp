@@ -1,19 +1,27 @@
 #include "console.h"
 
+#include "audio_host.h"
 #include "common_core.h"
 #include "main_window.h"
 #include "manager.h"
 #include "messages.h"
 #include "my_app.h"
 #include "routers.h"
+#include "settings_store.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 
 #include <QCoro/QCoroTask>
 
 namespace vorlink {
+
+void applySavedAudioChoices()
+{
+    applyAudioBackendSettings(QSettings(SettingsStore::filePath(), QSettings::IniFormat));
+}
 
 int runConsole(QApplication &app, void (*registerRoutes)(Routers &))
 {

@@ -9,6 +9,10 @@ namespace vorlink {
 
 class Routers;
 
+// Hands the audio choices of the one settings file ("audio/output", "audio/input") to the
+// plug-ins through their environment (applyAudioBackendSettings); run before a device opens.
+void applySavedAudioChoices();
+
 // Runs the console until its window closes; returns the exit code. `registerRoutes`, when given,
 // plugs further screens into the route table before the first one opens.
 int runConsole(QApplication &app, void (*registerRoutes)(Routers &) = nullptr);

@@ -1,6 +1,7 @@
 #include "error_page.h"
 
 #include "navigator.h"
+#include "theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ ErrorPage::ErrorPage(QWidget *parent) : QWidget(parent)
     text->setStyleSheet(QStringLiteral("color: black;"));
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addSpacing(48);
-    m_back = new QLabel(QStringLiteral("<a href=\"home\" style=\"color:#2196F3;text-decoration:none\">返回</a>"), this);
+    m_back = new QLabel(theme::linkHtml(QStringLiteral("返回"), QStringLiteral("home")), this);
     m_back->setObjectName(QStringLiteral("backLink"));
     QFont lf = m_back->font();
     lf.setPixelSize(16);

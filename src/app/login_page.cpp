@@ -8,6 +8,8 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "records.h"
+#include "settings_store.h"
+#include "theme.h"
 #include "toast.h"
 
 #include <QEvent>
@@ -37,12 +39,6 @@ QLabel *linkLabel(QWidget *parent, const QString &name)
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return label;
-}
-
-QString anchor(const QString &text)
-{
-    return QStringLiteral("<a href=\"#\" style=\"color:#2196F3;text-decoration:none\">") + text.toHtmlEscaped()
-           + QStringLiteral("</a>");
 }
 
 std::optional<QString> textOrNone(const QJsonValue &v)
@@ -113,7 +109,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     };
     m_email = new MyTextField({.width = MyTextField::kInfiniteWidth,
                                .maxLength = 32,
-                               .isNumbericAlphaFormat = true,
+                               .isEmailFormat = true,
                                .limitedChineseWordsLength = 16,
                                .showCountTip = true,
                                .hasClear = true},
@@ -124,6 +120,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
                                  column);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setOnSubmitted([this](const QString &) { _login(); });
+    m_password->setOnChanged([this](const QString &) { m_passwordTouched = true; });
     fieldRow(QStringLiteral("images/pwd.png"), m_password);
 
     m_login = new MyButton({.height = 44}, column);
@@ -155,7 +152,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
 void LoginPage::retranslate()
 {
     //% "Switch Language"
-    m_switchLang->setText(anchor(qtTrId("switchlang")));
+    m_switchLang->setText(theme::linkHtml(qtTrId("switchlang")));
     //% "Email"
     m_email->lineEdit()->setPlaceholderText(qtTrId("email"));
     //% "Password"
@@ -163,9 +160,9 @@ void LoginPage::retranslate()
     //% "Log in"
     m_login->setTitle(qtTrId("login"));
     //% "Forgot password"
-    m_forget->setText(anchor(qtTrId("forget_pwd") + QLatin1Char('?')));
+    m_forget->setText(theme::linkHtml(qtTrId("forget_pwd") + QLatin1Char('?')));
     //% "Create new account"
-    m_create->setText(anchor(qtTrId("create_new_acct")));
+    m_create->setText(theme::linkHtml(qtTrId("create_new_acct")));
 }
 
 void LoginPage::changeEvent(QEvent *event)
@@ -185,24 +182,34 @@ QCoro::Task<void> LoginPage::switchLanguage()
 
 QCoro::Task<void> LoginPage::_load()
 {
+    // The e-mail comes from the settings file at once; the digest from the keychain, which may
+    // take seconds (a keyring prompt) or never answer (its job then times out).
+    m_email->setText(SettingsStore::read(kUserKey).value_or(QString()));
+    // Ready to sign in without the mouse, once the navigator has put the screen in its window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_email->text().isEmpty())
+                m_email->lineEdit()->setFocus();
+            else
+                m_password->lineEdit()->setFocus();
+        },
+        Qt::QueuedConnection);
+    m_loaded = true;
+    emit loaded();
+
     QPointer<LoginPage> self(this);
-    const std::optional<QString> user = co_await CommonCore::getConfig(kUserKey);
-    if (!self)
-        co_return;
     const std::optional<QString> pwd = co_await CommonCore::getConfig(kPwdKey);
     if (!self)
         co_return;
-    _savedPwd = pwd.value_or(QString());
-    m_email->setText(user.value_or(QString()));
-    // The placeholder stands for the stored digest; it is not the password.
-    m_password->setText(_savedPwd.size() == 32 ? _savedPwd.left(16) : _savedPwd);
-    // Ready to sign in without the mouse.
-    if (m_email->text().isEmpty())
-        m_email->lineEdit()->setFocus();
-    else
-        m_password->lineEdit()->setFocus();
-    m_loaded = true;
-    emit loaded();
+    // The placeholder stands for the stored digest; it is not the password. Whatever the user
+    // typed meanwhile stays.
+    if (pwd && !pwd->isEmpty() && !m_passwordTouched && m_password->text().isEmpty()) {
+        _savedPwd = *pwd;
+        m_password->setText(_savedPwd.size() == 32 ? _savedPwd.left(16) : _savedPwd);
+    }
+    m_keychainAnswered = true;
+    emit keychainAnswered();
 }
 
 QString LoginPage::loginUrl(const QString &email, const QString &digest)
@@ -222,6 +229,7 @@ void LoginPage::fillManager(const QJsonObject &answer)
     m->lang = textOrNone(answer.value(QLatin1String("lang")));
     m->jwt = textOrNone(answer.value(QLatin1String("jwt")));
     m->isToC = Conv::intVal(answer.value(QLatin1String("isToC"))) == 1;
+    m->beginSession();
 }
 
 QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)
@@ -241,6 +249,15 @@ QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString na
     co_await CommonCore::setConfig(kAccountsKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
+QCoro::Task<void> LoginPage::remember(QString email, QString digest, QString name)
+{
+    // The e-mail and the account list go to the settings file before the first suspension; the
+    // digest goes to the keychain, within its job's time-out.
+    co_await CommonCore::setConfig(kUserKey, email);
+    co_await save2List(email, digest, name);
+    co_await CommonCore::setConfig(kPwdKey, digest);
+}
+
 QCoro::Task<void> LoginPage::_login()
 {
     if (m_busy)
@@ -257,7 +274,7 @@ QCoro::Task<void> LoginPage::_login()
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     //% "Pls wait..."
-    Toast::show(qtTrId("plswait"), 30.0, 0.0);
+    Toast::show(qtTrId("plswait"), Toast::kDefaultSeconds, 0.0);
     m_busy = true;
 
     QPointer<LoginPage> self(this);
@@ -265,14 +282,13 @@ QCoro::Task<void> LoginPage::_login()
     const QJsonObject answer = co_await m->getURL(loginUrl(e, d));
     if (!self)
         co_return;
-    if (Conv::intVal(answer.value(QLatin1String("ret"))) != 0 || answer.value(QLatin1String("ret")).isUndefined()) {
+    if (!Manager::isSuccess(answer)) {
         m_busy = false;
         Toast::show(answer.value(QLatin1String("msg")).toString(), Toast::kDefaultSeconds, 0.0);
         co_return;
     }
-    co_await CommonCore::setConfig(kUserKey, e);
-    co_await CommonCore::setConfig(kPwdKey, d);
-    co_await save2List(e, d, answer.value(QLatin1String("name")).toString());
+    // Written in the background: the keychain may keep the digest's write waiting on a prompt.
+    remember(e, d, answer.value(QLatin1String("name")).toString());
     fillManager(answer);
     co_await m->getGroupList();
     Toast::hide();

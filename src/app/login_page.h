@@ -30,16 +30,22 @@ public:
     QLabel *createLink() const { return m_create; }
     // The stored digest read on opening ("" when none).
     QString savedPwd() const { return _savedPwd; }
+    // The e-mail field is filled (at once, from the settings file).
     bool isLoaded() const { return m_loaded; }
+    // The keychain read of the stored digest has ended (answered, found nothing or timed out).
+    bool isKeychainAnswered() const { return m_keychainAnswered; }
     bool isBusy() const { return m_busy; }
 
-    // Reads the stored sign-in and fills the fields (run on opening).
+    // Fills the e-mail at once and the placeholder when the keychain answers (run on opening).
     QCoro::Task<void> _load();
     // Signs in with what the fields hold.
     QCoro::Task<void> _login();
 
     // Puts {e-mail, digest, name} first in "history_accounts_1", without duplicates.
     static QCoro::Task<void> save2List(QString email, QString digest, QString name);
+    // Stores a successful sign-in: 1_username, the saved-accounts list, and the digest under
+    // 1_password. Runs on after the screen is gone; nothing waits for it.
+    static QCoro::Task<void> remember(QString email, QString digest, QString name);
     // Fills Manager's account state from a sign-in answer.
     static void fillManager(const QJsonObject &answer);
     // The sign-in address for an e-mail and a digest.
@@ -47,6 +53,7 @@ public:
 
 signals:
     void loaded();
+    void keychainAnswered();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -63,6 +70,8 @@ private:
     QLabel *m_create;
     QString _savedPwd;
     bool m_loaded = false;
+    bool m_keychainAnswered = false;
+    bool m_passwordTouched = false; // the user edited the password field
     bool m_busy = false;
 };
 

@@ -7,7 +7,6 @@
 #include "routers.h"
 
 #include <QApplication>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -58,8 +57,7 @@ int main(int argc, char *argv[])
     plugins.loadPlugins(vorlink::PluginHost::defaultSearchPath());
     // The host window's audio channels ("didi", device changes) and the audio choices of the
     // settings store, which the plug-ins read when they open a device.
-    vorlink::applyAudioBackendSettings(QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                                 QApplication::organizationName(), QApplication::applicationName()));
+    vorlink::applySavedAudioChoices();
     vorlink::AudioHost audioHost;
 
 #ifdef VORLINK_HAVE_PAGES

@@ -4,14 +4,15 @@
 #ifdef VORLINK_HAVE_API_UI
 #include "login_page.h"
 #include "my_tab_page.h"
+#include "no_webview2_page.h"
 #include "setting_page.h"
+#include "toast.h"
 #endif
 #include "main_window.h"
 #include "manager.h"
 #include "messages.h"
 #include "my_mgr_page.h"
 #include "navigator.h"
-#include "no_webview2_page.h"
 #include "routers.h"
 #include "title_bar.h"
 
@@ -27,9 +28,9 @@ void registerShellRoutes()
     r.setBuilder(QStringLiteral("/login"), [](const RouteSettings &) { return new LoginPage; });
     r.setBuilder(QStringLiteral("/setting"), [](const RouteSettings &) { return new SettingPage; });
     r.setBuilder(QStringLiteral("/mytab"), [](const RouteSettings &) { return new MyTabPage; });
+    r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
 #endif
     r.setBuilder(QStringLiteral("/home"), [](const RouteSettings &) { return new MyMgrPage; });
-    r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
 }
 
 MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
@@ -46,6 +47,14 @@ MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
     m_navigator = new Navigator(Routers::instance().resolver(), m_window->content());
     m_window->content()->addWidget(m_navigator);
     connect(m_navigator, &Navigator::currentRouteChanged, this, [this] { updateChrome(); });
+    // The one place that returns to sign-in when the server ends the session.
+    connect(Manager::_getInstance(), &Manager::sessionEnded, this, [this] {
+        m_navigator->replaceAll(QStringLiteral("/login"));
+#ifdef VORLINK_HAVE_API_UI
+        //% "Need to re-login"
+        Toast::show(qtTrId("need_relogin"), Toast::kDefaultSeconds, 0.0);
+#endif
+    });
     NavigationHost::setCurrent(this);
     updateChrome();
 }

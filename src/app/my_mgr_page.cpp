@@ -2,6 +2,7 @@
 
 #include "common_core.h"
 #include "conv.h"
+#include "rounded_panel.h"
 #include "theme.h"
 
 #include <QChart>
@@ -40,9 +41,8 @@ protected:
 
 QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidget *parent)
 {
-    auto *card = new QFrame(parent);
+    auto *card = new RoundedPanel(12, Qt::white, parent);
     card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; }").arg(name));
     card->setMinimumHeight(120);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(24, 16, 24, 16);
@@ -57,7 +57,7 @@ QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidge
     vf.setPixelSize(32);
     vf.setBold(true);
     (*value)->setFont(vf);
-    (*value)->setStyleSheet(QStringLiteral("color: #1E6FE0;"));
+    (*value)->setStyleSheet(QStringLiteral("color: %1;").arg(theme::primaryDark.name()));
     col->addWidget(*caption);
     col->addWidget(*value);
     return card;
@@ -102,7 +102,8 @@ QCoro::Task<void> MyMgrPage::loadStateInfo()
     const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo")));
     if (!self)
         co_return;
-    if (Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+    ++stateAnswers;
+    if (!Manager::isSuccess(answer))
         co_return;
     applyStateInfo(answer);
 }

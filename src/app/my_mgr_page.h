@@ -27,6 +27,8 @@ public:
     int gcount = 0;
     int onlineCount = 0;
     QList<Slice> slices;
+    // Answers of "getStateInfo" received so far (applied or not).
+    int stateAnswers = 0;
 
     // True while the pie chart is shown (only with at least one terminal).
     bool chartShown() const;

@@ -4,6 +4,7 @@
 #include "error_page.h"
 #include "my_mgr_page.h"
 #include "setting_page.h"
+#include "theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -70,6 +71,11 @@ MyTabPage::MyTabPage(QWidget *parent) : QWidget(parent)
         tab->setIconSize(QSize(28, 28));
         tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         tab->setCursor(Qt::PointingHandCursor);
+        // Checked = the selected tab, its label blue; the others grey.
+        tab->setCheckable(true);
+        tab->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }"
+                                          " QToolButton:checked { color: %2; }")
+                               .arg(theme::grey.name(), theme::primary.name()));
         connect(tab, &QToolButton::clicked, this, [this, i] { setCurrentIndex(i); });
         row->addWidget(tab, 1);
         m_tabs[i] = tab;
@@ -115,8 +121,7 @@ void MyTabPage::updateTabs()
     for (int i = 0; i < 3; ++i) {
         const bool selected = i == currentIndex();
         m_tabs[i]->setIcon(assetIcon(QString::fromLatin1(selected ? kTabs[i].selected : kTabs[i].unselected)));
-        m_tabs[i]->setStyleSheet(selected ? QStringLiteral("QToolButton { color: #2196F3; border: none; }")
-                                          : QStringLiteral("QToolButton { color: #9E9E9E; border: none; }"));
+        m_tabs[i]->setChecked(selected);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "no_webview2_page.h"
 
+#include "common.h"
 #include "deployment_settings.h"
+#include "theme.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,17 +21,10 @@ QLabel *link(QWidget *parent, const QString &name, std::function<QUrl()> target)
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QObject::connect(label, &QLabel::linkActivated, parent, [target](const QString &) {
-        const QUrl url = target();
         // Only ever handed to the browser: nothing is downloaded or run here.
-        if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-            QDesktopServices::openUrl(url);
+        Common::openLink(target());
     });
     return label;
-}
-
-QString anchor(const QString &text)
-{
-    return QStringLiteral("<a href=\"#\" style=\"color:#2196F3\">") + text.toHtmlEscaped() + QStringLiteral("</a>");
 }
 
 } // namespace
@@ -97,11 +91,11 @@ void NoWebView2Page::build()
     //% "Failed to find an installed WebView2 Runtime or non-stable Microsoft Edge installation."
     m_text->setText(qtTrId("wv2_error"));
     //% "Download"
-    m_download->setText(anchor(qtTrId("go2download")));
+    m_download->setText(theme::linkHtml(qtTrId("go2download"), QStringLiteral("#"), true));
     //% "OR"
     m_or->setText(qtTrId("or"));
     //% "Goto Microsoft Website"
-    m_vendor->setText(anchor(qtTrId("go2ms")));
+    m_vendor->setText(theme::linkHtml(qtTrId("go2ms"), QStringLiteral("#"), true));
 }
 
 } // namespace vorlink

@@ -6,10 +6,11 @@
 #include "deployment_settings.h"
 #include "navigation.h"
 #include "navigator.h"
+#include "pressable.h"
+#include "rounded_panel.h"
 #include "theme.h"
 #include "toast.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,34 +19,6 @@
 #include <QVBoxLayout>
 
 namespace vorlink {
-
-namespace {
-
-// A white row with rounded corners that reacts to a click.
-class SettingRow : public QFrame {
-public:
-    explicit SettingRow(std::function<void()> action, QWidget *parent = nullptr) : QFrame(parent), m_action(std::move(action))
-    {
-        setObjectName(QStringLiteral("settingRow"));
-        setStyleSheet(QStringLiteral("QFrame#settingRow { background: white; border: 1px solid #EEEEEE; border-radius: 6px; }"));
-        if (m_action)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_action) {
-            auto action = m_action;
-            action();
-        }
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
-} // namespace
 
 QUrl SettingPage::privacyPolicyUrl()
 {
@@ -86,7 +59,7 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
                 self->_onSwitchLang();
         }),
         makeRow(QStringLiteral("privacy_policy"), QStringLiteral("images/pp.png"), true, [] {
-            QDesktopServices::openUrl(privacyPolicyUrl());
+            Common::openLink(privacyPolicyUrl());
         }),
         makeRow(QStringLiteral("about"), QStringLiteral("images/about2.png"), false, {}),
     };
@@ -106,22 +79,31 @@ SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, b
 {
     Row r;
     r.key = key;
-    auto *w = new SettingRow(std::move(action));
+    // A white row with rounded corners and a thin outline (white on white), pressed look and tap
+    // from the control kit.
+    auto *outline = new RoundedPanel(6, Qt::transparent);
+    outline->setBorderColor(theme::subtleBorder);
+    auto *w = new MyClickable(outline, Qt::white, theme::pressed);
+    w->setRadius(6);
+    if (action) {
+        w->setCursor(Qt::PointingHandCursor);
+        w->setOnTap(std::move(action));
+    }
     w->setObjectName(QStringLiteral("settingRow"));
     w->setProperty("key", key);
     w->setFixedHeight(52);
-    auto *h = new QHBoxLayout(w);
+    auto *h = new QHBoxLayout(outline);
     h->setContentsMargins(16, 0, 12, 0);
-    auto *image = new QLabel(w);
+    auto *image = new QLabel(outline);
     image->setPixmap(assetPixmap(icon, QSize(20, 20), theme::primary, devicePixelRatioF()));
     h->addWidget(image);
     h->addSpacing(8);
-    r.title = new QLabel(w);
+    r.title = new QLabel(outline);
     QFont tf = r.title->font();
     tf.setPixelSize(16);
     r.title->setFont(tf);
     h->addWidget(r.title, 1);
-    r.value = new QLabel(w);
+    r.value = new QLabel(outline);
     r.value->setObjectName(QStringLiteral("value"));
     QFont vf = r.value->font();
     vf.setPixelSize(12);
@@ -129,7 +111,7 @@ SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, b
     r.value->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
     h->addWidget(r.value);
     if (arrow) {
-        auto *a = new QLabel(w);
+        auto *a = new QLabel(outline);
         a->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), QColor(0, 0, 0, 97), devicePixelRatioF()));
         h->addWidget(a);
     }
@@ -207,7 +189,7 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
     if (!self)
         co_return;
     m_busy = false;
-    if (answer.value(QLatin1String("ret")).isUndefined() || Conv::intVal(answer.value(QLatin1String("ret"))) != 0)
+    if (!Manager::isSuccess(answer))
         co_return;
     m->name = *name;
     m->notifyRefreshPage();
@@ -227,11 +209,7 @@ QCoro::Task<void> SettingPage::_onSwitchLang()
 
 void SettingPage::_logout()
 {
-    Manager *m = Manager::_getInstance();
-    m->userId = 0;
-    m->username.reset();
-    m->name.reset();
-    m->jwt.reset();
+    Manager::_getInstance()->endSession();
     if (NavigationHost *host = NavigationHost::current())
         host->replaceAll(QStringLiteral("/login"));
 }

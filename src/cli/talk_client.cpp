@@ -1,8 +1,7 @@
 #include "talk_client.h"
 
 #include "amr_bindings.h"
-#include "wave_sink.h"
-#include "wave_source.h"
+#include "poc_worker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +15,6 @@ namespace vorlink {
 namespace {
 
 constexpr int kChunkMs = 20;
-constexpr int kExitWaitMs = 3000;
 constexpr qsizetype kMaxCommandBytes = 64 * 1024;
 
 QByteArray jsonString(const QString &text)
@@ -31,9 +29,15 @@ void diagnostic(const QString &text)
     std::fflush(stderr);
 }
 
-THREAD_MSG command(THREAD_CMD cmd)
+TalkSessionSettings sessionSettings(const TalkOptions &options)
 {
-    return THREAD_MSG(cmd);
+    TalkSessionSettings settings;
+    settings.reqMicDelay = std::chrono::milliseconds(0); // no beep to wait for
+    settings.reloginDelay = std::chrono::milliseconds(options.reconnectDelayMs);
+    settings.relogin = !options.noReconnect;
+    settings.capture = options.mic;
+    settings.playback = options.play;
+    return settings;
 }
 
 } // namespace
@@ -41,15 +45,12 @@ THREAD_MSG command(THREAD_CMD cmd)
 TalkClient::TalkClient(TalkOptions options, PocEngineConfig config, QByteArray talkPcm, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_worker(std::move(config))
+    , m_session(std::move(config), sessionSettings(m_options))
     , m_talkPcm(std::move(talkPcm))
 {
-    connect(&m_worker, &PocWorker::message, this, &TalkClient::onEvent);
-    connect(&m_worker, &PocWorker::finished, this, [this] { emit finished(0); });
-
-    m_reconnectTimer.setSingleShot(true);
-    m_reconnectTimer.setInterval(m_options.reconnectDelayMs);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &TalkClient::sendSwitch);
+    m_session.setIdentity(m_options.aid, m_options.uid, m_options.name.value_or(QString()));
+    connect(&m_session, &TalkSession::engineEvent, this, &TalkClient::onEvent);
+    connect(&m_session, &TalkSession::failed, this, [](const QString &why) { diagnostic(why); });
 
     m_streamTimer.setTimerType(Qt::PreciseTimer);
     m_streamTimer.setInterval(kChunkMs / 2);
@@ -63,70 +64,34 @@ TalkClient::~TalkClient() = default;
 
 void TalkClient::start()
 {
-    if (!m_options.mic && !m_options.play) {
-        startEngine();
-        return;
-    }
-    QCoro::connect(openAudio(), this, [this](bool opened) {
-        if (opened)
-            startEngine();
-        else
-            emit finished(2);
-    });
+    open();
 }
 
-QCoro::Task<bool> TalkClient::openAudio()
+QCoro::Task<void> TalkClient::open()
 {
-    // As the talk screen opens: capture first, then playback, each awaited.
-    if (m_options.mic) {
-        QPointer<TalkClient> self(this);
-        const MethodResult started = co_await WaveSource::startRecord([self](const QByteArray &chunk) {
-            if (self)
-                self->onMicChunk(chunk);
-        });
-        if (!started.isSuccess()) {
-            diagnostic(QStringLiteral("the capture plug-in cannot start: %1")
-                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no answer on \"wavesource\"")));
-            co_return false;
-        }
-        m_micOpen = true;
+    QPointer<TalkClient> self(this);
+    // As the talk screen opens: capture, playback, then the engine.
+    const bool opened = co_await m_session.open();
+    if (!self || m_quitting)
+        co_return;
+    if (!opened) {
+        emit finished(2);
+        co_return;
     }
-    if (m_options.play) {
-        const MethodResult started = co_await WaveSink::start();
-        if (!started.isSuccess()) {
-            diagnostic(QStringLiteral("the playback plug-in cannot start: %1")
-                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no answer on \"wavesink\"")));
-            co_await closeAudio();
-            co_return false;
-        }
-        m_playOpen = true;
+    if (!join()) {
+        emit finished(2);
+        co_return;
     }
-    co_return true;
-}
-
-QCoro::Task<void> TalkClient::closeAudio()
-{
-    // As the talk screen closes: playback first, then capture.
-    if (m_playOpen) {
-        m_playOpen = false;
-        co_await WaveSink::stop();
-    }
-    if (m_micOpen) {
-        m_micOpen = false;
-        co_await WaveSource::stopRecord();
-    }
-}
-
-void TalkClient::startEngine()
-{
-    m_worker.start();
-    sendSwitch();
-
     m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_stdin, &QSocketNotifier::activated, this, &TalkClient::onStdinReadable);
-
     if (m_options.exitAfterSeconds)
         m_exitTimer.start(int(*m_options.exitAfterSeconds * 1000));
+}
+
+bool TalkClient::join()
+{
+    m_session.beginJoin(m_options.gid);
+    return m_session.joinGroup(m_options.gid, TalkServer{m_options.server, m_options.tcpPort, m_options.udpPort});
 }
 
 QByteArray TalkClient::eventLine(const THREAD_MSG &msg)
@@ -157,48 +122,24 @@ void TalkClient::onEvent(const THREAD_MSG &msg)
         if (!m_talkPcm.isEmpty() && !m_autoTalkDone) {
             m_autoTalkDone = true;
             m_autoTalk = true;
-            m_worker.send(command(THREAD_CMD::C_REQ_MIC));
+            m_session.pressTalk();
         }
         break;
     case THREAD_CMD::P_START_RECORD:
-        if ((m_pttHeld || m_autoTalk) && !m_streaming)
+        if (m_session.recording() && !m_streaming)
             startStreaming();
         break;
     case THREAD_CMD::P_USER_AUDIO:
-        if (m_playOpen)
-            WaveSink::play(msg.value1.toByteArray()); // not awaited: the answer carries nothing
         if (m_recorder && !m_recorder->append(msg.value1.toByteArray()))
             diagnostic(QStringLiteral("cannot append to the record file"));
         break;
     case THREAD_CMD::S_DISCONNECTED:
         stopStreaming();
         m_autoTalk = false;
-        scheduleReconnect();
         break;
     default:
         break;
     }
-}
-
-void TalkClient::sendSwitch()
-{
-    if (m_quitting)
-        return;
-    THREAD_MSG msg(THREAD_CMD::C_SWITCH_GROUP);
-    msg.aid = m_options.aid;
-    msg.uid = m_options.uid;
-    msg.gid = m_options.gid;
-    msg.name = m_options.name;
-    msg.value1 = m_options.server;
-    msg.value2 = m_options.tcpPort;
-    msg.value3 = m_options.udpPort;
-    m_worker.send(msg);
-}
-
-void TalkClient::scheduleReconnect()
-{
-    if (!m_options.noReconnect && !m_quitting)
-        m_reconnectTimer.start();
 }
 
 void TalkClient::onStdinReadable()
@@ -206,11 +147,11 @@ void TalkClient::onStdinReadable()
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) {
+        // The end of input (or /dev/null) ends the reading of commands, not the run.
         m_stdin->setEnabled(false);
         if (!m_skipToNewline && !m_stdinBuffer.trimmed().isEmpty())
             handleCommand(QString::fromUtf8(m_stdinBuffer));
         m_stdinBuffer.clear();
-        quit(); // end of input
         return;
     }
     m_stdinBuffer.append(buffer, qsizetype(n));
@@ -246,22 +187,23 @@ void TalkClient::handleCommand(const QString &line)
         quit();
     } else if (verb == QLatin1String("ptt-down") && words.size() == 1) {
         m_pttHeld = true;
-        m_worker.send(command(THREAD_CMD::C_REQ_MIC));
+        m_session.pressTalk();
     } else if (verb == QLatin1String("ptt-up") && words.size() == 1) {
         m_pttHeld = false;
         m_autoTalk = false;
         releaseFloor();
     } else if (verb == QLatin1String("gb-enter") && words.size() == 1) {
-        m_worker.send(command(THREAD_CMD::C_REQ_ENTER_GB_MODE));
+        m_session.enterBroadcast();
     } else if (verb == QLatin1String("gb-exit") && words.size() == 1) {
-        m_worker.send(command(THREAD_CMD::C_REQ_EXIT_GB_MODE));
+        m_session.exitBroadcast();
     } else if (verb == QLatin1String("p2p") || verb == QLatin1String("p2p-exit")) {
         const auto peer = words.size() == 2 ? parseId(words[1]) : std::nullopt;
         if (!peer)
             return usage(verb + QStringLiteral(" UID"));
-        THREAD_MSG msg(verb == QLatin1String("p2p") ? THREAD_CMD::C_REQ_P2P : THREAD_CMD::C_REQ_EXIT_P2P);
-        msg.uid = *peer;
-        m_worker.send(msg);
+        if (verb == QLatin1String("p2p"))
+            m_session.requestP2P(*peer);
+        else
+            m_session.exitP2P(*peer);
     } else if (verb == QLatin1String("switch")) {
         const auto gid = words.size() == 2 || words.size() == 5 ? parseId(words[1]) : std::nullopt;
         if (!gid)
@@ -278,23 +220,12 @@ void TalkClient::handleCommand(const QString &line)
             next.udpPort = *udp;
         }
         m_options = next;
-        m_reconnectTimer.stop();
         stopStreaming();
         m_autoTalk = false;
-        sendSwitch();
+        join();
     } else {
         diagnostic(QStringLiteral("unknown command: %1").arg(line.trimmed()));
     }
-}
-
-void TalkClient::onMicChunk(const QByteArray &chunk)
-{
-    // Captured sound goes to the engine unchanged while the floor is ours; otherwise it is dropped.
-    if (!m_streaming || m_quitting)
-        return;
-    THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
-    msg.value1 = chunk;
-    m_worker.send(msg);
 }
 
 void TalkClient::startStreaming()
@@ -344,9 +275,7 @@ void TalkClient::streamTick()
         }
         if (m_autoTalk && m_talkPosition >= m_talkPcm.size())
             m_autoTalk = false; // ptt still held: silence from here on
-        THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
-        msg.value1 = nextChunk();
-        m_worker.send(msg);
+        m_session.feedPcm(nextChunk());
         ++m_chunksSent;
     }
 }
@@ -354,7 +283,7 @@ void TalkClient::streamTick()
 void TalkClient::releaseFloor()
 {
     stopStreaming();
-    m_worker.send(command(THREAD_CMD::C_RLS_MIC));
+    m_session.releaseTalk();
 }
 
 void TalkClient::quit()
@@ -362,18 +291,28 @@ void TalkClient::quit()
     if (m_quitting)
         return;
     m_quitting = true;
-    m_reconnectTimer.stop();
     m_exitTimer.stop();
     stopStreaming();
     if (m_stdin)
         m_stdin->setEnabled(false);
-    // The worker ends after C_EXIT; should it (or a plug-in) hang, leave anyway.
-    QTimer::singleShot(kExitWaitMs, this, [this] { emit finished(0); });
-    if (!m_micOpen && !m_playOpen) {
-        m_worker.send(command(THREAD_CMD::C_EXIT));
-        return;
+    close();
+}
+
+QCoro::Task<void> TalkClient::close()
+{
+    QPointer<TalkClient> self(this);
+    // As the talk screen closes: playback, capture, then the worker (whose end the session
+    // waits for, within a time limit).
+    co_await m_session.close();
+    if (!self)
+        co_return;
+    if (m_session.hasEnded()) {
+        emit finished(0);
+        co_return;
     }
-    QCoro::connect(closeAudio(), this, [this] { m_worker.send(command(THREAD_CMD::C_EXIT)); });
+    connect(&m_session, &TalkSession::ended, this, [this] { emit finished(0); });
+    // Should the worker hang, leave anyway.
+    QTimer::singleShot(PocWorker::kJoinLimitMs, this, [this] { emit finished(0); });
 }
 
 } // namespace vorlink

@@ -1,14 +1,16 @@
 #pragma once
-// The headless talk client behind vorlink-talk: one engine worker, events out as JSON lines,
-// commands in from standard input, optional talk and record WAV files, and optionally the audio
-// plug-ins as the talk screen uses them: with --mic, capture runs from start to exit and its
-// chunks go to the engine while the floor is held; with --play, playback is open from start to
-// exit and every voice heard is played. The plug-ins must be loaded before start().
+// The headless talk client behind vorlink-talk: one talk session (the same one the talk screen
+// shows), events out as JSON lines, commands in from standard input, optional talk and record
+// WAV files, and optionally the audio plug-ins as the talk screen uses them: with --mic, capture
+// runs from start to exit and its chunks go to the engine while the floor is held; with --play,
+// playback is open from start to exit and every voice heard is played. The plug-ins must be
+// loaded before start().
+// The end of standard input ends the reading of commands only; the run ends on quit(), which
+// the "quit" command, --exit-after and the signals of vorlink-talk call.
 // Thread: the main thread only (the engine itself runs on its worker).
 
-#include "method_channel.h"
-#include "poc_worker.h"
 #include "talk_options.h"
+#include "talk_session.h"
 #include "wav_file.h"
 
 #include <QElapsedTimer>
@@ -27,9 +29,11 @@ public:
 
     // Takes ownership of an opened record writer.
     void setRecorder(std::unique_ptr<WavWriter> recorder) { m_recorder = std::move(recorder); }
-    // Opens the audio plug-ins in use, then connects. Should capture fail to start, a
-    // diagnostic goes to standard error and finished(2) follows without connecting.
+    // Opens the audio plug-ins in use, then connects. Should a device fail to open, or the talk
+    // server be unusable, a diagnostic goes to standard error and finished(2) follows.
     void start();
+    // Leaves the group, closes the devices and ends the run (finished(0)); once.
+    void quit();
 
     // One JSON object for an event: "event" first, then the fields it carries.
     static QByteArray eventLine(const THREAD_MSG &msg);
@@ -38,31 +42,26 @@ signals:
     void finished(int exitCode);
 
 private:
-    QCoro::Task<bool> openAudio();
-    QCoro::Task<void> closeAudio();
-    void startEngine();
-    void onMicChunk(const QByteArray &chunk);
+    QCoro::Task<void> open();
+    QCoro::Task<void> close();
     void onEvent(const THREAD_MSG &msg);
     void onStdinReadable();
     void handleCommand(const QString &line);
-    void sendSwitch();
-    void scheduleReconnect();
+    bool join();
     void startStreaming();
     void stopStreaming();
     void streamTick();
     QByteArray nextChunk();
     void releaseFloor();
-    void quit();
 
     TalkOptions m_options;
-    PocWorker m_worker;
+    TalkSession m_session;
     QByteArray m_talkPcm;
     std::unique_ptr<WavWriter> m_recorder;
 
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_stdinBuffer;
     bool m_skipToNewline = false; // dropping the rest of an overlong input line
-    QTimer m_reconnectTimer;
     QTimer m_streamTimer;
     QTimer m_exitTimer;
     QElapsedTimer m_streamClock;
@@ -74,8 +73,6 @@ private:
     bool m_autoTalkDone = false; // the --talk file was requested once already
     bool m_streaming = false;
     bool m_quitting = false;
-    bool m_micOpen = false;  // capture started, not yet stopped
-    bool m_playOpen = false; // playback started, not yet stopped
 };
 
 } // namespace vorlink

@@ -10,8 +10,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vorlink;
 
@@ -40,6 +44,35 @@ bool loadPlugin(PluginHost &host, const QString &name, QString *error)
     *error = QStringLiteral("the plug-in %1 is missing: no %1.so beside vorlink-talk or in $VORLINK_PLUGIN_PATH (%2)")
                  .arg(name, dirs.join(QLatin1Char(':')));
     return false;
+}
+
+// SIGINT and SIGTERM end the run as "quit" does: the handler only writes a byte to a pipe that
+// the event loop reads.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool quitOnSignals(TalkClient &client)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &client);
+    QObject::connect(notifier, &QSocketNotifier::activated, &client, [&client, notifier] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        notifier->setEnabled(false);
+        client.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 } // namespace
@@ -94,6 +127,8 @@ int main(int argc, char *argv[])
     TalkClient client(*options, config, talkPcm);
     client.setRecorder(std::move(recorder));
     QObject::connect(&client, &TalkClient::finished, &app, [&app](int code) { app.exit(code); });
+    if (!quitOnSignals(client))
+        std::fprintf(stderr, "vorlink-talk: cannot catch SIGINT and SIGTERM; they end the run at once\n");
     client.start();
     return app.exec();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// WAV files of the talk road: 8000 Hz, mono, signed 16-bit PCM.
+// WAV files of the talk road (8000 Hz, mono, signed 16-bit PCM) in Qt terms, over the product's
+// one WAV module (wav_io.h).
 // Thread: a reader or writer belongs to the thread that uses it.
 
+#include "wav_io.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -19,17 +21,14 @@ std::optional<QByteArray> readTalkWav(const QString &path, QString *error);
 class WavWriter {
 public:
     bool open(const QString &path, QString *error);
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_writer.isOpen(); }
     // Little-endian 16-bit samples.
     bool append(const QByteArray &pcm);
-    qint64 dataBytes() const { return m_dataBytes; }
-    void close();
+    qint64 dataBytes() const { return m_writer.dataBytes(); }
+    void close() { m_writer.close(); }
 
 private:
-    bool writeHeader();
-
-    QFile m_file;
-    qint64 m_dataBytes = 0;
+    audio::WavWriter m_writer;
 };
 
 } // namespace vorlink

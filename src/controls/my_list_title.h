@@ -6,6 +6,7 @@
 // background switches to its pressed colour while the pointer is down; a tap calls its handler.
 // Thread: UI thread.
 
+#include "control_style.h"
 #include "pressable.h"
 
 #include <QColor>
@@ -26,7 +27,7 @@ struct MyListTitleOptions {
     int dividerIndent = 0;
     qreal topLeftRadius = 0, topRightRadius = 0, bottomLeftRadius = 0, bottomRightRadius = 0;
     QColor color = Qt::white;
-    QColor pressedColor = QColor(0xEE, 0xEE, 0xEE);
+    QColor pressedColor = theme::pressed;
     qreal titleSize = 14;
 };
 

@@ -1,5 +1,7 @@
 #include "my_text_field.h"
 
+#include "control_style.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +34,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         p.fillPath(path, m_fill);
-        p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+        p.setPen(QPen(theme::divider, 1));
         p.drawPath(path);
     }
 
@@ -86,6 +88,7 @@ QIcon clearIcon()
 
 MyTextField::MyTextField(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
+    m_rules.isEmailFormat = m_options.isEmailFormat;
     m_rules.isNumbericAlphaFormat = m_options.isNumbericAlphaFormat;
     m_rules.isNumbericFormat = m_options.isNumbericFormat;
     m_rules.limitedChineseWordsLength = m_options.limitedChineseWordsLength;
@@ -136,7 +139,7 @@ MyTextField::MyTextField(Options options, QWidget *parent) : QWidget(parent), m_
     QFont small = m_counter->font();
     small.setPointSizeF(qMax(7.0, small.pointSizeF() - 2));
     m_counter->setFont(small);
-    m_counter->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(theme::grey.name()));
     row->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     m_clear = new QToolButton(m_box);

@@ -27,6 +27,7 @@ struct MyTextFieldOptions {
     std::optional<int> maxLength; // plain character limit, no counter
     int maxLines = 1;             // 1: single line; more: multi-line editor
     QString hint;
+    bool isEmailFormat = false; // every e-mail field: see TextInputRules::isEmailCharacter
     bool isNumbericAlphaFormat = false;
     bool isNumbericFormat = false;
     std::optional<int> limitedChineseWordsLength; // weighted limit = twice this

@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <string_view>
+
 namespace vorlink {
 
 namespace {
@@ -23,6 +25,13 @@ bool admittedNumericAlpha(char32_t c)
     default:
         return false;
     }
+}
+
+bool admittedEmail(char32_t c)
+{
+    if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'))
+        return true;
+    return c < 0x80 && std::u32string_view(U".!#$%&'*+-/=?^_`{|}~@").find(c) != std::u32string_view::npos;
 }
 
 // Keeps the code points for which keep() is true; `cursor` follows the text before it.
@@ -74,6 +83,11 @@ bool TextInputRules::isEmoji(char32_t c)
            || (c >= 0x2600 && c <= 0x26FF) || (c >= 0x2700 && c <= 0x27BF);
 }
 
+bool TextInputRules::isEmailCharacter(char32_t c)
+{
+    return admittedEmail(c);
+}
+
 QString TextInputRules::removeEmoji(const QString &text)
 {
     QString t = text;
@@ -86,7 +100,9 @@ TextInputRules::Result TextInputRules::apply(const QString &proposed, int cursor
 {
     Result r{true, proposed, qBound(0, cursor, int(proposed.size()))};
     filter(r.text, r.cursor, [](char32_t c) { return !isEmoji(c); });
-    if (isNumbericAlphaFormat) {
+    if (isEmailFormat) {
+        filter(r.text, r.cursor, admittedEmail);
+    } else if (isNumbericAlphaFormat) {
         filter(r.text, r.cursor, admittedNumericAlpha);
     } else if (isNumbericFormat) {
         filter(r.text, r.cursor, [](char32_t c) { return c >= U'0' && c <= U'9'; });
@@ -100,7 +116,7 @@ TextInputRules::Result TextInputRules::apply(const QString &proposed, int cursor
         r.text.truncate(qMax(0, *maxLength));
         r.cursor = qMin(r.cursor, int(r.text.size()));
     }
-    if (isNumbericAlphaFormat || isNumbericFormat) {
+    if (isEmailFormat || isNumbericAlphaFormat || isNumbericFormat) {
         // These formats do not refuse edits for the weighted limit; the text is cut instead.
         r.text = cutToLimit(r.text);
         r.cursor = qMin(r.cursor, int(r.text.size()));

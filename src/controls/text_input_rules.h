@@ -3,11 +3,12 @@
 // that the single-line and multi-line editors (and tests) share them. Applied to every edit in
 // this order:
 //   1. characters of the emoji and pictograph ranges are removed;
-//   2. with numericAlpha only [0-9A-z.!@#$%^&*] is kept ("A-z" also admits [ \ ] ^ _ `);
+//   2. with isEmailFormat only the characters of an e-mail address are kept (isEmailCharacter);
+//      otherwise with numericAlpha only [0-9A-z.!@#$%^&*] ("A-z" also admits [ \ ] ^ _ `);
 //      otherwise with numeric only 0-9; otherwise with a weighted limit an edit whose result
 //      weighs more than the limit is refused whole;
 //   3. at most maxLength characters (UTF-16 units) are kept;
-//   4. in the numericAlpha and numeric formats a text over the weighted limit is cut (cutToLimit).
+//   4. in the three formats a text over the weighted limit is cut (cutToLimit).
 // Text set from outside is not filtered, only cut to the weighted limit (cutToLimit).
 // Pure; any thread.
 
@@ -18,6 +19,8 @@
 namespace vorlink {
 
 struct TextInputRules {
+    // The rule of every e-mail field (sign-in, registration, password recovery).
+    bool isEmailFormat = false;
     bool isNumbericAlphaFormat = false;
     bool isNumbericFormat = false;
     std::optional<int> limitedChineseWordsLength; // counted in ideographs
@@ -29,6 +32,9 @@ struct TextInputRules {
     std::optional<int> weightedLimit() const;
 
     static bool isEmoji(char32_t codePoint);
+    // What an e-mail address holds: the ASCII letters and digits, "@" and the other characters
+    // a local part may hold unquoted: . ! # $ % & ' * + - / = ? ^ _ ` { | } ~
+    static bool isEmailCharacter(char32_t codePoint);
     static QString removeEmoji(const QString &text);
 
     struct Result {

@@ -2,9 +2,12 @@
 
 #include "login_token.h"
 
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace vorlink {
+
+Q_LOGGING_CATEGORY(lcWorker, "vorlink.engine.worker")
 
 class PocWorker::Thread : public QThread {
 public:
@@ -49,10 +52,19 @@ PocWorker::PocWorker(PocEngineConfig config, QObject *parent)
 
 PocWorker::~PocWorker()
 {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(kJoinLimitMs)))
+        return;
+    // An engine stuck in a system call must not hold up the screen that leaves: the thread is
+    // left to end by itself and is deleted once it has (its links to this object are gone).
+    qCWarning(lcWorker) << "the engine worker did not end within" << kJoinLimitMs << "ms; leaving it to finish";
+    QThread *thread = m_thread.release();
+    thread->disconnect(this);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
 }
 
 void PocWorker::start()

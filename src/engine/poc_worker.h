@@ -9,7 +9,8 @@
 // order, once it is open.
 //
 // Thread: a PocWorker is created, used and destroyed on the screen's (UI) thread. Destroying it
-// ends the worker (quit and wait), whether or not C_EXIT was sent.
+// ends the worker (quit and wait up to kJoinLimitMs; a thread that takes longer is left to end by
+// itself), whether or not C_EXIT was sent.
 
 #include "poc_engine.h"
 #include "thread_msg.h"
@@ -26,6 +27,8 @@ namespace vorlink {
 class PocWorker : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kJoinLimitMs = 3000;
+
     explicit PocWorker(PocEngineConfig config, QObject *parent = nullptr);
     ~PocWorker() override;
 

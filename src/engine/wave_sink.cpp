@@ -1,5 +1,7 @@
 #include "wave_sink.h"
 
+#include "wave_source.h"
+
 namespace vorlink {
 
 namespace {
@@ -14,6 +16,11 @@ std::unique_ptr<WaveSinkPlatform> &sinkInstance()
 
 WaveSinkPlatform::~WaveSinkPlatform() = default;
 
+QCoro::Task<MethodResult> WaveSinkPlatform::played()
+{
+    co_return MethodResult::notImplemented();
+}
+
 MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
     : m_method(QStringLiteral("wavesink"), messenger)
 {
@@ -23,7 +30,7 @@ MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
 // stay valid if this object is replaced while they are pending.
 QCoro::Task<MethodResult> MethodChannelWaveSink::start()
 {
-    return m_method.invokeMethod(QStringLiteral("start"));
+    return m_method.invokeMethod(QStringLiteral("start"), QVariant(), kDeviceTimeout);
 }
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)
@@ -33,7 +40,12 @@ QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::stop()
 {
-    return m_method.invokeMethod(QStringLiteral("stop"));
+    return m_method.invokeMethod(QStringLiteral("stop"), QVariant(), kDeviceTimeout);
+}
+
+QCoro::Task<MethodResult> MethodChannelWaveSink::played()
+{
+    return m_method.invokeMethod(QStringLiteral("played"));
 }
 
 QCoro::Task<MethodResult> WaveSink::start()
@@ -49,6 +61,11 @@ QCoro::Task<MethodResult> WaveSink::play(const QByteArray &pcm)
 QCoro::Task<MethodResult> WaveSink::stop()
 {
     return instance().stop();
+}
+
+QCoro::Task<MethodResult> WaveSink::played()
+{
+    return instance().played();
 }
 
 WaveSinkPlatform &WaveSink::instance()

@@ -25,7 +25,7 @@ QCoro::Task<MethodResult> MethodChannelWaveSource::startRecord(DataHandler onDat
     // Channel handles are copied: this object may be replaced while the call is pending.
     const MethodChannel method = m_method;
     const MessageChannel data = m_data;
-    MethodResult result = co_await method.invokeMethod(QStringLiteral("startRecord"));
+    MethodResult result = co_await method.invokeMethod(QStringLiteral("startRecord"), QVariant(), kDeviceTimeout);
     if (!result.isSuccess())
         co_return result;
     data.setMessageHandler([onData = std::move(onData)](const QVariant &message) {
@@ -40,7 +40,7 @@ QCoro::Task<MethodResult> MethodChannelWaveSource::stopRecord()
     const MethodChannel method = m_method;
     // No chunk may reach the handler once stopping has begun.
     m_data.removeMessageHandler();
-    co_return co_await method.invokeMethod(QStringLiteral("stopRecord"));
+    co_return co_await method.invokeMethod(QStringLiteral("stopRecord"), QVariant(), kDeviceTimeout);
 }
 
 QCoro::Task<MethodResult> WaveSource::startRecord(WaveSourcePlatform::DataHandler onData)

@@ -6,7 +6,8 @@
 //   (320 bytes: 160 samples of signed 16-bit mono PCM at 8000 Hz, high byte first), in order,
 //   until "stopRecord".
 // Failures are values: a start or stop that the plug-in answers with an error (or that nobody
-// answers) comes back to the caller as that MethodResult.
+// answers) comes back to the caller as that MethodResult; one that is not answered within
+// kDeviceTimeout comes back as the error "timeout".
 //
 // Thread: UI thread only (the channels and their handlers live there).
 
@@ -18,6 +19,9 @@
 #include <memory>
 
 namespace vorlink {
+
+// The longest a device start or stop may take before the caller gives up on it.
+inline constexpr std::chrono::milliseconds kDeviceTimeout{5000};
 
 class WaveSourcePlatform {
 public:

@@ -1,11 +1,28 @@
 // The screens of src/pages in the route table and the talk tab.
+#include "add_device_page.h"
+#include "add_group_page.h"
 #include "cell_location_page.h"
+#include "data_card_renew_page.h"
+#include "device_detail_page.h"
+#include "device_list_page.h"
+#include "forget_pwd_page.h"
 #include "gps_location_page.h"
 #include "gps_track_page.h"
+#include "group_list_page.h"
+#include "group_member_page.h"
+#include "member_list_with_share_page.h"
+#include "msg_history_detail_page.h"
+#include "msg_history_page.h"
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
+#include "record_list_page.h"
+#include "record_play_page.h"
+#include "reg_account_page.h"
+#include "reset_pwd_page.h"
 #include "routers.h"
+#include "send_msg_page.h"
+#include "set_device_group_page.h"
 
 namespace vorlink {
 
@@ -13,9 +30,39 @@ void registerPageRoutes(Routers &routers)
 {
     routers.setBuilder(QStringLiteral("/poc"),
                        [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
+    routers.setBuilder(QStringLiteral("/recordlist"),
+                       [](const RouteSettings &route) -> QWidget * { return new RecordListPage(route); });
+    routers.setBuilder(QStringLiteral("/playback"),
+                       [](const RouteSettings &route) -> QWidget * { return new RecordPlayPage(route); });
+    routers.setBuilder(QStringLiteral("/devicelist"),
+                       [](const RouteSettings &route) -> QWidget * { return new DeviceListPage(route); });
+    routers.setBuilder(QStringLiteral("/devdetail"),
+                       [](const RouteSettings &route) -> QWidget * { return new DeviceDetailPage(route); });
+    routers.setBuilder(QStringLiteral("/adddevice"),
+                       [](const RouteSettings &route) -> QWidget * { return new AddDevicePage(route); });
+    routers.setBuilder(QStringLiteral("/updateDevGroup"),
+                       [](const RouteSettings &route) -> QWidget * { return new SetDeviceGroupPage(route); });
+    routers.setBuilder(QStringLiteral("/datacardrenew"),
+                       [](const RouteSettings &route) -> QWidget * { return new DataCardRenewPage(route); });
+    routers.setBuilder(QStringLiteral("/grouplist"),
+                       [](const RouteSettings &route) -> QWidget * { return new GroupListPage(route); });
+    routers.setBuilder(QStringLiteral("/addgroup"), [](const RouteSettings &) -> QWidget * { return new AddGroupPage; });
+    routers.setBuilder(QStringLiteral("/member"),
+                       [](const RouteSettings &route) -> QWidget * { return new GroupMemberPage(route); });
+    routers.setBuilder(QStringLiteral("/membershare"),
+                       [](const RouteSettings &route) -> QWidget * { return new MemberListWithSharePage(route); });
     routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
     routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
     routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
+    routers.setBuilder(QStringLiteral("/sendmsg"),
+                       [](const RouteSettings &route) -> QWidget * { return new SendMsgPage(route); });
+    routers.setBuilder(QStringLiteral("/msghistory"),
+                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryPage(route); });
+    routers.setBuilder(QStringLiteral("/msghistorydetail"),
+                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryDetailPage(route); });
+    routers.setBuilder(QStringLiteral("/reg"), [](const RouteSettings &) -> QWidget * { return new RegAccountPage; });
+    routers.setBuilder(QStringLiteral("/forgetpwd"), [](const RouteSettings &) -> QWidget * { return new ForgetPwdPage; });
+    routers.setBuilder(QStringLiteral("/resetpwd"), [](const RouteSettings &) -> QWidget * { return new ResetPwdPage; });
     MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
 }
 

@@ -2,7 +2,10 @@
 // Named channels of opaque byte messages between the host, its plug-ins and the application.
 // Thread: lives on the UI thread. Handlers run there and every reply is delivered there,
 // always asynchronously (never from inside send). send() may be called from any thread; a call
-// from another thread is queued to the UI thread in call order. Everything else: UI thread only.
+// from another thread is queued to the UI thread in call order. A handler may answer from any
+// thread, later; the first answer counts, and a handler that drops its Reply without answering
+// answers empty ("not implemented"), so a sender never waits forever. Everything else: UI
+// thread only.
 
 #include <QByteArray>
 #include <QHash>

@@ -6,7 +6,35 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
 namespace vorlink {
+
+std::optional<QString> DeploymentSettings::talkKeyProblem(const QByteArray &pem)
+{
+    if (pem.isEmpty())
+        return QStringLiteral("no key");
+    if (!pem.contains("-----BEGIN PUBLIC KEY-----") || !pem.contains("-----END PUBLIC KEY-----"))
+        return QStringLiteral("not a PEM public key");
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), &BIO_free);
+    if (!bio)
+        return QStringLiteral("cannot be read");
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                                  &EVP_PKEY_free);
+    if (!key)
+        return QStringLiteral("unreadable public key");
+    // The sign-in token is one RSA block of 128 bytes: nothing but a 1024-bit RSA key makes it.
+    if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        return QStringLiteral("not an RSA key; the talk server's key must be a 1024-bit RSA public key");
+    const int bits = EVP_PKEY_get_bits(key.get());
+    if (bits != kTalkKeyBits)
+        return QStringLiteral("a %1-bit RSA key; the talk server's key must be a 1024-bit RSA public key").arg(bits);
+    return std::nullopt;
+}
 
 namespace {
 
@@ -22,6 +50,24 @@ QString trimmedRoot(const QUrl &origin)
     while (s.endsWith(QLatin1Char('/')))
         s.chop(1);
     return s;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    // "localhost", 127.0.0.0/8 written as four decimal numbers, and ::1 (QUrl normalises the
+    // ways of writing it).
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 || host == QStringLiteral("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || part.isEmpty() || part.size() > 3 || n < 0 || n > 255 || !part.at(0).isDigit())
+            return false;
+    }
+    return parts.constFirst().toInt() == 127;
 }
 
 } // namespace
@@ -81,6 +127,12 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
             why = QStringLiteral("not an http(s) address: %1").arg(value);
             return false;
         }
+        // The service's origins carry the session and the password digest: plain http only
+        // on this computer (the simulated service), never across a network.
+        if (originOnly && scheme == QStringLiteral("http") && !isLoopbackHost(url.host())) {
+            why = QStringLiteral("plain http is accepted only for a loopback address (use https): %1").arg(value);
+            return false;
+        }
         if (originOnly && ((!url.path().isEmpty() && url.path() != QStringLiteral("/")) || url.hasQuery() || url.hasFragment())) {
             why = QStringLiteral("must be an origin (scheme, host and port only): %1").arg(value);
             return false;
@@ -115,8 +167,8 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
     if (!pem.open(QIODevice::ReadOnly))
         return fail(where(pemKey), QStringLiteral("cannot read %1").arg(s.talkPublicKeyFile));
     s.talkPublicKeyPem = pem.read(64 * 1024);
-    if (!s.talkPublicKeyPem.contains("-----BEGIN PUBLIC KEY-----") || !s.talkPublicKeyPem.contains("-----END PUBLIC KEY-----"))
-        return fail(where(pemKey), QStringLiteral("%1 is not a PEM public key").arg(s.talkPublicKeyFile));
+    if (const std::optional<QString> problem = talkKeyProblem(s.talkPublicKeyPem))
+        return fail(where(pemKey), s.talkPublicKeyFile + QStringLiteral(": ") + *problem);
 
     const QString setupKey = QStringLiteral("download/webView2Setup");
     if (!readUrl(setupKey, false, false, s.webView2Setup, why))

@@ -47,6 +47,11 @@ struct DeploymentSettings {
     // that the error names it), else the first default location that exists; empty when none.
     static QString locate(const QString &explicitPath);
 
+    // The talk server's key must be a 1024-bit RSA public key in PEM (SubjectPublicKeyInfo):
+    // what is wrong with `pem`, or nullopt when it is such a key.
+    static constexpr int kTalkKeyBits = 1024;
+    static std::optional<QString> talkKeyProblem(const QByteArray &pem);
+
     static const DeploymentSettings &current();
     static void setCurrent(const DeploymentSettings &settings);
 };

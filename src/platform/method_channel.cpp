@@ -3,6 +3,8 @@
 #include "qt_std_value.h"
 #include "standard_codec.h"
 
+#include <atomic>
+
 namespace vorlink {
 
 namespace {
@@ -56,6 +58,19 @@ QCoro::Task<MethodResult> MethodChannel::invokeMethod(const QString &method, con
     co_return decodeMethodResult(reply);
 }
 
+QCoro::Task<MethodResult> MethodChannel::invokeMethod(const QString &method, const QVariant &arguments,
+                                                      std::chrono::milliseconds timeout) const
+{
+    MessengerReplyAwaiter awaiter(m_messenger.data(), m_name, encodeMethodCall(method, arguments), timeout);
+    const QByteArray reply = co_await awaiter;
+    if (awaiter.timedOut())
+        co_return MethodResult::error(QStringLiteral("timeout"),
+                                      QStringLiteral("no answer to \"%1\" on \"%2\" within %3 ms")
+                                          .arg(method, m_name)
+                                          .arg(timeout.count()));
+    co_return decodeMethodResult(reply);
+}
+
 void MethodChannel::invokeMethod(const QString &method, const QVariant &arguments, ResultCallback onResult) const
 {
     if (!m_messenger)
@@ -82,8 +97,25 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const
                 reply(encodeMethodResult(MethodResult::error(QStringLiteral("bad-call"), QString::fromStdString(error))));
                 return;
             }
+            // Answers once; a handler that lets go of every copy without answering still answers.
+            struct Once {
+                BinaryMessenger::Reply reply;
+                std::atomic<bool> answered{false};
+                void answer(const MethodResult &result)
+                {
+                    if (!answered.exchange(true))
+                        reply(encodeMethodResult(result));
+                }
+                ~Once()
+                {
+                    answer(MethodResult::error(QStringLiteral("no-reply"),
+                                               QStringLiteral("the method handler dropped the call unanswered")));
+                }
+            };
+            auto once = std::make_shared<Once>();
+            once->reply = reply;
             handler(QString::fromStdString(call->method), toQVariant(call->arguments),
-                    [reply](const MethodResult &result) { reply(encodeMethodResult(result)); });
+                    [once](const MethodResult &result) { once->answer(result); });
         });
 }
 

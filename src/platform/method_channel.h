@@ -7,10 +7,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -43,10 +45,13 @@ QByteArray encodeMethodResult(const MethodResult &result);
 MethodResult decodeMethodResult(const QByteArray &reply);
 
 // Awaits the reply to one message. The reply always arrives on a later turn of the event loop.
+// With a time limit, the wait ends at the limit at the latest (timedOut() is then true and a late
+// reply is dropped).
 class MessengerReplyAwaiter {
 public:
-    MessengerReplyAwaiter(BinaryMessenger *messenger, QString channel, QByteArray message)
-        : m_messenger(messenger), m_channel(std::move(channel)), m_message(std::move(message))
+    MessengerReplyAwaiter(BinaryMessenger *messenger, QString channel, QByteArray message,
+                          std::chrono::milliseconds timeout = std::chrono::milliseconds::zero())
+        : m_messenger(messenger), m_channel(std::move(channel)), m_message(std::move(message)), m_timeout(timeout)
     {
     }
     bool await_ready() const noexcept { return !m_messenger; }
@@ -54,19 +59,35 @@ public:
     {
         auto state = m_state;
         m_messenger->send(m_channel, m_message, [state, handle](const QByteArray &reply) {
+            if (state->done)
+                return;
+            state->done = true;
             state->reply = reply;
             handle.resume();
         });
+        if (m_timeout > std::chrono::milliseconds::zero()) {
+            QTimer::singleShot(m_timeout, m_messenger.data(), [state, handle] {
+                if (state->done)
+                    return;
+                state->done = true;
+                state->timedOut = true;
+                handle.resume();
+            });
+        }
     }
     QByteArray await_resume() const { return m_state->reply; }
+    bool timedOut() const { return m_state->timedOut; }
 
 private:
     struct State {
         QByteArray reply;
+        bool done = false;
+        bool timedOut = false;
     };
     QPointer<BinaryMessenger> m_messenger;
     QString m_channel;
     QByteArray m_message;
+    std::chrono::milliseconds m_timeout;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
@@ -83,11 +104,17 @@ public:
     // Invokes `method`; the task completes with the peer's answer (not implemented when nobody
     // handles the channel). Safe to await after the channel object itself is gone.
     QCoro::Task<MethodResult> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
+    // The same with a time limit: without an answer by then, the result is the error "timeout"
+    // (and the late answer is dropped).
+    QCoro::Task<MethodResult> invokeMethod(const QString &method, const QVariant &arguments,
+                                           std::chrono::milliseconds timeout) const;
     // The same with a callback, for callers that do not wait.
     void invokeMethod(const QString &method, const QVariant &arguments, ResultCallback onResult) const;
 
     // Handles calls made to this channel from the other side; nullptr removes the handler.
-    // A call whose bytes are malformed is answered with the error code "bad-call".
+    // A call whose bytes are malformed is answered with the error code "bad-call"; a call whose
+    // handler drops its reply callback without answering is answered with the error "no-reply".
+    // The reply callback may be called later and from any thread; the first answer counts.
     void setMethodCallHandler(CallHandler handler) const;
 
 private:

@@ -19,8 +19,11 @@
  * the receiver copies what it keeps. Channel names are NUL-terminated UTF-8 and also borrowed.
  *
  * Threads: handlers and reply callbacks are always called on the host's UI thread. A plug-in may
- * call `send` from any thread (the message is queued to the UI thread, in call order). Every other
- * function must be called on the UI thread.
+ * call `send` from any thread (the message is queued to the UI thread, in call order), and it may
+ * answer an incoming message with `sendReply` from any thread and at any later time (the reply is
+ * queued to the UI thread), so that slow work such as opening an audio device runs on a thread of
+ * the plug-in and never on the host's UI thread. Every other function must be called on the UI
+ * thread.
  */
 #ifndef VORLINK_PLUGIN_API_H
 #define VORLINK_PLUGIN_API_H
@@ -60,7 +63,7 @@ typedef struct VorlinkHostApi {
     /* Sends a message to the host side of a channel. onReply may be NULL. Any thread. */
     void (*send)(VorlinkMessengerRef messenger, const char *channel, const uint8_t *message, size_t size,
                  VorlinkReplyCallback onReply, void *userData);
-    /* Answers an incoming message; size 0 is the empty reply. Releases the handle. */
+    /* Answers an incoming message; size 0 is the empty reply. Releases the handle. Any thread. */
     void (*sendReply)(VorlinkReplyHandleRef reply, const uint8_t *data, size_t size);
     /* Hands an object to the registrar, which calls destroy(object) when it goes away (in the
      * reverse order of hand-over, after the plug-in's channel handlers have been removed). */

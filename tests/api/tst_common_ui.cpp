@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -57,6 +59,15 @@ int toastCount(QWidget *window)
 
 } // namespace
 
+// Stands in for the system's web browser: records what it is handed.
+class LinkRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
 class TestCommonUi : public QObject {
     Q_OBJECT
 private slots:
@@ -68,6 +79,8 @@ private slots:
     void twoToastsLeaveOnlyTheSecond();
     void toastHide();
     void clipboard();
+    void linksOpenOnlyWebAddresses_data();
+    void linksOpenOnlyWebAddresses();
 
     void confirmIcons_data();
     void confirmIcons();
@@ -146,15 +159,21 @@ void TestCommonUi::twoToastsLeaveOnlyTheSecond()
 {
     NavigationHost::setCurrent(m_navigation.get());
     Toast::show(QStringLiteral("first"), 0.3);
-    QTest::qWait(100);
     Toast::show(QStringLiteral("second"), 1.5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(toastCount(m_window), 1);
     QCOMPARE(Toast::currentMessage(), QStringLiteral("second"));
-    // Past the end of the first one's time: the second is still there, for its own duration.
-    QTest::qWait(400);
-    QCOMPARE(toastCount(m_window), 1);
-    QCOMPARE(Toast::currentMessage(), QStringLiteral("second"));
+    // A marker timer that ends after the first toast's time and before the second's: timers end
+    // in the order of their times, so at the marker the second is still there.
+    int countAtMarker = -1;
+    QString messageAtMarker;
+    QTimer::singleShot(800, Qt::PreciseTimer, m_window, [&] {
+        countAtMarker = toastCount(m_window);
+        messageAtMarker = Toast::currentMessage();
+    });
+    QTRY_VERIFY(countAtMarker >= 0);
+    QCOMPARE(countAtMarker, 1);
+    QCOMPARE(messageAtMarker, QStringLiteral("second"));
     QTRY_VERIFY_WITH_TIMEOUT(!Toast::current(), 5000);
     QTRY_COMPARE(toastCount(m_window), 0);
 }
@@ -176,6 +195,36 @@ void TestCommonUi::clipboard()
     Common::setClipboardData(QStringLiteral("866123456789012"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("866123456789012"));
     QCOMPARE(Toast::currentMessage(), qtTrId("clip_copy"));
+}
+
+void TestCommonUi::linksOpenOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://www.example.net/pp_vorlink.html" << true;
+    QTest::newRow("http") << "http://127.0.0.1:8081/pp_vorlink.html" << true;
+    QTest::newRow("scheme in capitals") << "HTTPS://www.example.net/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("another program") << "mailto:someone@example.net" << false;
+    QTest::newRow("no host") << "https:///path" << false;
+    QTest::newRow("relative") << "/pp_vorlink.html" << false;
+}
+
+void TestCommonUi::linksOpenOnlyWebAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    LinkRecorder browser;
+    const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                              QStringLiteral("javascript"), QStringLiteral("mailto")};
+    for (const QString &scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &browser, "open");
+    const bool handed = Common::openLink(QUrl(address));
+    for (const QString &scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(handed, opened);
+    QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
 }
 
 void TestCommonUi::confirmIcons_data()
@@ -453,7 +502,6 @@ void TestCommonUi::helpers()
     QVERIFY(rich->sizeHint().width() > 0);
     std::unique_ptr<QWidget> arrow(Common::_rightArrow());
     QCOMPARE(static_cast<QLabel *>(arrow.get())->pixmap().height(), 24);
-    QCOMPARE(Common::BACKGROUD_COLOR.rgba(), 0xFFEEEEEEu);
 }
 
 QTEST_MAIN(TestCommonUi)

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +22,8 @@
 #include <QCoro/QCoroTask>
 
 using namespace vorlink;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -61,6 +66,8 @@ private slots:
     void failures_data();
     void failures();
     void unreachableServer();
+    void sessionEndReportedOncePerSession();
+    void signOutEndsTheSession();
 
     void redirects_data();
     void redirects();
@@ -79,7 +86,9 @@ private slots:
     void groupList();
     void countries();
     void eventBusIsAsynchronous();
+    void chineseAccount_data();
     void chineseAccount();
+    void initSetsTheColours();
 
     void delayRunAndGotoHome();
     void micPermission_data();
@@ -108,6 +117,7 @@ void TestManager::init()
     m->jwt.reset();
     m->lang.reset();
     m->groupList.clear();
+    m->beginSession();
     UiLanguage::setCode(QStringLiteral("en"));
 }
 
@@ -253,6 +263,7 @@ void TestManager::failures()
     m->userId = 42;
     m->jwt = QStringLiteral("tok");
     m_server.handler = [&](const TestRequest &) { return TestResponse::json(body, status); };
+    QSignalSpy ended(m, &Manager::sessionEnded);
     const QString url = m->GET_API_URL(QStringLiteral("getDevice"));
     const QJsonObject answer = post ? QCoro::waitFor(m->postURL(url, QJsonObject{})) : QCoro::waitFor(m->getURL(url));
     QCOMPARE(answer.value(QStringLiteral("ret")).toInt(-100), ret);
@@ -261,7 +272,9 @@ void TestManager::failures()
         QCOMPARE(answer.keys().size(), 2);
     else
         QCOMPARE(answer.value(QStringLiteral("result")).toArray().size(), 1);
-    QCOMPARE(m_navigation.routes, relogin ? QStringList{QStringLiteral("/login")} : QStringList{});
+    QCOMPARE(ended.size(), relogin ? 1 : 0);
+    // The web API layer never navigates: the shell does, on sessionEnded.
+    QCOMPARE(m_navigation.routes, QStringList{});
     // A session end changes only the screens, not the account.
     QCOMPARE(m->userId, 42);
     QCOMPARE(m->jwt, std::optional<QString>(QStringLiteral("tok")));
@@ -278,6 +291,73 @@ void TestManager::unreachableServer()
     const QJsonObject post = QCoro::waitFor(m->postURL(m->GET_API_URL(QStringLiteral("x")), QStringLiteral("{}")));
     QCOMPARE(post.value(QStringLiteral("ret")).toInt(), -1);
     QCOMPARE(QCoro::waitFor(m->getContentFromURL(origin + QStringLiteral("/nothing"))), QString());
+}
+
+void TestManager::sessionEndReportedOncePerSession()
+{
+    QSignalSpy ended(m, &Manager::sessionEnded);
+    // A request of the session that its server answers only after the session has ended.
+    QTcpServer slow;
+    QVERIFY(slow.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> held;
+    connect(&slow, &QTcpServer::newConnection, &slow, [&] { held = slow.nextPendingConnection(); });
+    std::optional<QJsonObject> late;
+    auto lateCall = [&]() -> QCoro::Task<void> {
+        late = co_await m->getURL(QStringLiteral("http://127.0.0.1:%1/api/mini/api.php?method=getDevice").arg(slow.serverPort()));
+    };
+    lateCall();
+    QTRY_VERIFY(held && held->bytesAvailable() > 0);
+
+    // Two overlapping requests that both say the session is over: one report.
+    m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":-4,"msg":"expired"})"); };
+    QList<QJsonObject> answers;
+    auto call = [&]() -> QCoro::Task<void> { answers.append(co_await m->getURL(m->GET_API_URL(QStringLiteral("getDevice")))); };
+    call();
+    call();
+    QTRY_COMPARE(answers.size(), 2);
+    const QJsonObject relogin = Manager::envelope(-1, qtTrId("need_relogin"));
+    QCOMPARE(answers.at(0), relogin);
+    QCOMPARE(answers.at(1), relogin);
+    QCOMPARE(ended.size(), 1);
+
+    // The success that arrives afterwards is no longer acted on.
+    held->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 21\r\nConnection: close\r\n\r\n"
+                R"({"ret":0,"name":"x"})" "\n");
+    held->flush();
+    QTRY_VERIFY(late.has_value());
+    QCOMPARE(*late, relogin);
+
+    // Until a sign-in begins a new session, a session end is not reported again.
+    QCOMPARE(QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getDevice")))), relogin);
+    QCOMPARE(ended.size(), 1);
+    m->beginSession();
+    QCOMPARE(QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getDevice")))), relogin);
+    QCOMPARE(ended.size(), 2);
+    // Other answers of the new session are what the server said.
+    m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0,"msg":"ok"})"); };
+    QCOMPARE(QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getDevice")))).value(QStringLiteral("msg")).toString(),
+             QStringLiteral("ok"));
+}
+
+void TestManager::signOutEndsTheSession()
+{
+    QSignalSpy ended(m, &Manager::sessionEnded);
+    m->userId = 7;
+    m->username = QStringLiteral("a@b.c");
+    m->name = QStringLiteral("A");
+    m->jwt = QStringLiteral("tok");
+    m->lang = QStringLiteral("zh");
+    m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0,"msg":"renamed"})"); };
+    std::optional<QJsonObject> answer;
+    auto call = [&]() -> QCoro::Task<void> { answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("modifyAccountName"))); };
+    call(); // in flight while the user signs out
+    m->endSession();
+    QCOMPARE(m->userId, 0);
+    QVERIFY(!m->username && !m->name && !m->jwt);
+    QCOMPARE(m->lang, std::optional<QString>(QStringLiteral("zh"))); // kept until the next sign-in
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, Manager::envelope(-1, qtTrId("need_relogin")));
+    QCOMPARE(ended.size(), 0); // the user ended it: nothing to report
 }
 
 void TestManager::redirects_data()
@@ -507,10 +587,14 @@ void TestManager::groupList()
         QCOMPARE(m->groupList.at(0).userId, 9);
         QCOMPARE(m->groupList.at(1).gid, 6);
     }
-    QTest::qWait(20);
-    QCOMPARE(events.size(), refreshed ? 1 : 0);
-    if (refreshed)
-        QCOMPARE(events.first().first().value<CustomerEvent>().type, CustomerEvent::EVT_REFRESH_PAGE);
+    // A marker fired now arrives after anything getGroupList fired.
+    constexpr int kMarker = 99;
+    m->eventBus->fire(CustomerEvent{kMarker, 0, QString()});
+    QTRY_VERIFY(!events.isEmpty() && events.last().first().value<CustomerEvent>().type == kMarker);
+    QList<int> kinds;
+    for (const QList<QVariant> &e : std::as_const(events))
+        kinds.append(e.first().value<CustomerEvent>().type);
+    QCOMPARE(kinds, refreshed ? (QList<int>{CustomerEvent::EVT_REFRESH_PAGE, kMarker}) : QList<int>{kMarker});
 }
 
 void TestManager::countries()
@@ -555,16 +639,30 @@ void TestManager::eventBusIsAsynchronous()
     QCOMPARE(seen.at(1).type, CustomerEvent::EVT_REFRESH_PAGE);
 }
 
+void TestManager::chineseAccount_data()
+{
+    QTest::addColumn<std::optional<QString>>("lang");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("none") << std::optional<QString>() << false;
+    QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+    QTest::newRow("en") << std::optional<QString>(QStringLiteral("en")) << false;
+    QTest::newRow("zh") << std::optional<QString>(QStringLiteral("zh")) << true;
+    QTest::newRow("capitals") << std::optional<QString>(QStringLiteral("ZH")) << false;
+    QTest::newRow("with a region") << std::optional<QString>(QStringLiteral("zh_CN")) << false;
+}
+
 void TestManager::chineseAccount()
 {
-    QVERIFY(!m->isChineseAccount());
-    m->lang = QStringLiteral("en");
-    QVERIFY(!m->isChineseAccount());
-    m->lang = QStringLiteral("zh");
-    QVERIFY(m->isChineseAccount());
-    QCOMPARE(m->mainChannel.name(), QStringLiteral("vorlink/main.channel"));
-    QCOMPARE(m->eventChannel.name(), QStringLiteral("vorlink/main.event"));
-    QCOMPARE(m->pageTopOffset, 24.0);
+    QFETCH(std::optional<QString>, lang);
+    QFETCH(bool, chinese);
+    m->lang = lang;
+    QCOMPARE(m->isChineseAccount(), chinese);
+}
+
+void TestManager::initSetsTheColours()
+{
+    Manager::clrTitle = 0;
+    Manager::clrSubTitle = 0;
     Manager::init();
     QCOMPARE(Manager::clrTitle, 0xCC000000u);
     QCOMPARE(Manager::clrSubTitle, 0x80000000u);
@@ -574,20 +672,27 @@ void TestManager::delayRunAndGotoHome()
 {
     int runs = 0;
     QObject context;
+    // A timer that ends well before 300 ms sees nothing run yet.
+    int runsSeenEarly = -1;
+    QTimer::singleShot(200, Qt::PreciseTimer, &context, [&] { runsSeenEarly = runs; });
     CommonCore::delayRun(&context, [&] { ++runs; });
     QCOMPARE(runs, 0); // returns at once
-    QElapsedTimer clock;
-    clock.start();
     QTRY_COMPARE(runs, 1);
-    QVERIFY(clock.elapsed() >= 250); // not before its 300 ms (timers may fire a little early)
-    QTest::qWait(400);
-    QCOMPARE(runs, 1); // once
+    QCOMPARE(runsSeenEarly, 0);
+    // Once: a second delayed action, started afterwards, ends after any repeat of the first.
+    bool marker = false;
+    CommonCore::delayRun(&context, [&] { marker = true; });
+    QTRY_VERIFY(marker);
+    QCOMPARE(runs, 1);
 
+    // An action whose context is gone does not run; the marker started after it ends after it.
     int orphaned = 0;
     auto *gone = new QObject;
     CommonCore::delayRun(gone, [&] { ++orphaned; });
     delete gone;
-    QTest::qWait(400);
+    marker = false;
+    CommonCore::delayRun(&context, [&] { marker = true; });
+    QTRY_VERIFY(marker);
     QCOMPARE(orphaned, 0);
 
     CommonCore::gotoHome();

@@ -2,38 +2,15 @@
 #include "common_core.h"
 #include "conv.h"
 #include "records.h"
+#include "zone_scope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
-#include <ctime>
-
 using namespace vorlink;
 
 namespace {
-
-// Sets the time zone of this process; Qt reads it through the C library.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray &tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 QJsonObject obj(const char *json)
 {
@@ -293,7 +270,9 @@ void TestRecords::md5_data()
     QTest::addColumn<QString>("digest");
     QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
     QTest::newRow("ascii") << "password" << "5f4dcc3b5aa765d61d8327deb882cf99";
-    QTest::newRow("utf-8") << QStringLiteral("密码") << QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("密码").toUtf8(), QCryptographicHash::Md5).toHex());
+    QTest::newRow("utf-8 ideographs") << QStringLiteral("密码") << "a8105204604a0b11e916f3879aae3b0b";
+    // The UTF-8 bytes C3 A9, not the Latin-1 byte E9.
+    QTest::newRow("utf-8 accent") << QStringLiteral("\u00E9") << "66ddcd97cfdeabb2f6fb8a999b4bc76f";
 }
 
 void TestRecords::md5()

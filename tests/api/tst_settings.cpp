@@ -108,12 +108,22 @@ void TestSettings::absentKey()
 
 void TestSettings::lastWriteWins()
 {
-    // Not awaited, as many callers do: the last write of a key wins.
+    // Not awaited, as many callers do: the last write of a key wins, on disk too.
     CommonCore::setConfig(QStringLiteral("lang"), QStringLiteral("en"));
     CommonCore::setConfig(QStringLiteral("last_poc_gid"), QStringLiteral("3"));
     CommonCore::setConfig(QStringLiteral("lang"), QStringLiteral("zh"));
     QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang"))), std::optional<QString>(QStringLiteral("zh")));
     QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("last_poc_gid"))), std::optional<QString>(QStringLiteral("3")));
+    const QByteArray file = fileBytes(m_file);
+    QVERIFY2(file.contains("lang=zh") && !file.contains("lang=en"), file.constData());
+
+    // The keychain's writes take time and overlap: the one started last still wins.
+    REQUIRE_KEYCHAIN();
+    const QString first = QStringLiteral("0123456789abcdef0123456789abcdef");
+    CommonCore::setConfig(QStringLiteral("1_password"), first);
+    CommonCore::setConfig(QStringLiteral("1_password"), kDigest);
+    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("1_password"))), std::optional<QString>(kDigest));
+    QCoro::waitFor(CommonCore::removeConfig(QStringLiteral("1_password")));
 }
 
 void TestSettings::accountListKeptWithoutDigests()

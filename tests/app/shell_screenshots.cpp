@@ -12,7 +12,7 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "shell_test_support.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -28,7 +28,12 @@ namespace {
 
 bool save(MyApp &app, const QString &folder, const QString &name)
 {
-    QTest::qWait(500); // the fade-in and any toast are over
+    // The fade-in is over (the navigator drops the page's effect then), and any toast.
+    const bool faded = QTest::qWaitFor(
+        [&app] { return app.navigator()->currentPage() && !app.navigator()->currentPage()->graphicsEffect(); }, 10000);
+    QTest::qWait(500);
+    if (!faded)
+        std::fprintf(stderr, "shell_screenshots: %s is still fading in\n", qPrintable(name));
     const QString path = QDir(folder).filePath(name);
     if (!app.window()->grab().save(path)) {
         std::fprintf(stderr, "shell_screenshots: cannot write %s\n", qPrintable(path));
@@ -77,26 +82,14 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     QTemporaryDir dir;
-    sim::SimConfig c;
-    c.httpPort = 0;
-    c.webPort = 0;
-    c.talkTcpPort = 0;
-    c.talkUdpPort = 0;
-    c.dbPath = QStringLiteral(":memory:");
-    c.chatter = false;
-    sim::SimService service(c);
     QString error;
-    const QString ini = dir.filePath(QStringLiteral("deployment.ini"));
-    if (!service.start(&error) || !service.writeDeployment(ini, &error)) {
+    DeploymentSettings deployment;
+    const std::unique_ptr<sim::SimService> service = shelltest::startSim(dir.path(), &deployment, &error);
+    if (!service) {
         std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
         return 1;
     }
-    const auto deployment = DeploymentSettings::load(ini, &error);
-    if (!deployment) {
-        std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
-        return 1;
-    }
-    DeploymentSettings::setCurrent(*deployment);
+    DeploymentSettings::setCurrent(deployment);
     SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
     Manager::_getInstance()->appVersion = QCoreApplication::applicationVersion();

@@ -1,4 +1,7 @@
 #include "app_host.h"
+#include "common_core.h"
+#include "console.h"
+#include "settings_store.h"
 #include "main_window.h"
 #include "title_bar.h"
 #include "window_buttons.h"
@@ -6,7 +9,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 using namespace vorlink;
 
@@ -18,6 +24,7 @@ private slots:
     void manualDragMovesWindow();
     void commandLine_data();
     void commandLine();
+    void audioChoiceFromTheSettingsFile();
 };
 
 void TestMainWindow::preparedWindow()
@@ -121,6 +128,24 @@ void TestMainWindow::commandLine()
         QCOMPARE(options.deploymentFile, expected);
     else
         QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TestMainWindow::audioChoiceFromTheSettingsFile()
+{
+    // What the settings store holds is what start-up hands to the plug-ins: one settings file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+    const QString out = QStringLiteral("file:") + dir.filePath(QStringLiteral("out.wav"));
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("audio/output"), out));
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("audio/input"), QStringLiteral("silence")));
+    qunsetenv("VORLINK_AUDIO_OUT");
+    qunsetenv("VORLINK_AUDIO_IN");
+    applySavedAudioChoices();
+    QCOMPARE(qEnvironmentVariable("VORLINK_AUDIO_OUT"), out);
+    QCOMPARE(qEnvironmentVariable("VORLINK_AUDIO_IN"), QStringLiteral("silence"));
+    qunsetenv("VORLINK_AUDIO_OUT");
+    qunsetenv("VORLINK_AUDIO_IN");
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -22,7 +22,7 @@
 #include "records.h"
 #include "setting_page.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "shell_test_support.h"
 #include "test_http_server.h"
 #include "title_bar.h"
 #include "toast.h"
@@ -34,6 +34,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +99,7 @@ private slots:
     void placeholderSendsStoredDigest_data();
     void placeholderSendsStoredDigest();
     void sessionEndReturnsToSignIn();
+    void sessionEndClosesAwaitingScreens();
     void menuPerAccountKind_data();
     void menuPerAccountKind();
     void homeCountsAndChart_data();
@@ -131,21 +134,9 @@ private:
 void TestShell::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    sim::SimConfig c;
-    c.httpPort = 0;
-    c.webPort = 0;
-    c.talkTcpPort = 0;
-    c.talkUdpPort = 0;
-    c.dbPath = QStringLiteral(":memory:");
-    c.chatter = false;
-    m_sim = std::make_unique<sim::SimService>(c);
     QString error;
-    QVERIFY2(m_sim->start(&error), qPrintable(error));
-    const QString ini = m_dir.filePath(QStringLiteral("deployment.ini"));
-    QVERIFY2(m_sim->writeDeployment(ini, &error), qPrintable(error));
-    const auto loaded = DeploymentSettings::load(ini, &error);
-    QVERIFY2(loaded, qPrintable(error));
-    m_simDeployment = *loaded;
+    m_sim = shelltest::startSim(m_dir.path(), &m_simDeployment, &error);
+    QVERIFY2(m_sim, qPrintable(error));
     QVERIFY(m_staged.listen());
     CredentialStore::setService(QStringLiteral("vorlink-shell-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
@@ -170,13 +161,14 @@ void TestShell::init()
     m->lang.reset();
     m->jwt.reset();
     m->isToC = false;
+    m->beginSession();
 }
 
 void TestShell::cleanup()
 {
     Toast::hide();
     m_app.reset();
-    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestShell::useSim()
@@ -206,7 +198,8 @@ MyApp *TestShell::startApp(const QString &lang)
 LoginPage *TestShell::loginPage()
 {
     auto *page = qobject_cast<LoginPage *>(m_app->navigator()->currentPage());
-    if (page && !QTest::qWaitFor([page] { return page->isLoaded(); }, 10000))
+    // The e-mail is there at once; the placeholder when the keychain has answered.
+    if (page && !QTest::qWaitFor([page] { return page->isLoaded() && page->isKeychainAnswered(); }, 10000))
         return nullptr;
     return page;
 }
@@ -235,6 +228,13 @@ void TestShell::openingFocusesEmail()
     QTest::keyClicks(page->emailField()->lineEdit(), QStringLiteral("ab c@d.e"));
     QCOMPARE(page->emailField()->text(), QStringLiteral("abc@d.e")); // the blank is not admitted
     QCOMPARE(page->emailField()->counterText(), QStringLiteral("7 / 32"));
+    // Every character of an e-mail address can be typed, our own demo address too.
+    page->emailField()->clear();
+    QTest::keyClicks(page->emailField()->lineEdit(), kDemoZh);
+    QCOMPARE(page->emailField()->text(), kDemoZh);
+    page->emailField()->clear();
+    QTest::keyClicks(page->emailField()->lineEdit(), QStringLiteral("o'neil+tag_1@mail-2.example"));
+    QCOMPARE(page->emailField()->text(), QStringLiteral("o'neil+tag_1@mail-2.example"));
 }
 
 void TestShell::signInFillsManagerAndOpensHome()
@@ -336,8 +336,10 @@ void TestShell::refusedInputSendsNothing()
         QCOMPARE(r.queryValue(QStringLiteral("appp")), QStringLiteral("WIN"));
     } else {
         QCOMPARE(Toast::currentMessage(), QStringLiteral("Pls input your email and password."));
-        QTest::qWait(200);
-        QCOMPARE(m_staged.requests.size(), 0);
+        // A marker request sent now is the first the server sees.
+        QCoro::waitFor(Manager::_getInstance()->getURL(Manager::_getInstance()->GET_API_URL(QStringLiteral("marker"))));
+        QCOMPARE(m_staged.requests.size(), 1);
+        QCOMPARE(m_staged.requests.constFirst().queryValue(QStringLiteral("method")), QStringLiteral("marker"));
     }
 }
 
@@ -407,6 +409,52 @@ void TestShell::sessionEndReturnsToSignIn()
     QVERIFY(qobject_cast<LoginPage *>(m_app->navigator()->currentPage()));
 }
 
+// A screen that acts on the answer of a request the way every screen does: after the co_await
+// it stops when it is gone, and otherwise opens another screen.
+class AwaitingScreen : public QWidget {
+public:
+    QCoro::Task<void> callAndAct(QString url, int *resumed, int *acted)
+    {
+        QPointer<AwaitingScreen> self(this);
+        const QJsonObject answer = co_await Manager::_getInstance()->getURL(url);
+        ++*resumed;
+        if (!self)
+            co_return;
+        ++*acted;
+        Q_UNUSED(answer);
+        Navigator::current()->open(QStringLiteral("/setting"));
+    }
+};
+
+void TestShell::sessionEndClosesAwaitingScreens()
+{
+    useStaged();
+    m_staged.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":-4,"msg":"expired"})"); };
+    // A route no screen is built for yet stands in.
+    QVERIFY(Routers::instance().setBuilder(QStringLiteral("/msghistory"), [](const RouteSettings &) { return new AwaitingScreen; }));
+    startApp();
+    Navigator *nav = m_app->navigator();
+    nav->replaceAll(QStringLiteral("/msghistory?n=1"));
+    auto *first = dynamic_cast<AwaitingScreen *>(nav->currentPage());
+    nav->open(QStringLiteral("/msghistory?n=2"));
+    auto *second = dynamic_cast<AwaitingScreen *>(nav->currentPage());
+    QVERIFY(first && second && first != second);
+    QSignalSpy ended(Manager::_getInstance(), &Manager::sessionEnded);
+    int resumed = 0;
+    int acted = 0;
+    const QString url = Manager::_getInstance()->GET_API_URL(QStringLiteral("getDevice"));
+    first->callAndAct(url, &resumed, &acted);
+    second->callAndAct(url, &resumed, &acted);
+    // Both coroutines have run to their end: that is the marker after which nothing else happens.
+    QTRY_COMPARE_WITH_TIMEOUT(resumed, 2, 10000);
+    QCOMPARE(acted, 0);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
+    QVERIFY(qobject_cast<LoginPage *>(nav->currentPage()));
+    QCOMPARE(Toast::currentMessage(), QStringLiteral("Need to re-login"));
+    Routers::instance().setBuilder(QStringLiteral("/msghistory"), {});
+}
+
 void TestShell::menuPerAccountKind_data()
 {
     QTest::addColumn<QString>("account");
@@ -472,9 +520,9 @@ void TestShell::homeCountsAndChart()
     m_app->navigator()->replaceAll(QStringLiteral("/home"));
     auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
     QVERIFY(home);
-    QTRY_COMPARE(m_staged.requests.size(), 1);
+    QTRY_COMPARE(home->stateAnswers, 1);
+    QCOMPARE(m_staged.requests.size(), 1);
     QCOMPARE(m_staged.requests.constFirst().queryValue(QStringLiteral("method")), QStringLiteral("getStateInfo"));
-    QTest::qWait(50);
     QCOMPARE(home->dcount, dcount);
     QCOMPARE(home->gcount, gcount);
     QCOMPARE(home->chartShown(), chart);
@@ -566,7 +614,9 @@ void TestShell::renameUpdatesMenu()
     signIn(kDemo);
     Navigator *nav = m_app->navigator();
     auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
-    QTest::mouseClick(home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton")), Qt::LeftButton);
+    QToolButton *gear = nullptr;
+    QTRY_VERIFY((gear = home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton"))));
+    QTest::mouseClick(gear, Qt::LeftButton);
     auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
     QVERIFY(settings);
     QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
@@ -709,13 +759,30 @@ void TestShell::tabShell()
     QVERIFY(qobject_cast<MyMgrPage *>(tabs->tabScreen(0)));
     QVERIFY(qobject_cast<SettingPage *>(tabs->tabScreen(2)));
     QCOMPARE(tabs->tabButton(0)->text(), QStringLiteral("Management"));
-    QVERIFY(tabs->tabButton(0)->styleSheet().contains(QStringLiteral("#2196F3")));
+    QCOMPARE(tabs->tabButton(1)->text(), QStringLiteral("Poc"));
+    QCOMPARE(tabs->tabButton(2)->text(), QStringLiteral("Settings"));
+    const auto selected = [tabs] {
+        QList<bool> checked;
+        for (int i = 0; i < 3; ++i)
+            checked.append(tabs->tabButton(i)->isChecked());
+        return checked;
+    };
+    QCOMPARE(selected(), (QList<bool>{true, false, false}));
+    QVERIFY(tabs->tabScreen(0)->isVisible());
+    QPointer<QWidget> home = tabs->tabScreen(0);
     QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
     QCOMPARE(tabs->currentIndex(), 2);
-    QVERIFY(tabs->tabButton(2)->styleSheet().contains(QStringLiteral("#2196F3")));
-    QVERIFY(!tabs->tabButton(0)->styleSheet().contains(QStringLiteral("#2196F3")));
-    // All three stay alive.
-    QVERIFY(tabs->tabScreen(0) && tabs->tabScreen(1) && tabs->tabScreen(2));
+    QCOMPARE(selected(), (QList<bool>{false, false, true}));
+    QVERIFY(tabs->tabScreen(2)->isVisible());
+    QVERIFY(!tabs->tabScreen(0)->isVisible());
+    // Tapping the selected tab keeps it selected.
+    QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
+    QCOMPARE(selected(), (QList<bool>{false, false, true}));
+    // All three stay alive: the home is the same screen when its tab comes back.
+    QTest::mouseClick(tabs->tabButton(0), Qt::LeftButton);
+    QCOMPARE(selected(), (QList<bool>{true, false, false}));
+    QVERIFY(home);
+    QCOMPARE(tabs->tabScreen(0), home.data());
 }
 
 void TestShell::noWebView2Screen()

@@ -23,6 +23,8 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace testsupport;
 
@@ -103,8 +105,11 @@ void writeFile(const QString &path, const QByteArray &content)
 // or "NAME" to remove from the environment.
 class Client {
 public:
-    explicit Client(const QStringList &args, const QStringList &env = {}, const QString &program = QStringLiteral(TALK_EXE))
+    explicit Client(const QStringList &args, const QStringList &env = {}, const QString &program = QStringLiteral(TALK_EXE),
+                    bool stdinFromNull = false)
     {
+        if (stdinFromNull)
+            process.setStandardInputFile(QProcess::nullDevice());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString &entry : env) {
             const qsizetype eq = entry.indexOf(QLatin1Char('='));
@@ -333,7 +338,9 @@ private slots:
     void talkAndRecord();
     void reconnectsAfterDisconnect_data();
     void reconnectsAfterDisconnect();
-    void endsOnTimeAndOnEndOfInput();
+    void runsUnattendedUntilTheTime();
+    void endsOnSignals_data();
+    void endsOnSignals();
     void twoClientsTalk();
     void switchToAnotherServer();
     void audioErrors_data();
@@ -603,24 +610,41 @@ void TestTalkCli::reconnectsAfterDisconnect()
     QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
 }
 
-void TestTalkCli::endsOnTimeAndOnEndOfInput()
+void TestTalkCli::runsUnattendedUntilTheTime()
 {
+    // Standard input from /dev/null ends at once; the run goes on, keeping the group alive,
+    // until --exit-after.
     TestTalkServer server;
-    {
-        Client timed(baseArgs(server) << QStringLiteral("--exit-after") << QStringLiteral("0.6"));
-        QVERIFY(timed.waitForEvent("P_LOGIN_SUCCEED"));
-        QVERIFY(timed.waitForExit());
-        QVERIFY2(timed.process.exitCode() == 0, timed.process.readAllStandardError().constData());
-        QVERIFY(waitUntil([&] { return server.disconnects == 1; }));
-    }
-    {
-        Client eof(baseArgs(server));
-        QVERIFY(eof.waitForEvent("P_LOGIN_SUCCEED"));
-        eof.process.closeWriteChannel();
-        QVERIFY(eof.waitForExit());
-        QVERIFY2(eof.process.exitCode() == 0, eof.process.readAllStandardError().constData());
-        QVERIFY(waitUntil([&] { return server.disconnects == 2; }));
-    }
+    Client client(baseArgs(server) << QStringLiteral("--exit-after") << QStringLiteral("1.5") << QStringLiteral("--hello-interval-ms")
+                                   << QStringLiteral("200"),
+                  {}, QStringLiteral(TALK_EXE), true);
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+    QVERIFY(waitUntil([&] { return server.disconnects == 1; }));
+    // The keep-alive at the login and then every 200 ms until the end: the run lasted.
+    QVERIFY2(server.tcpPacketsWithCode(2).size() >= 4, qPrintable(QString::number(server.tcpPacketsWithCode(2).size())));
+}
+
+void TestTalkCli::endsOnSignals_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestTalkCli::endsOnSignals()
+{
+    // A signal ends the run as "quit" does: the group is left, the exit code is 0.
+    QFETCH(int, signal);
+    TestTalkServer server;
+    Client client(baseArgs(server), {}, QStringLiteral(TALK_EXE), true);
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QCOMPARE(::kill(pid_t(client.process.processId()), signal), 0);
+    QVERIFY(client.waitForExit());
+    QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+    QVERIFY(waitUntil([&] { return server.disconnects == 1; }));
 }
 
 void TestTalkCli::twoClientsTalk()

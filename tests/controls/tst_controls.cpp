@@ -5,6 +5,7 @@
 #include "my_list_title.h"
 #include "my_text_field.h"
 #include "pressable.h"
+#include "wheel_picker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,6 +77,8 @@ private slots:
     void listTitlePressAndTap();
     void checkBox();
     void hyperlinkHover();
+    void wheelPicker_data();
+    void wheelPicker();
 };
 
 void TestControls::weight_data()
@@ -133,10 +136,18 @@ void TestControls::edits_data()
     alpha.isNumbericAlphaFormat = true;
     QTest::newRow("alphanumeric class") << alpha << QList<Edit>{{Type, QStringLiteral("aZ9_[中.!@#$%^&*~ -")}}
                                         << QStringLiteral("aZ9_[.!@#$%^&*");
-    MyTextField::Options email = alpha;
+    MyTextField::Options email;
+    email.isEmailFormat = true;
     email.limitedChineseWordsLength = 16;
     email.maxLength = 32;
-    QTest::newRow("e-mail field cut at 32") << email << QList<Edit>{{Paste, QString(40, QLatin1Char('a'))}} << QString(32, QLatin1Char('a'));
+    QTest::newRow("e-mail: our demo address") << email << QList<Edit>{{Type, QStringLiteral("demo-zh@vorlink.test")}}
+                                              << QStringLiteral("demo-zh@vorlink.test");
+    QTest::newRow("e-mail: every special character") << email
+        << QList<Edit>{{Type, QStringLiteral(".!#$%&'*+-/=?^_`{|}~@")}} << QStringLiteral(".!#$%&'*+-/=?^_`{|}~@");
+    QTest::newRow("e-mail: blanks, brackets and others dropped") << email
+        << QList<Edit>{{Paste, QStringLiteral("a b(c)d,e;f:g<h>i[j]k\\l\"m中néo😀p")}} << QStringLiteral("abcdefghijklmnop");
+    QTest::newRow("e-mail: field cut at 32") << email << QList<Edit>{{Paste, QString(40, QLatin1Char('a'))}}
+                                             << QString(32, QLatin1Char('a'));
 
     MyTextField::Options digitsLimited = digits;
     digitsLimited.limitedChineseWordsLength = 2;
@@ -386,6 +397,65 @@ void TestControls::hyperlinkHover()
     link.setOnTap([&] { ++taps; });
     QTest::mouseClick(&link, Qt::LeftButton);
     QCOMPARE(taps, 1);
+}
+
+void TestControls::wheelPicker_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("amount");  // pixels dragged or clicked from the centre, or wheel angle
+    QTest::addColumn<int>("settled"); // -1: none
+    QTest::newRow("drag up two entries") << "drag" << -92 << 7;
+    QTest::newRow("drag down one entry, rounded") << "drag" << 50 << 4;
+    QTest::newRow("short drag is a click on the centre") << "drag" << 3 << -1;
+    QTest::newRow("drag past the end stops at the last") << "drag" << -2000 << 9;
+    QTest::newRow("wheel down") << "wheel" << -120 << 6;
+    QTest::newRow("half a wheel step") << "wheel" << -60 << -1;
+    QTest::newRow("wheel up") << "wheel" << 240 << 3;
+    QTest::newRow("click the entry above") << "click" << -46 << 4;
+    QTest::newRow("key down") << "down" << 0 << 6;
+    QTest::newRow("page up stops at the first") << "pageup" << 0 << 0;
+    QTest::newRow("end") << "end" << 0 << 9;
+}
+
+void TestControls::wheelPicker()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, amount);
+    QFETCH(int, settled);
+    QStringList items;
+    for (int i = 0; i < 10; ++i)
+        items.append(QString::number(i));
+    WheelPicker wheel(items);
+    wheel.resize(240, 5 * WheelPicker::kItemHeight);
+    wheel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wheel));
+    wheel.setCurrentIndex(5); // not reported
+    QSignalSpy spy(&wheel, &WheelPicker::settled);
+    const QPoint centre = wheel.rect().center();
+    if (gesture == QLatin1String("drag")) {
+        QTest::mousePress(&wheel, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(&wheel, centre + QPoint(0, amount / 2));
+        QTest::mouseRelease(&wheel, Qt::LeftButton, {}, centre + QPoint(0, amount));
+    } else if (gesture == QLatin1String("wheel")) {
+        QWheelEvent event(QPointF(centre), wheel.mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, amount), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&wheel, &event);
+    } else if (gesture == QLatin1String("click")) {
+        QTest::mouseClick(&wheel, Qt::LeftButton, {}, centre + QPoint(0, amount));
+    } else {
+        const QMap<QString, Qt::Key> keys{{QStringLiteral("down"), Qt::Key_Down},
+                                          {QStringLiteral("pageup"), Qt::Key_PageUp},
+                                          {QStringLiteral("end"), Qt::Key_End}};
+        QTest::keyClick(&wheel, keys.value(gesture));
+    }
+    // The marker: turning to the entry it rests on reports nothing more.
+    wheel.settleAt(wheel.currentIndex());
+    QCOMPARE(spy.size(), settled < 0 ? 0 : 1);
+    QCOMPARE(wheel.currentIndex(), settled < 0 ? 5 : settled);
+    if (settled >= 0) {
+        QCOMPARE(spy.first().first().toInt(), settled);
+        QCOMPARE(wheel.currentItem(), QString::number(settled));
+    }
 }
 
 QTEST_MAIN(TestControls)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QUdpSocket>
@@ -383,16 +384,23 @@ void TestEngine::switchWhileLoggedIn()
 
 void TestEngine::noEventAfterExit()
 {
+    // Voice streams in while C_EXIT goes out: events produced before the engine took the exit
+    // are still on their way to the screen, and none of them may arrive after it.
     Session s(50);
     QVERIFY(s.login());
+    QTimer voice;
+    voice.setInterval(2);
+    const QByteArray audio = packet(7, 0, QByteArray(10 * 13, '\x04'));
+    QObject::connect(&voice, &QTimer::timeout, &s.server, [&] { s.server.sendUdp(audio); });
+    voice.start();
+    QVERIFY(s.waitForEvent(THREAD_CMD::P_USER_AUDIO, 20));
     QSignalSpy finished(s.worker.get(), &PocWorker::finished);
     s.worker->send(command(THREAD_CMD::C_EXIT));
     const qsizetype eventsAtExit = s.events.size();
     QVERIFY(finished.wait(5000));
+    // The stream goes on until the server has seen the connection close.
     QVERIFY(waitUntil([&] { return s.server.disconnects == 1; }));
-    s.server.sendTcp(packet(39, 0, be32(1)));
-    s.server.sendUdp(packet(40, 0, {}));
-    QTest::qWait(200);
+    voice.stop();
     QCOMPARE(s.events.size(), eventsAtExit);
     QVERIFY(!s.worker->isRunning());
 }

@@ -29,7 +29,9 @@ private slots:
     void streamCutsAcrossFeeds_data();
     void streamCutsAcrossFeeds();
     void streamKeepsBogusLengthsFinite();
+    void threadCmdValuesAndText_data();
     void threadCmdValuesAndText();
+    void threadCmdOutsideTheTable();
     void credentialsLine();
     void tokenNeedsAKey();
     void timeZoneHours_data();
@@ -197,19 +199,36 @@ void TestPackets::streamKeepsBogusLengthsFinite()
     QCOMPARE(waiting.pending(), huge);
 }
 
+void TestPackets::threadCmdValuesAndText_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("name");
+    const char *const names[] = {
+        "C_SWITCH_GROUP",        "C_EXIT",           "C_REQ_MIC",          "C_RLS_MIC",
+        "C_RECORD_PCM",          "C_REQ_ENTER_GB_MODE", "C_REQ_EXIT_GB_MODE", "C_REQ_P2P",
+        "C_REQ_EXIT_P2P",        "S_DISCONNECTED",   "P_LOGIN_SUCCEED",    "P_USER_ENTER",
+        "P_USER_LEAVE",          "P_SYNC_ONLINECOUNT", "P_USER_START_SPEAKING", "P_USER_AUDIO",
+        "P_USER_STOP_SPEAKING",  "P_START_RECORD",   "P_GB_MODE_ENTER",    "P_GB_MODE_EXIT",
+        "P_P2P_MODE_ENTER",      "P_P2P_MODE_EXIT",
+    };
+    for (int value = 0; value < int(std::size(names)); ++value)
+        QTest::newRow(names[value]) << value << QString::fromLatin1(names[value]);
+}
+
 void TestPackets::threadCmdValuesAndText()
 {
-    QCOMPARE(int(THREAD_CMD::C_SWITCH_GROUP), 0);
-    QCOMPARE(int(THREAD_CMD::C_REQ_EXIT_P2P), 8);
-    QCOMPARE(int(THREAD_CMD::S_DISCONNECTED), 9);
-    QCOMPARE(int(THREAD_CMD::P_USER_AUDIO), 15);
-    QCOMPARE(int(THREAD_CMD::P_P2P_MODE_EXIT), 21);
-    QCOMPARE(threadCmdText(THREAD_CMD::P_LOGIN_SUCCEED), QStringLiteral("THREAD_CMD.P_LOGIN_SUCCEED"));
-    for (int i = 0; i < kThreadCmdCount; ++i) {
-        const auto cmd = static_cast<THREAD_CMD>(i);
-        QCOMPARE(threadCmdFromName(threadCmdText(cmd)), std::optional<THREAD_CMD>(cmd));
-        QCOMPARE(threadCmdFromName(threadCmdName(cmd)), std::optional<THREAD_CMD>(cmd));
-    }
+    QFETCH(int, value);
+    QFETCH(QString, name);
+    const auto cmd = static_cast<THREAD_CMD>(value);
+    QCOMPARE(threadCmdName(cmd), name);
+    QCOMPARE(threadCmdText(cmd), QStringLiteral("THREAD_CMD.") + name);
+    QCOMPARE(threadCmdFromName(name), std::optional<THREAD_CMD>(cmd));
+    QCOMPARE(threadCmdFromName(QStringLiteral("THREAD_CMD.") + name), std::optional<THREAD_CMD>(cmd));
+}
+
+void TestPackets::threadCmdOutsideTheTable()
+{
+    QCOMPARE(kThreadCmdCount, 22);
     QVERIFY(threadCmdText(static_cast<THREAD_CMD>(22)).isEmpty());
     QVERIFY(!threadCmdFromName(QStringLiteral("THREAD_CMD.C_NOTHING")));
 }
@@ -219,9 +238,10 @@ void TestPackets::credentialsLine()
     // md5("2889998765432109877"), the decimal text of 1700000000^2 - 1234567890123.
     QCOMPARE(loginCredentialsLine(1001, 7, 1700000000, 1234567890123),
              QStringLiteral("1001,7,1700000000,d2037e73f855b166b6901bb592622477"));
-    // Past 2^63 the product wraps like 64-bit signed arithmetic instead of failing.
-    const QString late = loginCredentialsLine(1, 2, 4000000000, 5);
-    QVERIFY(late.startsWith(QStringLiteral("1,2,4000000000,")));
+    // Past 2^63 the product wraps like 64-bit signed arithmetic instead of failing:
+    // md5("-2446744073709551621"), the wrapped 4000000000^2 - 5.
+    QCOMPARE(loginCredentialsLine(1, 2, 4000000000, 5),
+             QStringLiteral("1,2,4000000000,a37539cdbd20135ddb975d6be7183dc6"));
 }
 
 void TestPackets::tokenNeedsAKey()

@@ -1,12 +1,40 @@
 // The talking indicator: bar heights stay in range, start and stop drive one clock, each cycle
-// hands the bars on to new heights.
+// hands the bars on to new heights (checked at every tick and every cycle's end).
 #include "audio_wave.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
 
 using namespace vorlink;
+
+namespace {
+
+QList<double> expectedHeights(const AudioWave &wave, double t)
+{
+    QList<double> out;
+    for (const WAVE_ANIMATION &bar : wave.bars())
+        out.append(AudioWave::kMaxBarHeight * (bar.begin + (bar.end - bar.begin) * t));
+    return out;
+}
+
+QVariantAnimation *clockOf(const AudioWave &wave)
+{
+    return wave.findChild<QVariantAnimation *>();
+}
+
+// Returns once every event posted before it has been handled.
+void settle()
+{
+    bool marker = false;
+    QTimer::singleShot(0, qApp, [&marker] { marker = true; });
+    QVERIFY(QTest::qWaitFor([&marker] { return marker; }));
+}
+
+} // namespace
 
 class TestAudioWave : public QObject {
     Q_OBJECT
@@ -27,69 +55,83 @@ private slots:
         AudioWave five(&controller, 5);
         QCOMPARE(five.bars().size(), 12);
 
-        controller.start();
-        for (int i = 0; i < 30; ++i) {
-            QTest::qWait(15);
+        // At every tick of two whole cycles.
+        QList<double> outOfRange;
+        int ticks = 0;
+        connect(clockOf(five), &QVariantAnimation::valueChanged, &five, [&] {
+            ++ticks;
             for (double h : five.barHeights())
-                QVERIFY2(h >= 0 && h <= 19.8 + 1e-9, qPrintable(QString::number(h)));
-        }
+                if (h < 0 || h > 19.8 + 1e-9)
+                    outOfRange.append(h);
+        });
+        controller.start();
+        QTRY_VERIFY(five.cycles() >= 2);
         controller.stop();
+        QVERIFY(ticks > 2);
+        QCOMPARE(outOfRange, QList<double>{});
     }
 
-    void stopWhileStoppedKeepsBarsStill()
+    void stoppedBarsStandStill()
     {
         AudioWaveController controller;
         AudioWave wave(&controller, 12);
         const QList<double> before = wave.barHeights();
         controller.stop();
-        QTest::qWait(3 * AudioWave::kCycleMs);
         QVERIFY(!wave.isAnimating());
+        QCOMPARE(clockOf(wave)->state(), QAbstractAnimation::Stopped);
+        settle();
         QCOMPARE(wave.cycles(), 0);
         QCOMPARE(wave.barHeights(), before);
         // Stopped bars stand at their begin heights.
-        for (int i = 0; i < wave.bars().size(); ++i)
-            QCOMPARE(before.at(i), 20 * wave.bars().at(i).begin);
+        QCOMPARE(before, expectedHeights(wave, 0.0));
     }
 
     void cyclesHandBarsOn()
     {
         AudioWaveController controller;
         AudioWave wave(&controller, 12);
+        // At the end of every cycle the old ends become the new begins.
         QList<double> ends;
         for (const WAVE_ANIMATION &bar : wave.bars())
             ends.append(bar.end);
+        QStringList mismatches;
+        connect(clockOf(wave), &QVariantAnimation::finished, &wave, [&] {
+            for (int i = 0; i < wave.bars().size(); ++i) {
+                if (wave.bars().at(i).begin != ends.at(i))
+                    mismatches.append(QStringLiteral("cycle %1 bar %2").arg(wave.cycles()).arg(i));
+                ends[i] = wave.bars().at(i).end;
+            }
+        });
         controller.start();
         QVERIFY(controller.running());
         QVERIFY(wave.isAnimating());
-        QVERIFY(QTest::qWaitFor([&] { return wave.cycles() >= 1; }, 5000));
+        QTRY_VERIFY(wave.cycles() >= 3);
+        QCOMPARE(mismatches, QStringList{});
+
         controller.stop();
-        if (wave.cycles() == 1) {
-            // The old end is the new begin.
-            for (int i = 0; i < wave.bars().size(); ++i)
-                QCOMPARE(wave.bars().at(i).begin, ends.at(i));
-        }
         QVERIFY(!wave.isAnimating());
         QCOMPARE(wave.clockValue(), 0.0);
+        QCOMPARE(wave.barHeights(), expectedHeights(wave, 0.0));
         const int cycles = wave.cycles();
-        QTest::qWait(3 * AudioWave::kCycleMs);
+        settle();
         QCOMPARE(wave.cycles(), cycles);
+        QVERIFY(!wave.isAnimating());
     }
 
     void secondStartDoesNotRestartTheClock()
     {
         AudioWaveController controller;
         AudioWave wave(&controller, 12);
+        QVariantAnimation *clock = clockOf(wave);
         controller.start();
-        QVERIFY(QTest::qWaitFor([&] { return wave.clockValue() >= 0.3 && wave.cycles() == 0; }, 5000) ||
-                wave.cycles() > 0);
-        const int cycles = wave.cycles();
-        const double at = wave.clockValue();
+        QTRY_VERIFY(clock->currentTime() > 0);
+        const int at = clock->currentTime();
+        QSignalSpy states(clock, &QAbstractAnimation::stateChanged);
         controller.start();
         QVERIFY(wave.isAnimating());
-        // Still in the same cycle, not thrown back to its start and not doubled.
-        if (wave.cycles() == cycles)
-            QVERIFY(wave.clockValue() >= at);
-        QCOMPARE(wave.findChildren<QObject *>().size(), 1); // one clock
+        // Neither stopped nor started again: still at the same point of the same cycle.
+        QCOMPARE(states.size(), 0);
+        QCOMPARE(clock->currentTime(), at);
         controller.stop();
     }
 
@@ -100,28 +142,31 @@ private slots:
         QImage image(wave.size(), QImage::Format_ARGB32);
         image.fill(Qt::black);
         wave.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        int lit = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
+        const double step = AudioWave::kBarWidth + AudioWave::kBarGap;
+        const double left = (wave.width() - AudioWave::kBars * step) / 2;
+        const QList<double> heights = wave.barHeights();
+        for (int i = 0; i < heights.size(); ++i) {
+            // The column through the bar's middle is lit over the bar's height, within the
+            // blur of the anti-aliased ends.
+            const int x = int(left + i * step + AudioWave::kBarWidth / 2);
+            int lit = 0;
+            for (int y = 0; y < image.height(); ++y) {
                 const QColor c = image.pixelColor(x, y);
                 if (c.red() > 0) {
-                    QCOMPARE(c.red(), c.green());
-                    QVERIFY(c.red() < 255); // translucent over black
                     ++lit;
+                    QCOMPARE(c.green(), c.red()); // white ...
+                    QCOMPARE(c.blue(), c.red());
+                    QVERIFY(c.red() < 255); // ... and translucent over black
                 }
             }
-        double total = 0;
-        for (double h : wave.barHeights())
-            total += h;
-        if (total > 12)
-            QVERIFY(lit > 0);
-        // Everything drawn lies inside the centred row of 12 bars.
+            QVERIFY2(qAbs(lit - heights.at(i)) <= 2.0,
+                     qPrintable(QStringLiteral("bar %1: %2 lit for %3").arg(i).arg(lit).arg(heights.at(i))));
+        }
+        // Nothing is drawn outside the centred row of twelve bars.
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).red() > 0) {
-                    QVERIFY(x >= 128 / 2 - 32);
-                    QVERIFY(x <= 128 / 2 + 32);
-                }
+                if (image.pixelColor(x, y).red() > 0)
+                    QVERIFY(x >= int(left) && x <= int(left + AudioWave::kBars * step) + 1);
     }
 };
 

@@ -13,7 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,14 +84,14 @@ private slots:
     {
         MyPocPage *page = openPicker();
         QVERIFY(page);
-        QCOMPARE(page->list()->count(), 2);
-        QCOMPARE(page->list()->item(1)->text(), QStringLiteral("Beta & Co"));
+        QCOMPARE(page->list()->model()->rowCount(), 2);
+        QCOMPARE(page->list()->model()->index(1, 0).data().toString(), QStringLiteral("Beta & Co"));
         QVERIFY(!page->lastGroupBar()->isVisibleTo(page));
         QCOMPARE(page->lastGid, 0);
 
         // Tapping a row opens the talk screen for that group.
-        QListWidget *list = page->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        QListView *list = page->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         QVERIFY(QTest::qWaitFor([&] { return !m_opened.isEmpty(); }, 5000));
         QCOMPARE(m_opened.constFirst(), QStringLiteral("/poc?gid=12&gname=Beta%20%26%20Co"));
     }
@@ -106,7 +106,7 @@ private slots:
         Manager::_getInstance()->groupList = many;
         MyPocPage *page = openPicker();
         QVERIFY(page);
-        QCOMPARE(page->list()->count(), 60);
+        QCOMPARE(page->list()->model()->rowCount(), 60);
         QScrollBar *bar = page->list()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
@@ -117,7 +117,7 @@ private slots:
         const int before = page->redrawCount();
         page->redraw();
         QCOMPARE(page->redrawCount(), before + 1);
-        QCOMPARE(page->list()->item(59)->text(), QStringLiteral("Renamed"));
+        QCOMPARE(page->list()->model()->index(59, 0).data().toString(), QStringLiteral("Renamed"));
         QCOMPARE(bar->value(), bottom);
     }
 

@@ -10,6 +10,7 @@
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
+#include "messages.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "plugin_host.h"
@@ -296,7 +297,9 @@ private:
                 return i;
         return -1;
     }
-    static int count(PocPage *page, THREAD_CMD cmd) { return int(page->sentCommands().count(cmd)); }
+    // How often the peer saw `event` for the console.
+    int peerSaw(const TalkPeer &peer, const char *event) const { return int(peer.output.count(peerEvent(event, m_selfUid))); }
+    qint64 floorHolder() const { return m_service->talk()->floorHolder(m_gid); }
 
     void press(PocPage *page, bool space)
     {
@@ -399,7 +402,6 @@ private slots:
         in.close();
         qputenv("VORLINK_AUDIO_IN", "file:" + m_inPath.toLocal8Bit());
         qputenv("VORLINK_AUDIO_OUT", "file:" + m_outPath.toLocal8Bit());
-        PocTiming::current() = PocTiming();
         m_source->reset();
         m_sink->reset();
     }
@@ -408,7 +410,6 @@ private slots:
     {
         Toast::hide();
         m_app.reset();
-        PocTiming::current() = PocTiming();
         QTest::qWait(50);
     }
 
@@ -425,9 +426,15 @@ private slots:
         QCOMPARE(page->title(), u"..."_s);
         QCOMPARE(page->bannerText(), u"..."_s);
         QCOMPARE(page->memberTiles()->count(), 0);
-        QCOMPARE(page->onlineText(), u"在线：0"_s);
+        QCOMPARE(page->onlineText(), u"Online: 0"_s);
+        // The Chinese interface keeps its own text.
+        Messages::setLanguage(u"zh"_s);
+        const QString chinese = page->onlineText();
+        Messages::setLanguage(u"en"_s);
+        QCOMPARE(chinese, u"在线：0"_s);
         QTest::qWait(300);
-        QVERIFY(!page->sentCommands().contains(THREAD_CMD::C_SWITCH_GROUP));
+        QVERIFY(!page->session()->server());
+        QVERIFY(!m_service->talk()->onlineMembers(m_gid).contains(m_selfUid));
         QVERIFY(!page->loggedIn());
 
         // Choosing a group on the left joins it.
@@ -465,13 +472,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
         QCOMPARE(page->members().at(memberIndex(page, m_peerUid)).name, u"Peer"_s);
         QCOMPARE(page->memberTiles()->count(), page->members().size());
-        QCOMPARE(page->onlineText(), u"在线：%1"_s.arg(page->memberTiles()->count()));
+        QCOMPARE(page->onlineText(), u"Online: %1"_s.arg(page->memberTiles()->count()));
         QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
 
         QElapsedTimer held;
         held.start();
         press(page, space);
-        QVERIFY(QTest::qWaitFor([&] { return count(page, THREAD_CMD::C_REQ_MIC) > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return floorHolder() == m_selfUid; }, 5000));
         // The beep comes first; the request half a second later.
         QVERIFY(held.elapsed() >= 500);
         QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
@@ -481,20 +488,19 @@ private slots:
         QVERIFY(page->audioWave()->isAnimating());
         QVERIFY(page->pttButton()->pressedLook());
         QVERIFY(peer.waitFor(peerEvent("P_USER_START_SPEAKING", m_selfUid)));
-        // Two seconds of captured chunks go to the engine.
-        const int before = page->sentPcmChunks();
-        QVERIFY(QTest::qWaitFor([&] { return page->sentPcmChunks() >= before + 100; }, 10000));
+        // Two seconds of captured voice reach the peer, ten frames to a packet.
+        const int before = int(peer.output.count(R"("event":"P_USER_AUDIO")"));
+        QVERIFY(QTest::qWaitFor([&] { return peer.output.count(R"("event":"P_USER_AUDIO")") >= before + 10; }, 10000));
         release(page, space);
-        QCOMPARE(count(page, THREAD_CMD::C_REQ_MIC), 1);
-        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_STOP_SPEAKING", m_selfUid)));
+        // One hold, one floor: the space bar's auto-repeat requested nothing more.
+        QCOMPARE(peerSaw(peer, "P_USER_START_SPEAKING"), 1);
+        QCOMPARE(peerSaw(peer, "P_USER_STOP_SPEAKING"), 1);
         QVERIFY(!page->pttPressed());
         QVERIFY(!page->recording());
         QVERIFY(!page->promptVisible());
         QVERIFY(!page->audioWave()->isAnimating());
-        const int sent = page->sentPcmChunks();
-        QVERIFY(peer.waitFor(peerEvent("P_USER_STOP_SPEAKING", m_selfUid)));
-        QTest::qWait(200);
-        QCOMPARE(page->sentPcmChunks(), sent);
+        QCOMPARE(floorHolder(), 0);
         QVERIFY(peer.quit());
 
         // What the peer heard is the console's tone.
@@ -523,8 +529,9 @@ private slots:
             15000));
         // The talking member's tile is drawn red.
         const int index = memberIndex(page, m_peerUid);
-        const QImage tiles = page->memberTiles()->grab().toImage();
+        const QImage tiles = page->memberTiles()->viewport()->grab().toImage();
         const QRect rect = page->memberTiles()->tileRect(index);
+        QVERIFY(!rect.isEmpty() && tiles.rect().contains(rect));
         int red = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x) {
@@ -569,49 +576,43 @@ private slots:
             10000));
 
         press(page, false);
-        QVERIFY(QTest::qWaitFor([&] { return count(page, THREAD_CMD::C_REQ_MIC) == 1; }, 5000));
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return page->pttPressed(); }, 5000));
+        QTest::qWait(800);
+        // Refused: the button stays pressed-looking, nothing is recorded.
         QVERIFY(page->pttPressed());
+        QVERIFY(page->pttButton()->pressedLook());
         QVERIFY(!page->recording());
+        QCOMPARE(floorHolder(), m_peerUid);
         release(page, false);
-        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
-        // A grant that comes after the release starts nothing.
-        THREAD_MSG late(THREAD_CMD::P_START_RECORD);
-        late.uid = m_selfUid;
-        page->handleMsgFromThread(late);
+        QVERIFY(!page->pttPressed());
         QVERIFY(!page->recording());
         QVERIFY(!page->promptVisible());
         QVERIFY(!page->talkTimerActive());
-
-        // Let go during the half second before the request: no request goes out at all.
-        press(page, false);
-        QVERIFY(QTest::qWaitFor([&] { return page->pttPressed(); }, 5000));
-        release(page, false);
-        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 2);
-        QTest::qWait(800);
-        QCOMPARE(count(page, THREAD_CMD::C_REQ_MIC), 1);
+        QCOMPARE(floorHolder(), m_peerUid);
         peer.command("ptt-up");
         QVERIFY(peer.quit());
     }
 
     void talkLimit()
     {
-        PocTiming::current().secondMs = 20;
         PocPage *page = openGroup();
         QVERIFY(page);
+        TalkSessionSettings fast = page->session()->settings();
+        fast.second = std::chrono::milliseconds(20);
+        page->session()->setSettings(fast);
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return page->talkSeconds() >= 3; }, 5000));
-        QVERIFY(page->findChild<QWidget *>(u"pocPrompt"_s)->findChild<QLabel *>()->text().endsWith(u" 秒"_s));
+        QVERIFY(page->findChild<QWidget *>(u"pocPrompt"_s)->findChild<QLabel *>()->text().endsWith(u" s"_s));
         // The floor goes back by itself when the counter passes 59, the button still held.
         QVERIFY(QTest::qWaitFor([&] { return !page->recording(); }, 10000));
-        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        QVERIFY(QTest::qWaitFor([&] { return floorHolder() == 0; }, 5000));
         QVERIFY(!page->pttPressed());
         QVERIFY(!page->talkTimerActive());
         QCOMPARE(page->talkSeconds(), 0);
         QVERIFY(!page->promptVisible());
         release(page, false);
-        QCOMPARE(count(page, THREAD_CMD::C_RLS_MIC), 1);
+        QVERIFY(!page->pttPressed());
     }
 
     void broadcastMode()
@@ -623,7 +624,6 @@ private slots:
         QCOMPARE(page->broadcastButton()->text(), u"Broadcast Mode"_s);
         QTest::mouseClick(page->broadcastButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return page->broadcastMode(); }, 5000));
-        QCOMPARE(page->sentCommands().count(THREAD_CMD::C_REQ_ENTER_GB_MODE), 1);
         QCOMPARE(page->bannerText(), u"Broadcast Mode"_s);
         QVERIFY(page->banner()->styleSheet().contains(u"#e53935"_s));
         QVERIFY(!page->broadcastButton()->isVisible());
@@ -631,7 +631,6 @@ private slots:
         QCOMPARE(page->modeButton()->text(), u"Broadcast Mode"_s);
         QTest::mouseClick(page->modeButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !page->broadcastMode(); }, 5000));
-        QCOMPARE(page->sentCommands().count(THREAD_CMD::C_REQ_EXIT_GB_MODE), 1);
         QCOMPARE(page->bannerText(), u"Normal Mode"_s);
         QVERIFY(page->broadcastButton()->isVisible());
     }
@@ -647,11 +646,11 @@ private slots:
 
         // The console's own tile offers no call.
         if (const int self = memberIndex(page, m_selfUid); self >= 0) {
-            QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(self).center());
+            QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(self).center());
             QTest::qWait(50);
             QVERIFY(!DialogBarrier::topmost(m_app->window()));
         }
-        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QVERIFY(QTest::qWaitFor([&] { return DialogBarrier::topmost(m_app->window()) != nullptr; }, 5000));
         DialogBarrier *dialog = DialogBarrier::topmost(m_app->window());
         auto *message = dialog->findChild<QLabel *>(u"message"_s);
@@ -666,7 +665,7 @@ private slots:
         QVERIFY(!page->broadcastButton()->isVisible());
 
         // During the call no second call is offered.
-        QTest::mouseClick(tiles, Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+        QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QTest::qWait(100);
         QVERIFY(!DialogBarrier::topmost(m_app->window()));
 
@@ -683,13 +682,10 @@ private slots:
         QList<qint64> attempts;
         QElapsedTimer clock;
         clock.start();
-        const auto sentWatch = connect(page, &PocPage::commandSent, page, [&](THREAD_CMD cmd) {
-            if (cmd == THREAD_CMD::C_SWITCH_GROUP)
-                attempts.append(clock.elapsed());
-        });
+        const auto sentWatch = connect(page->session(), &TalkSession::reloggingIn, page, [&] { attempts.append(clock.elapsed()); });
         int logins = 0;
         QList<qint64> losses;
-        const auto eventWatch = connect(page, &PocPage::engineEvent, page, [&](const THREAD_MSG &m) {
+        const auto eventWatch = connect(page->session(), &TalkSession::engineEvent, page, [&](const THREAD_MSG &m) {
             if (m.cmd == THREAD_CMD::P_LOGIN_SUCCEED)
                 ++logins;
             if (m.cmd == THREAD_CMD::S_DISCONNECTED)
@@ -781,8 +777,9 @@ private slots:
         // Captured chunks still reach the engine while talking.
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
-        const int before = page->sentPcmChunks();
-        QVERIFY(QTest::qWaitFor([&] { return page->sentPcmChunks() >= before + 10; }, 5000));
+        QVERIFY(page->session()->captureOpen());
+        const int before = m_source->chunks;
+        QVERIFY(QTest::qWaitFor([&] { return m_source->chunks >= before + 10; }, 5000));
         release(page, false);
 
         // Once the screen is left, the message restarts nothing.

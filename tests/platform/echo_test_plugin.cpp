@@ -1,10 +1,16 @@
 // A plug-in for the loader test: method channel "echo" answers "echo" with its argument,
 // "count" with the number of calls so far, "later" asynchronously on the next "flush",
-// and "shout" by sending its argument back on the message channel "echo/events".
+// "shout" by sending its argument back on the message channel "echo/events", "where" with the
+// path of the library file it was loaded from, and "fromThread" from a thread of its own, later.
 
 #include "vorlink_plugin_channel.h"
 
+#include <dlfcn.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,7 +21,16 @@ struct EchoPlugin {
     vorlink::plugin::MessageSender events;
     int calls = 0;
     std::vector<std::unique_ptr<vorlink::plugin::MethodResult>> pending;
+    std::vector<std::thread> threads;
+    ~EchoPlugin()
+    {
+        for (std::thread &t : threads)
+            t.join();
+    }
 };
+
+// Any object of this library tells dladdr which file it came from.
+int g_anchor = 0;
 
 } // namespace
 
@@ -38,6 +53,15 @@ extern "C" __attribute__((visibility("default"))) void EchoTestPluginCApiRegiste
         } else if (call.method == "shout") {
             plugin->events.send(call.arguments);
             result->success(nullptr);
+        } else if (call.method == "where") {
+            Dl_info info{};
+            dladdr(&g_anchor, &info);
+            result->success(std::string(info.dli_fname ? info.dli_fname : ""));
+        } else if (call.method == "fromThread") {
+            plugin->threads.emplace_back([result = std::shared_ptr<vorlink::plugin::MethodResult>(std::move(result))] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                result->success("from a thread");
+            });
         } else if (call.method == "fail") {
             result->error("E_TEST", "failed on purpose", static_cast<std::int32_t>(7));
         } else {

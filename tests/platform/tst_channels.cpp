@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <QCoro/QCoroTask>
 
@@ -31,6 +32,10 @@ private slots:
     void messagesKeepOrderAcrossThreads();
     void messageChannelDropsMalformed();
     void deferredReply();
+    void droppedReplyAnswers_data();
+    void droppedReplyAnswers();
+    void replyFromAnotherThread();
+    void timeLimit();
 };
 
 void TestChannels::valueConversion_data()
@@ -161,6 +166,89 @@ void TestChannels::deferredReply()
     saved(MethodResult::success(QStringLiteral("later")));
     QTRY_VERIFY(done);
     QCOMPARE(result.value, QVariant(QStringLiteral("later")));
+}
+
+
+void TestChannels::droppedReplyAnswers_data()
+{
+    QTest::addColumn<bool>("method");
+    QTest::newRow("method channel: an error") << true;
+    QTest::newRow("bare messenger: the empty reply") << false;
+}
+
+void TestChannels::droppedReplyAnswers()
+{
+    // A handler that lets go of its reply without answering: the caller still gets an answer,
+    // and its coroutine resumes.
+    QFETCH(bool, method);
+    BinaryMessenger messenger;
+    if (method) {
+        MethodChannel(QStringLiteral("test/drop"), &messenger)
+            .setMethodCallHandler([](const QString &, const QVariant &, const MethodChannel::ResultCallback &) {});
+        const MethodResult r = await(MethodChannel(QStringLiteral("test/drop"), &messenger).invokeMethod(QStringLiteral("x")));
+        QVERIFY(r.isError());
+        QCOMPARE(r.errorCode, QStringLiteral("no-reply"));
+    } else {
+        messenger.setMessageHandler(QStringLiteral("test/drop"), [](const QByteArray &, const BinaryMessenger::Reply &) {});
+        QByteArray reply("unset");
+        bool answered = false;
+        messenger.send(QStringLiteral("test/drop"), QByteArray("m"), [&](const QByteArray &r) {
+            reply = r;
+            answered = true;
+        });
+        QTRY_VERIFY(answered);
+        QCOMPARE(reply, QByteArray());
+    }
+}
+
+void TestChannels::replyFromAnotherThread()
+{
+    // The answer comes later from a thread of the handler's own; the first answer counts and
+    // reaches the caller on the messenger's thread.
+    BinaryMessenger messenger;
+    MethodChannel channel(QStringLiteral("test/thread"), &messenger);
+    std::unique_ptr<QThread> worker;
+    channel.setMethodCallHandler([&](const QString &, const QVariant &args, const MethodChannel::ResultCallback &reply) {
+        worker.reset(QThread::create([reply, args] {
+            reply(MethodResult::success(args));
+            reply(MethodResult::success(QStringLiteral("second")));
+        }));
+        worker->start();
+    });
+    QThread *callerThread = nullptr;
+    MethodResult result;
+    bool done = false;
+    channel.invokeMethod(QStringLiteral("x"), 7, [&](const MethodResult &r) {
+        callerThread = QThread::currentThread();
+        result = r;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(worker->wait(5000));
+    QCOMPARE(callerThread, QThread::currentThread());
+    QCOMPARE(result.value, QVariant(7));
+}
+
+void TestChannels::timeLimit()
+{
+    // Nobody answers in time: the wait ends at the limit with the error "timeout", and the late
+    // answer is dropped.
+    BinaryMessenger messenger;
+    MethodChannel channel(QStringLiteral("test/slow"), &messenger);
+    MethodChannel::ResultCallback held;
+    channel.setMethodCallHandler([&](const QString &, const QVariant &, const MethodChannel::ResultCallback &reply) { held = reply; });
+    const MethodResult r = await(channel.invokeMethod(QStringLiteral("open"), QVariant(), std::chrono::milliseconds(100)));
+    QVERIFY(r.isError());
+    QCOMPARE(r.errorCode, QStringLiteral("timeout"));
+    QVERIFY(held);
+    held(MethodResult::success(1));
+    // An answer in time is the answer.
+    channel.setMethodCallHandler([](const QString &, const QVariant &, const MethodChannel::ResultCallback &reply) {
+        reply(MethodResult::success(2));
+    });
+    const MethodResult quick = await(channel.invokeMethod(QStringLiteral("open"), QVariant(), std::chrono::milliseconds(5000)));
+    QVERIFY(quick.isSuccess());
+    QCOMPARE(quick.value, QVariant(2));
 }
 
 QTEST_GUILESS_MAIN(TestChannels)

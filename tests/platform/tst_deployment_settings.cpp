@@ -4,11 +4,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+
 using namespace vorlink;
 
 namespace {
 
-const char kPem[] = "-----BEGIN PUBLIC KEY-----\nMIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQC7\n-----END PUBLIC KEY-----\n";
+// The public half of a fresh key, as PEM: "RSA" with `bits`, or "EC" (P-256).
+QByteArray publicPem(const char *type, int bits = 0)
+{
+    EVP_PKEY *key = std::strcmp(type, "RSA") == 0 ? EVP_RSA_gen(unsigned(bits)) : EVP_EC_gen("P-256");
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(bio, key);
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, int(size));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+const QByteArray &talkPem()
+{
+    static const QByteArray pem = publicPem("RSA", 1024);
+    return pem;
+}
 
 void write(const QString &path, const QByteArray &content)
 {
@@ -30,6 +54,10 @@ private slots:
     void readsGoodFile();
     void errorsNameFileAndKey_data();
     void errorsNameFileAndKey();
+    void plainHttpOnLoopback_data();
+    void plainHttpOnLoopback();
+    void talkKeyMustBe1024BitRsa_data();
+    void talkKeyMustBe1024BitRsa();
     void missingFile();
     void lookupOrder();
 };
@@ -37,7 +65,7 @@ private slots:
 void TestDeploymentSettings::readsGoodFile()
 {
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    write(dir.filePath(QStringLiteral("talk-public.pem")), talkPem());
     write(dir.filePath(QStringLiteral("deployment.ini")), kGood);
     QString error;
     const auto s = DeploymentSettings::load(dir.filePath(QStringLiteral("deployment.ini")), &error);
@@ -45,7 +73,7 @@ void TestDeploymentSettings::readsGoodFile()
     QCOMPARE(s->apiRoot(), QStringLiteral("https://api.example.net/api/mini"));
     QCOMPARE(s->webRoot(), QStringLiteral("https://www.example.net:8443"));
     QCOMPARE(s->talkLoginKey, Q_INT64_C(1234567890123));
-    QCOMPARE(s->talkPublicKeyPem, QByteArray(kPem));
+    QCOMPARE(s->talkPublicKeyPem, talkPem());
     QCOMPARE(s->talkPublicKeyFile, dir.filePath(QStringLiteral("talk-public.pem")));
     // A comma in a value is kept, not split into a list.
     QCOMPARE(s->webView2Setup.toString(), QStringLiteral("https://dl.example.net/setup.exe?a=1,b=2"));
@@ -61,11 +89,16 @@ void TestDeploymentSettings::errorsNameFileAndKey_data()
     QTest::newRow("api origin not http") << QByteArray("https://api.example.net") << QByteArray("ftp://api.example.net") << "[api] origin: not an http(s) address";
     QTest::newRow("api origin has a path") << QByteArray("https://api.example.net") << QByteArray("https://api.example.net/api") << "[api] origin: must be an origin";
     QTest::newRow("web origin garbage") << QByteArray("https://www.example.net:8443/") << QByteArray("not a url") << "[web] origin: not an http(s) address";
+    const QString plainHttp = QStringLiteral("plain http is accepted only for a loopback address");
+    QTest::newRow("api origin plain http") << QByteArray("https://api.example.net") << QByteArray("http://api.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
+    QTest::newRow("web origin plain http") << QByteArray("https://www.example.net:8443/") << QByteArray("http://10.0.0.7:8080") << QString(QStringLiteral("[web] origin: ") + plainHttp);
+    QTest::newRow("a name that starts like loopback") << QByteArray("https://api.example.net") << QByteArray("http://127.0.0.1.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
+    QTest::newRow("a name that ends like loopback") << QByteArray("https://api.example.net") << QByteArray("http://localhost.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
     QTest::newRow("login key missing") << QByteArray("loginKey=1234567890123\n") << QByteArray() << "[talk] loginKey: missing";
     QTest::newRow("login key not a number") << QByteArray("1234567890123") << QByteArray("12ab") << "[talk] loginKey: not a whole number";
     QTest::newRow("key file missing") << QByteArray("publicKeyFile=talk-public.pem\n") << QByteArray() << "[talk] publicKeyFile: missing";
     QTest::newRow("key file absent") << QByteArray("talk-public.pem") << QByteArray("nowhere.pem") << "[talk] publicKeyFile: cannot read";
-    QTest::newRow("key file not PEM") << QByteArray("talk-public.pem") << QByteArray("deployment.ini") << "is not a PEM public key";
+    QTest::newRow("key file not PEM") << QByteArray("talk-public.pem") << QByteArray("deployment.ini") << "not a PEM public key";
     QTest::newRow("ca file absent") << QByteArray("[download]") << QByteArray("[tls]\ncaFile=none.pem\n[download]") << "[tls] caFile: cannot read";
     QTest::newRow("ca file not PEM") << QByteArray("[download]") << QByteArray("[tls]\ncaFile=talk-public.pem\n[download]") << "holds no PEM certificate";
     QTest::newRow("download bad") << QByteArray("https://dl.example.net/setup.exe?a=1,b=2") << QByteArray("javascript:alert(1)") << "[download] webView2Setup: not an http(s) address";
@@ -77,7 +110,7 @@ void TestDeploymentSettings::errorsNameFileAndKey()
     QFETCH(QByteArray, to);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    write(dir.filePath(QStringLiteral("talk-public.pem")), talkPem());
     QByteArray content = kGood;
     QVERIFY(content.contains(from));
     content.replace(from, to);
@@ -87,6 +120,61 @@ void TestDeploymentSettings::errorsNameFileAndKey()
     QVERIFY(!DeploymentSettings::load(path, &error));
     QVERIFY2(error.startsWith(path + QStringLiteral(": ")), qPrintable(error));
     QVERIFY2(error.contains(expected), qPrintable(error));
+}
+
+void TestDeploymentSettings::plainHttpOnLoopback_data()
+{
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<QString>("apiRoot");
+    QTest::newRow("127.0.0.1") << QByteArray("http://127.0.0.1:8080") << "http://127.0.0.1:8080/api/mini";
+    QTest::newRow("all of 127/8") << QByteArray("http://127.1.2.3") << "http://127.1.2.3/api/mini";
+    QTest::newRow("localhost") << QByteArray("http://LocalHost:9") << "http://localhost:9/api/mini";
+    QTest::newRow("IPv6") << QByteArray("http://[::1]:8080") << "http://[::1]:8080/api/mini";
+}
+
+void TestDeploymentSettings::plainHttpOnLoopback()
+{
+    // The simulated service on this computer keeps working over http.
+    QFETCH(QByteArray, origin);
+    QFETCH(QString, apiRoot);
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("talk-public.pem")), kPem);
+    QByteArray content = kGood;
+    content.replace("https://api.example.net", origin);
+    content.replace("https://www.example.net:8443/", origin);
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    write(path, content);
+    QString error;
+    const auto s = DeploymentSettings::load(path, &error);
+    QVERIFY2(s, qPrintable(error));
+    QCOMPARE(s->apiRoot(), apiRoot);
+}
+
+void TestDeploymentSettings::talkKeyMustBe1024BitRsa_data()
+{
+    // The sign-in token is one 128-byte RSA block: any other key is refused when the file is
+    // read, with the key named, instead of failing every sign-in later.
+    QTest::addColumn<QByteArray>("pem");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("2048-bit RSA") << publicPem("RSA", 2048) << "a 2048-bit RSA key; the talk server's key must be a 1024-bit RSA public key";
+    QTest::newRow("512-bit RSA") << publicPem("RSA", 512) << "a 512-bit RSA key; the talk server's key must be a 1024-bit RSA public key";
+    QTest::newRow("EC") << publicPem("EC") << "not an RSA key; the talk server's key must be a 1024-bit RSA public key";
+    QTest::newRow("broken PEM") << QByteArray("-----BEGIN PUBLIC KEY-----\nMIGfMA0GCSqGSIb3\n-----END PUBLIC KEY-----\n")
+                                << "unreadable public key";
+}
+
+void TestDeploymentSettings::talkKeyMustBe1024BitRsa()
+{
+    QFETCH(QByteArray, pem);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath(QStringLiteral("talk-public.pem"));
+    write(keyPath, pem);
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    write(path, kGood);
+    QString error;
+    QVERIFY(!DeploymentSettings::load(path, &error));
+    QCOMPARE(error, path + QStringLiteral(": [talk] publicKeyFile: ") + keyPath + QStringLiteral(": ") + expected);
 }
 
 void TestDeploymentSettings::missingFile()

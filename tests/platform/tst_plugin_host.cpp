@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,7 @@ private slots:
     void pluginSendsMessagesToHost();
     void brokenLibrariesAreSkipped();
     void earlierFolderWins();
+    void replyFromAPluginThread();
     void destroyingHostRemovesChannelsAndObjects();
 };
 
@@ -117,8 +119,27 @@ void TestPluginHost::earlierFolderWins()
     BinaryMessenger messenger;
     PluginHost host(&messenger);
     const auto report = host.loadPlugins({first.path(), second.path()});
-    QCOMPARE(report.loaded.size(), 1);
+    QCOMPARE(report.loaded, QStringList{QStringLiteral("echo_test_plugin")});
     QVERIFY(report.failed.isEmpty());
+    // The copy that answers is the first folder's.
+    const MethodResult where = QCoro::waitFor(MethodChannel(QStringLiteral("echo"), &messenger).invokeMethod(QStringLiteral("where")));
+    QVERIFY(where.isSuccess());
+    QCOMPARE(QFileInfo(where.value.toString()).canonicalFilePath(),
+             QFileInfo(first.filePath(QStringLiteral("echo_test_plugin.so"))).canonicalFilePath());
+}
+
+void TestPluginHost::replyFromAPluginThread()
+{
+    // A plug-in may answer later, from a thread of its own; the answer reaches the caller on
+    // the host's thread.
+    BinaryMessenger messenger;
+    PluginHost host(&messenger);
+    QString error;
+    QVERIFY2(host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), &error), qPrintable(error));
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    const MethodResult r = QCoro::waitFor(echo.invokeMethod(QStringLiteral("fromThread")));
+    QVERIFY(r.isSuccess());
+    QCOMPARE(r.value.toString(), QStringLiteral("from a thread"));
 }
 
 void TestPluginHost::destroyingHostRemovesChannelsAndObjects()

@@ -54,6 +54,7 @@ private slots:
     void stopReturnsQueuedBuffers();
     void secondStartReplacesTheDevice();
     void nullOutputIsPaced();
+    void playedFollowsTheOutput();
     void unknownOutputOpensNothing();
     void hostShutdownFreesQueuedBuffers();
 
@@ -309,6 +310,31 @@ void TestWaveSink::nullOutputIsPaced()
     QTRY_COMPARE_WITH_TIMEOUT(s.freed(), base + 2, 5000);
     QVERIFY2(timer.elapsed() >= 195, qPrintable(QString::number(timer.elapsed())));
     s.call(QStringLiteral("stop"));
+}
+
+void TestWaveSink::playedFollowsTheOutput()
+{
+    useOutput(QStringLiteral("null"));
+    Sink s;
+    QString error;
+    QVERIFY2(s.load(&error), qPrintable(error));
+    // Closed: nothing played.
+    QCOMPARE(s.call(QStringLiteral("played")).value, QVariant(qint64(0)));
+    QCOMPARE(s.call(QStringLiteral("start")).value, zero);
+    QCOMPARE(s.call(QStringLiteral("played")).value, QVariant(qint64(0)));
+    const qint64 base = s.freed();
+    s.call(QStringLiteral("play"), QByteArray(1600, '\1'));
+    s.call(QStringLiteral("play"), QByteArray(3200, '\2'));
+    // A buffer counts once the output is done with it, not when it is handed over.
+    QTRY_COMPARE_WITH_TIMEOUT(s.freed(), base + 1, 5000);
+    const qint64 afterFirst = s.call(QStringLiteral("played")).value.toLongLong();
+    QVERIFY2(afterFirst == 1600 || (afterFirst == 4800 && s.freed() == base + 2), qPrintable(QString::number(afterFirst)));
+    QTRY_COMPARE_WITH_TIMEOUT(s.call(QStringLiteral("played")).value, QVariant(qint64(4800)), 5000);
+    // A new start counts from zero; a closed output has played nothing.
+    QCOMPARE(s.call(QStringLiteral("start")).value, zero);
+    QCOMPARE(s.call(QStringLiteral("played")).value, QVariant(qint64(0)));
+    s.call(QStringLiteral("stop"));
+    QCOMPARE(s.call(QStringLiteral("played")).value, QVariant(qint64(0)));
 }
 
 void TestWaveSink::unknownOutputOpensNothing()

@@ -71,6 +71,14 @@ public:
         return wait(m_nam.post(req, body));
     }
 
+    // POST of an HTML form, as a browser sends it.
+    Reply postForm(const QString &url, const QByteArray &body)
+    {
+        QNetworkRequest req{QUrl(url)};
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+        return wait(m_nam.post(req, body));
+    }
+
     Reply send(const QByteArray &verb, const QString &url, const QString &jwt, const QString &accLang,
                const QByteArray &accept, const QByteArray &body)
     {

@@ -1,11 +1,13 @@
 // Locations, task messages and recordings of the simulated service: the GPS logs parse in the
 // terminals' GPS line format, recordings have whole blocks, the advertised sizes and real
 // AMR-NB frames, and messages are delivered and confirmed over the following minutes.
+#include "data/message_delivery.h"
 #include "sim_client.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -329,6 +331,68 @@ private slots:
                                                    .value(u"id"_s).toInteger());
         const int members = call(u"getPocDeviceListInGroup"_s, {{u"gid"_s, QString::number(gid)}}).json.value(u"result"_s).toArray().size();
         QCOMPARE(call(u"getMsgHistoryDetail"_s, {{u"msgid"_s, gidMsg}}).json.value(u"result"_s).toArray().size(), members);
+    }
+
+    // A terminal that is offline gets nothing until it comes online, then the message at the next
+    // resend round; one that goes offline before delivery waits the same way.
+    void deliveryFollowsPresence()
+    {
+        using vorlink::sim::setDeviceOnline;
+        qint64 offline = 0, online = 0;
+        for (const auto v : devices(m_en)) {
+            const QJsonObject d = v.toObject();
+            const qint64 uid = d.value(u"uid"_s).toInteger();
+            if (d.value(u"online"_s).toString() == u"0"_s && d.value(u"disabled"_s).toInt() == 0 && !offline)
+                offline = uid;
+            if (d.value(u"online"_s).toString() == u"1"_s && !online)
+                online = uid;
+        }
+        QVERIFY(offline && online);
+        auto send = [&](qint64 uid) {
+            const Reply r = m_client->post(m_client->apiUrl(u"sendText"_s, {{u"tmsg"_s, u"Presence"_s}, {u"starttime"_s, u""_s},
+                                                                            {u"timelength"_s, u"60"_s}}),
+                                           u"{\"uids\": [%1], \"gids\": []}"_s.arg(uid).toLatin1(), m_en);
+            return r.json.value(u"id"_s).toInteger();
+        };
+        auto deliveredAt = [&](qint64 msgId) {
+            const QJsonArray rows = call(u"getMsgHistoryDetail"_s, {{u"msgid"_s, QString::number(msgId)}}).json.value(u"result"_s).toArray();
+            return rows.size() == 1 ? rows.first().toObject().value(u"send_time"_s).toInteger() : -1;
+        };
+        const qint64 start = m_service->now();
+        qint64 shift = 0;
+        auto advance = [&](qint64 s) {
+            m_service->advanceClock(s);
+            shift += s;
+        };
+        const auto restore = qScopeGuard([&] { m_service->advanceClock(-shift); });
+
+        const qint64 first = send(offline);
+        advance(25 * 60);
+        QCOMPARE(deliveredAt(first), 0);
+        QVERIFY(setDeviceOnline(m_service->store(), offline, true, m_service->now()));
+        advance(5 * 60 + 61);   // the round at 30 minutes, and its minute of delay
+        const qint64 late = deliveredAt(first);
+        QVERIFY2(late >= start + 1800 + 5 && late <= start + 1800 + 60, qPrintable(QString::number(late - start)));
+
+        // Switched off right after a send: nothing until it is back, then the next round.
+        const qint64 second = send(online);
+        const qint64 secondStart = m_service->now();
+        const Reply off = call(u"sendDeviceCmd"_s, {{u"uid"_s, QString::number(online)}, {u"cmd"_s, u"SHUTDOWN"_s}});
+        QCOMPARE(off.ret(), 0);
+        advance(15 * 60);
+        QCOMPARE(deliveredAt(second), 0);
+        QVERIFY(setDeviceOnline(m_service->store(), online, true, m_service->now()));
+        advance(10 * 60);
+        const qint64 back = deliveredAt(second);
+        QVERIFY2(back >= secondStart + 1200 + 5 && back <= secondStart + 1200 + 60, qPrintable(QString::number(back - secondStart)));
+        // A message past its validity is not delivered any more.
+        QVERIFY(setDeviceOnline(m_service->store(), offline, false, m_service->now()));
+        const qint64 third = send(offline);
+        advance(61 * 60);
+        QVERIFY(setDeviceOnline(m_service->store(), offline, true, m_service->now()));
+        advance(11 * 60);
+        QCOMPARE(deliveredAt(third), 0);
+        QVERIFY(setDeviceOnline(m_service->store(), offline, false, m_service->now()));
     }
 
     void sendRefusals_data()

@@ -39,13 +39,32 @@ private slots:
             const int devices = store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt();
             QVERIFY(seedDemoData(store, now, &error));   // a second seeding adds nothing
             QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), devices);
-            QCOMPARE(devices, 36 + 30 + 12);
+            QCOMPARE(devices, 36 + 30 + 12 + 4);
             QVERIFY(store.exec(u"PRAGMA user_version = 99"_s) >= 0);
         }
         SimStore newer;
         QString error;
         QVERIFY(!newer.open(path, &error));
         QVERIFY2(error.contains(u"newer"_s), qPrintable(error));
+    }
+
+    void fleetAccountOnceAfterTheDemo()
+    {
+        SimStore store;
+        QString error;
+        QVERIFY(store.open(u":memory:"_s, &error));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(seedDemoData(store, now, &error));
+        QVERIFY2(seedFleetAccount(store, now, 1200, &error), qPrintable(error));
+        QVERIFY(seedFleetAccount(store, now, 1200, &error)); // a second seeding adds nothing
+        const auto fleet = store.accountByName(QString::fromLatin1(kFleetAccount.username));
+        QVERIFY(fleet);
+        const QList<Device> devices = store.devicesOf(fleet->id);
+        QCOMPARE(devices.size(), 1200);
+        QCOMPARE(devices.first().name, u"Unit 00001"_s);
+        QCOMPARE(devices.last().name, u"Unit 01200"_s);
+        QCOMPARE(store.query(u"SELECT COUNT(DISTINCT imei) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 36 + 30 + 12 + 1200);
+        QCOMPARE(unboundImeis(store).size(), 12);
     }
 
     void boundValuesOnly()
@@ -59,7 +78,7 @@ private slots:
         QVERIFY(!store.deviceByImei(hostile));
         QVERIFY(store.exec(u"UPDATE devices SET name = ? WHERE uid = ?"_s, {hostile, 10000001}) == 1);
         QCOMPARE(store.device(10000001)->name, hostile);
-        QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 78);
+        QCOMPARE(store.query(u"SELECT COUNT(*) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 82);
     }
 
     void demoDataIsDeterministic()

@@ -3,6 +3,7 @@
 #include "sim_client.h"
 
 #include "data/demo_data.h"
+#include "web/password_reset.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -143,7 +144,7 @@ private slots:
     void passwordsAreNotStoredInTheClear()
     {
         const auto rows = m_service->store().query(u"SELECT pwd_hash FROM accounts"_s);
-        QVERIFY(rows && rows->size() == 2);
+        QVERIFY(rows && rows->size() == 3);
         const QByteArray digest = QCryptographicHash::hash("vorlink1", QCryptographicHash::Md5).toHex();
         for (const auto &row : *rows) {
             const QByteArray stored = row.value(u"pwd_hash"_s).toByteArray();
@@ -750,6 +751,134 @@ private slots:
         QCOMPARE(resetUnknown.ret(), 0);
         QCOMPARE(resetUnknown.msg(), reset.msg());   // does not tell whether the account exists
         checkRefused(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"no-at-sign"_s}, {u"finger"_s, md5("fp")}})));
+    }
+
+    void passwordResetByMail()
+    {
+        auto md5 = [](const QString &s) { return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex()); };
+        const QString user = u"reset.me@example.org"_s;
+        QCOMPARE(m_client->get(m_client->directUrl(u"/regUser.php"_s, {{u"username"_s, user}, {u"pwd"_s, md5(u"first111"_s)},
+                                                                      {u"country"_s, u"GB"_s}, {u"timezone"_s, u"0"_s},
+                                                                      {u"name"_s, u"Reset <Me>"_s}, {u"mp"_s, u"1"_s}}))
+                     .ret(),
+                 0);
+        const QString session = m_client->login(user, u"first111"_s);
+        QVERIFY(!session.isEmpty());
+        const QString outboxUrl = m_service->webOrigin() + u"/outbox.html"_s;
+        const auto mails = [&] { return m_client->get(outboxUrl).body; };
+        const auto links = [&] {
+            QStringList out;
+            static const QRegularExpression re(u"href=\"([^\"]*/setpwd\\.html\\?token=[0-9a-f]{48})\""_s);
+            for (const auto &m : re.globalMatch(QString::fromUtf8(mails())))
+                out.append(m.captured(1));
+            return out;
+        };
+        const qsizetype before = links().size();
+
+        // An unknown account gets the same answer and no mail.
+        const Reply ghost = m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"nobody@example.org"_s}, {u"finger"_s, md5(u"fp"_s)}}));
+        QCOMPARE(ghost.ret(), 0);
+        QCOMPARE(links().size(), before);
+        const Reply sent = m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"Reset.Me@example.org"_s}, {u"finger"_s, md5(u"fp"_s)}}),
+                                         QString(), u"zh"_s);
+        QCOMPARE(sent.ret(), 0);
+        QCOMPARE(sent.msg(), u"如果账号存在，重置邮件已发送"_s);
+        QCOMPARE(ghost.msg(), u"If the account exists, a reset e-mail has been sent"_s);
+        const QStringList now = links();
+        QCOMPARE(now.size(), before + 1);
+        const QString link = now.first();   // newest first
+        QVERIFY(link.startsWith(m_service->apiOrigin() + u"/setpwd.html?token="_s));
+        const QString box = QString::fromUtf8(mails());
+        QVERIFY(box.contains(u"<span class=\"to\">reset.me@example.org</span>"_s));
+        QVERIFY(box.contains(u"重置您的 VorLink 密码"_s));
+        QVERIFY(box.contains(u"Reset &lt;Me&gt;"_s));    // the name is shown as text
+
+        // The page asks for the new password; mistakes keep the link usable.
+        const Reply form = m_client->get(link, QString(), u"en"_s, "text/html");
+        QCOMPARE(form.status, 200);
+        QVERIFY(form.body.contains("name=\"pwd2\""));
+        const QString token = link.section(u"token="_s, 1);
+        const auto submit = [&](const QString &pwd, const QString &pwd2) {
+            return m_client->postForm(m_service->apiOrigin() + u"/setpwd.html"_s,
+                                      (u"token="_s + token + u"&pwd="_s + QString::fromLatin1(QUrl::toPercentEncoding(pwd))
+                                       + u"&pwd2="_s + QString::fromLatin1(QUrl::toPercentEncoding(pwd2)))
+                                          .toUtf8());
+        };
+        QCOMPARE(submit(u"second22"_s, u"second23"_s).status, 400);
+        QCOMPARE(submit(u"short"_s, u"short"_s).status, 400);
+        QCOMPARE(submit(u"with blank1"_s, u"with blank1"_s).status, 400);
+        const Reply done = submit(u"second22"_s, u"second22"_s);
+        QCOMPARE(done.status, 200);
+        QVERIFY(done.body.contains("id=\"done\""));
+        QVERIFY(m_client->login(user, u"first111"_s).isEmpty());
+        QVERIFY(!m_client->login(user, u"second22"_s).isEmpty());
+        QCOMPARE(call(u"getStateInfo"_s, {}, session).ret(), -4);   // sessions of the old password end
+        // One use only.
+        QCOMPARE(submit(u"third333"_s, u"third333"_s).status, 410);
+        QCOMPARE(m_client->get(link, QString(), u"en"_s, "text/html").status, 410);
+        QVERIFY(!m_client->login(user, u"second22"_s).isEmpty());
+
+        // A link older than an hour is spent.
+        QCOMPARE(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, user}, {u"finger"_s, md5(u"fp"_s)}})).ret(), 0);
+        const QString late = links().first();
+        QVERIFY(late != link);
+        m_service->advanceClock(3601);
+        const int lateStatus = m_client->get(late, QString(), u"en"_s, "text/html").status;
+        m_service->advanceClock(-3601);
+        QCOMPARE(lateStatus, 410);
+
+        // A third request for the name within the hour is the last one; the answer then says so
+        // whether or not the name is an account.
+        QCOMPARE(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, user}, {u"finger"_s, md5(u"fp"_s)}})).ret(), 0);
+        for (const QString &name : {user, u"RESET.ME@example.org"_s}) {
+            const Reply throttled = m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, name}, {u"finger"_s, md5(u"fp"_s)}}));
+            QCOMPARE(throttled.ret(), -1);
+            QCOMPARE(throttled.msg(), u"Too many password reset requests, please try again later"_s);
+        }
+        QCOMPARE(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"nobody@example.org"_s}, {u"finger"_s, md5(u"fp"_s)}})).ret(), 0);
+        m_service->advanceClock(3601);
+        const Reply nextHour = m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, user}, {u"finger"_s, md5(u"fp"_s)}}));
+        m_service->advanceClock(-3601);
+        QCOMPARE(nextHour.ret(), 0);
+    }
+
+    void resetThrottledPerAddress()
+    {
+        auto md5 = [](const QString &s) { return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex()); };
+        // Later in the service's time than every other request of this test, so that the hour is
+        // this test's own.
+        m_service->advanceClock(5 * 3600);
+        QList<int> rets;
+        for (int i = 0; i < 11; ++i) {
+            rets.append(m_client->get(m_client->directUrl(u"/resetPwdViaEmail"_s, {{u"acctname"_s, u"someone%1@example.org"_s.arg(i)},
+                                                                                    {u"finger"_s, md5(u"fp"_s)}}))
+                            .ret());
+        }
+        m_service->advanceClock(-5 * 3600);
+        QCOMPARE(rets, (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}));
+    }
+
+    void outboxOnlyForThisComputer_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("status");
+        QTest::newRow("IPv4 loopback") << u"127.0.0.1"_s << 200;
+        QTest::newRow("IPv6 loopback") << u"::1"_s << 200;
+        QTest::newRow("mapped loopback") << u"::ffff:127.0.0.1"_s << 200;
+        QTest::newRow("another computer") << u"192.0.2.7"_s << 403;
+        QTest::newRow("another computer, IPv6") << u"2001:db8::7"_s << 403;
+    }
+
+    void outboxOnlyForThisComputer()
+    {
+        QFETCH(QString, peer);
+        QFETCH(int, status);
+        vorlink::sim::ResetPages pages(m_service->store(), [] { return qint64(1700000000); });
+        vorlink::sim::HttpRequestData request;
+        request.method = "GET";
+        request.path = u"/outbox.html"_s;
+        request.peerAddress = QHostAddress(peer);
+        QCOMPARE(pages.handle(request).status, status);
     }
 
     void loginThrottling()

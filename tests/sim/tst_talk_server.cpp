@@ -189,11 +189,16 @@ private slots:
         QVERIFY(b->waitFor(THREAD_CMD::P_USER_ENTER, kSimulated));
         QCOMPARE(b->last(THREAD_CMD::P_SYNC_ONLINECOUNT)->value1.toInt(), 3);
         QCOMPARE(m_service->talk()->onlineCount(m_gid), 3);
+        // The offline terminal that signed in is online for the web side too (and gets its task
+        // messages) until it leaves; the simulated one stays as it was.
+        QCOMPARE(m_service->store().device(kTerminal)->online, 1);
 
         b->stop();
         QVERIFY(a->waitFor(THREAD_CMD::P_USER_LEAVE, kTerminal));
         QCOMPARE(a->count(THREAD_CMD::P_USER_LEAVE), 1);
         QVERIFY(waitUntil([&] { return m_service->talk()->onlineCount(m_gid) == 2; }));
+        QCOMPARE(m_service->store().device(kTerminal)->online, 0);
+        QCOMPARE(m_service->store().device(kSimulated)->online, 1);
     }
 
     void talkIsRelayedAndRecorded()

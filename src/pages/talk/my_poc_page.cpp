@@ -3,6 +3,8 @@
 #include "assets.h"
 #include "common.h"
 #include "conv.h"
+#include "group_icon_model.h"
+#include "group_list_model.h"
 #include "manager.h"
 #include "navigator.h"
 #include "pressable.h"
@@ -11,7 +13,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -77,16 +79,19 @@ MyPocPage::MyPocPage(QWidget *parent)
     col->setSpacing(0);
     m_header = new CollapsingTitle(body);
     col->addWidget(m_header);
-    m_list = new QListWidget(body);
+    m_list = new QListView(body);
+    m_list->setModel(new GroupIconModel(m_list));
     m_list->setObjectName(QStringLiteral("pocPickerList"));
     m_list->setIconSize(QSize(28, 28));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setStyleSheet(
-        QStringLiteral("QListWidget::item { height: 56px; padding-left: 12px; border-bottom: 1px solid #EEEEEE; }"));
+        QStringLiteral("QListView::item { height: 56px; padding-left: 12px; border-bottom: 1px solid #EEEEEE; }"));
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_header, &CollapsingTitle::setScrollOffset);
-    connect(m_list, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { toPoc(item->data(Qt::UserRole).toInt(), item->text()); });
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        toPoc(index.data(GroupListModel::GidRole).toInt(), index.data().toString());
+    });
     col->addWidget(m_list, 1);
 
     m_lastLabel = new QLabel;
@@ -163,19 +168,6 @@ void MyPocPage::build()
 {
     //% "Poc"
     m_header->setTitle(qtTrId("poc"));
-    // Rows are updated in place, so that the list keeps its scroll position and current row.
-    const QList<GROUP> &groups = Manager::_getInstance()->groupList;
-    while (m_list->count() > groups.size())
-        delete m_list->takeItem(m_list->count() - 1);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        QListWidgetItem *item = m_list->item(int(i));
-        if (!item)
-            item = new QListWidgetItem(assetIcon(QStringLiteral("images/group.png")), QString(), m_list);
-        if (item->text() != groups[i].title)
-            item->setText(groups[i].title);
-        if (item->data(Qt::UserRole).toInt() != groups[i].gid)
-            item->setData(Qt::UserRole, groups[i].gid);
-    }
     m_lastLabel->setText(lastGroupText());
     m_lastBar->setVisible(lastGid > 0);
 }

@@ -13,7 +13,7 @@
 #include <optional>
 
 class QLabel;
-class QListWidget;
+class QListView;
 
 namespace vorlink {
 
@@ -57,7 +57,8 @@ public:
     QCoro::Task<void> loadLastGroup();
     bool isLoaded() const { return m_loaded; }
 
-    QListWidget *list() const { return m_list; }
+    // Shows the shared group list: a reload or a rename shows at once.
+    QListView *list() const { return m_list; }
     CollapsingTitle *header() const { return m_header; }
     // The last-group bar; hidden while lastGid is 0.
     QWidget *lastGroupBar() const;
@@ -69,7 +70,7 @@ protected:
 private:
     QPointer<QWidget> m_body;
     CollapsingTitle *m_header = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
     MyClickable *m_lastBar = nullptr;
     QLabel *m_lastLabel = nullptr;
     bool m_loaded = false;

@@ -7,10 +7,7 @@
 #include "deployment_settings.h"
 #include "manager.h"
 #include "navigator.h"
-#include "poc_worker.h"
 #include "toast.h"
-#include "wave_sink.h"
-#include "wave_source.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -18,11 +15,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTimer>
+
 
 namespace vorlink {
 
@@ -51,14 +48,9 @@ QToolButton *makeModeButton(const QString &objectName)
 
 } // namespace
 
-PocTiming &PocTiming::current()
-{
-    static PocTiming timing;
-    return timing;
-}
-
 PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     : BasePageWidgetState(parent)
+    , m_session(new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()), TalkSessionSettings(), this))
 {
     setObjectName(QStringLiteral("PocPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -67,17 +59,22 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setTitle(gname.isEmpty() ? QStringLiteral("...") : gname);
     setShowBack(true);
     setOnBeforeBack([this]() { return exit(); });
-    m_talkTimer.setInterval(PocTiming::current().secondMs);
-    connect(&m_talkTimer, &QTimer::timeout, this, &PocPage::onTalkTick);
-    m_reloginTimer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; the wait between attempts is a promise.
-    m_reloginTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_reloginTimer, &QTimer::timeout, this, [this] {
-        if (m_exited)
-            return;
-        Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
-        sendSwitchGroup(std::nullopt);
+    //% "Console"
+    m_session->setIdentity(Manager::_getInstance()->userId, selfUid(), qtTrId("console"));
+
+    connect(m_session, &TalkSession::engineEvent, this, &PocPage::onEngineEvent);
+    connect(m_session, &TalkSession::stateChanged, this, &PocPage::refresh);
+    connect(m_session, &TalkSession::talkSecondsChanged, this, &PocPage::refreshPrompt);
+    connect(m_session, &TalkSession::beep, this, &PocPage::beep);
+    connect(m_session, &TalkSession::reloggingIn, this,
+            [] { Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset); });
+    connect(m_session, &TalkSession::failed, this, [](const QString &why) {
+        //% "Cannot talk: %1"
+        Toast::show(qtTrId("poc_cannot_talk").arg(why), 10.0, kToastOffset);
     });
+    m_space = new SpaceBarHold(this);
+    connect(m_space, &SpaceBarHold::pressed, this, &PocPage::onPointerDown);
+    connect(m_space, &SpaceBarHold::released, this, &PocPage::onPointerUp);
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
     setBody(m_body);
@@ -87,24 +84,20 @@ PocPage::~PocPage()
 {
     // Leaving the screen in any way ends the worker, capture and playback. The stop calls go
     // out now; their answers are not waited for.
-    if (!m_exited)
+    if (!m_session->isClosed())
         exit();
-    m_worker.reset();
     // The body goes first, while this screen is still whole: a button that disappears under a
     // held pointer reports a release.
     if (m_ptt)
         m_ptt->disconnect(this);
+    if (m_tiles)
+        m_tiles->setModel(nullptr);
     delete m_body.data();
 }
 
 qint64 PocPage::selfUid() const
 {
     return qint64(Manager::_getInstance()->userId) + kSelfUidBase;
-}
-
-bool PocPage::engineRunning() const
-{
-    return m_worker && m_worker->isRunning();
 }
 
 QWidget *PocPage::createBody()
@@ -142,14 +135,10 @@ QWidget *PocPage::createBody()
     m_online->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
     col->addWidget(m_online);
 
-    m_tiles = new MemberTilesView;
+    m_tiles = new MemberTilesView(right);
+    m_tiles->setModel(m_session->members());
     connect(m_tiles, &MemberTilesView::memberTapped, this, [this](qint64 uid) { onMemberTapped(uid); });
-    auto *scroll = new QScrollArea(right);
-    scroll->setWidget(m_tiles);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    col->addWidget(scroll, 1);
+    col->addWidget(m_tiles, 1);
 
     // The push-to-talk area: the prompt bubble over the button, the mode buttons in its bottom corners.
     auto *area = new QWidget(right);
@@ -213,91 +202,19 @@ void PocPage::showEvent(QShowEvent *event)
 
 QCoro::Task<void> PocPage::open()
 {
-    if (m_exited)
+    if (m_session->isClosed())
         co_return;
     QPointer<PocPage> target(this);
-    if (!co_await startAudio())
+    if (!co_await m_session->open())
         co_return;
-    m_audioStarted = true;
-
+    if (!target)
+        co_return;
     Manager::_getInstance()->eventChannel.setMessageHandler([target](const QVariant &message) {
         if (target && message.typeId() == QMetaType::QString && message.toString() == kRestartRecordAndPlay)
-            target->restartRecordAndPlay();
+            target->m_session->restartAudio();
     });
     m_eventHandlerInstalled = true;
-    startEngine();
-    m_opened = true;
-}
-
-QCoro::Task<void> PocPage::restartRecordAndPlay()
-{
-    QPointer<PocPage> self(this);
-    co_await WaveSource::stopRecord();
-    if (!self || m_exited)
-        co_return;
-    co_await WaveSink::stop();
-    if (!self || m_exited)
-        co_return;
-    co_await startAudio();
-}
-
-QCoro::Task<bool> PocPage::startAudio()
-{
-    QPointer<PocPage> self(this);
-    // The handler is named before the co_await: this compiler destroys temporaries of an awaited
-    // call twice.
-    WaveSourcePlatform::DataHandler handler = [self](const QByteArray &chunk) {
-        if (self)
-            self->onRecord(chunk);
-    };
-    co_await WaveSource::startRecord(std::move(handler));
-    if (!self || m_exited)
-        co_return false;
-    co_await WaveSink::start();
-    co_return self && !m_exited;
-}
-
-void PocPage::startEngine()
-{
-    m_worker = std::make_unique<PocWorker>(PocEngineConfig::fromDeployment(DeploymentSettings::current()));
-    connect(m_worker.get(), &PocWorker::portOpened, this, [this] {
-        if (m_exited)
-            return;
-        m_enginePortOpen = true;
-        startLoginGroup();
-    });
-    connect(m_worker.get(), &PocWorker::message, this, [this](const THREAD_MSG &msg) {
-        if (!m_exited)
-            handleMsgFromThread(msg);
-    });
-    m_worker->start();
-}
-
-void PocPage::send(const THREAD_MSG &msg)
-{
-    if (!m_worker || m_exited)
-        return;
-    if (msg.cmd == THREAD_CMD::C_RECORD_PCM)
-        ++m_sentPcm;
-    else
-        m_sent.append(msg.cmd);
-    m_worker->send(msg);
-    emit commandSent(msg.cmd);
-}
-
-void PocPage::sendSwitchGroup(const std::optional<QString> &name)
-{
-    if (!m_server)
-        return;
-    THREAD_MSG msg(THREAD_CMD::C_SWITCH_GROUP);
-    msg.aid = Manager::_getInstance()->userId;
-    msg.uid = selfUid();
-    msg.gid = m_gid;
-    msg.name = name;
-    msg.value1 = m_server->ip;
-    msg.value2 = m_server->port1;
-    msg.value3 = m_server->port2;
-    send(msg);
+    startLoginGroup();
 }
 
 void PocPage::chooseGroup(int gid, const QString &groupTitle)
@@ -310,13 +227,12 @@ void PocPage::chooseGroup(int gid, const QString &groupTitle)
 
 QCoro::Task<void> PocPage::startLoginGroup()
 {
-    if (m_gid <= 0 || m_exited)
+    if (m_gid <= 0 || m_session->isClosed())
         co_return;
     QPointer<PocPage> self(this);
     //% "Login..."
     Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
-    m_members.clear();
-    refresh();
+    m_session->beginJoin(m_gid);
     const quint64 serial = ++m_loginSerial;
     Manager *manager = Manager::_getInstance();
     ApiParams params;
@@ -324,103 +240,32 @@ QCoro::Task<void> PocPage::startLoginGroup()
     const QString url = manager->GET_API_URL(QStringLiteral("getGroupIp"), params);
     const QJsonObject answer = co_await manager->getURL(url);
     // A later choice of group (or the screen going away) makes this answer stale.
-    if (!self || m_exited || serial != m_loginSerial)
+    if (!self || m_session->isClosed() || serial != m_loginSerial)
         co_return;
-    if (Conv::intVal(answer.value(QStringLiteral("ret"))) != 0) {
+    if (!Manager::isSuccess(answer)) {
         Toast::hide();
         co_return;
     }
-    Toast::show(qtTrId("poc_logining"), 1.0, kToastOffset);
-    m_server =
-        Server{answer.value(QStringLiteral("ip")).toString(), Conv::intVal(answer.value(QStringLiteral("port1"))),
-               Conv::intVal(answer.value(QStringLiteral("port2")))};
-    //% "Console"
-    sendSwitchGroup(qtTrId("console"));
+    const TalkServer server{answer.value(QStringLiteral("ip")).toString(),
+                            Conv::intVal(answer.value(QStringLiteral("port1"))),
+                            Conv::intVal(answer.value(QStringLiteral("port2")))};
+    if (m_session->joinGroup(m_gid, server))
+        Toast::show(qtTrId("poc_logining"), 1.0, kToastOffset);
 }
 
-void PocPage::handleMsgFromThread(const THREAD_MSG &msg)
+void PocPage::onEngineEvent(const THREAD_MSG &msg)
 {
-    const qint64 uid = msg.uid.value_or(0);
-    emit engineEvent(msg);
     switch (msg.cmd) {
-    case THREAD_CMD::S_DISCONNECTED:
-        // One attempt pending at a time: a second report of the same loss restarts the wait
-        // instead of doubling the attempts.
-        if (m_server) {
-            m_reloginTimer.setInterval(PocTiming::current().reloginDelayMs);
-            m_reloginTimer.start();
-        }
-        break;
     case THREAD_CMD::P_LOGIN_SUCCEED:
         Toast::hide();
-        m_loggedIn = true;
-        break;
-    case THREAD_CMD::P_USER_ENTER:
-        if (std::none_of(m_members.cbegin(), m_members.cend(), [uid](const ONLINE_USER &m) { return m.uid == uid; }))
-            m_members.append({uid, msg.value1.toString(), false});
-        break;
-    case THREAD_CMD::P_USER_LEAVE:
-        m_members.removeIf([uid](const ONLINE_USER &m) { return m.uid == uid; });
-        break;
-    case THREAD_CMD::P_SYNC_ONLINECOUNT:
-        return;
-    case THREAD_CMD::P_USER_START_SPEAKING:
-        for (ONLINE_USER &m : m_members) {
-            m.isTalking = m.uid == uid;
-            if (m.isTalking)
-                m.name = msg.value1.toString();
-        }
-        break;
-    case THREAD_CMD::P_USER_AUDIO:
-        // Played as it comes; the answer is not waited for.
-        WaveSink::play(msg.value1.toByteArray());
-        return;
-    case THREAD_CMD::P_USER_STOP_SPEAKING:
-        for (ONLINE_USER &m : m_members)
-            if (m.uid == uid) {
-                m.isTalking = false;
-                break;
-            }
-        break;
-    case THREAD_CMD::P_START_RECORD:
-        // A grant that arrives after the button was let go starts nothing.
-        if (!m_pttPressed)
-            return;
-        for (ONLINE_USER &m : m_members)
-            m.isTalking = m.uid == selfUid();
-        //% "Speaking..."
-        showPTTPromote(true, qtTrId("poc_speaking"));
-        m_talkSeconds = 0;
-        m_talkTimer.setInterval(PocTiming::current().secondMs);
-        m_talkTimer.start();
-        m_recording = true;
         break;
     case THREAD_CMD::P_GB_MODE_ENTER:
         //% "Broadcast Mode"
         Toast::show(qtTrId("poc_gb_mode"), Toast::kDefaultSeconds, kToastOffset);
-        m_broadcastMode = true;
-        break;
-    case THREAD_CMD::P_GB_MODE_EXIT:
-        m_broadcastMode = false;
-        break;
-    case THREAD_CMD::P_P2P_MODE_ENTER: {
-        m_p2pPeer = uid;
-        m_p2pPeerName.reset();
-        for (const ONLINE_USER &m : m_members)
-            if (m.uid == uid) {
-                m_p2pPeerName = m.name;
-                break;
-            }
-        break;
-    }
-    case THREAD_CMD::P_P2P_MODE_EXIT:
-        m_p2pPeer.reset();
-        m_p2pPeerName.reset();
         break;
     default:
-        return;
+        break;
     }
-    refresh();
 }
 
 void PocPage::onPointerDown()
@@ -435,7 +280,7 @@ void PocPage::onPointerUp()
         ++m_pressSerial;
         m_pressPending = false;
     }
-    if (m_pttPressed)
+    if (m_session->pttPressed())
         stopPTT();
 }
 
@@ -446,80 +291,32 @@ void PocPage::beep()
 
 QCoro::Task<void> PocPage::startPTT()
 {
-    if (m_exited || m_pttPressed || m_pressPending)
+    if (m_session->isClosed() || m_session->pttPressed() || m_pressPending)
         co_return;
     QPointer<PocPage> self(this);
     const quint64 serial = ++m_pressSerial;
     m_pressPending = true;
     const bool granted = co_await Common::checkMicphonePermission();
-    if (!self || m_exited || serial != m_pressSerial)
+    if (!self || m_session->isClosed() || serial != m_pressSerial)
         co_return;
     m_pressPending = false;
     if (!granted)
         co_return;
-    m_pttPressed = true;
-    refresh();
-    beep();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(PocTiming::current().reqMicDelayMs));
-    // Let go during the wait: the release has gone out already, and a request now would take a
-    // floor that nobody gives back.
-    if (!self || m_exited || serial != m_pressSerial || !m_pttPressed)
-        co_return;
-    send(THREAD_MSG(THREAD_CMD::C_REQ_MIC));
+    m_session->pressTalk();
 }
 
 void PocPage::stopPTT()
 {
     ++m_pressSerial;
-    m_talkTimer.stop();
-    m_recording = false;
-    send(THREAD_MSG(THREAD_CMD::C_RLS_MIC));
-    for (ONLINE_USER &m : m_members)
-        if (m.uid == selfUid())
-            m.isTalking = false;
-    m_pttPressed = false;
-    showPTTPromote(false, QString());
-    m_talkSeconds = 0;
-    beep();
-    refresh();
-}
-
-void PocPage::onTalkTick()
-{
-    ++m_talkSeconds;
-    if (m_talkSeconds > kTalkLimitSeconds) {
-        stopPTT();
-        return;
-    }
-    refreshPrompt();
-}
-
-void PocPage::showPTTPromote(bool visible, const QString &text)
-{
-    if (visible)
-        m_waveController->start();
-    else
-        m_waveController->stop();
-    m_promptVisible = visible;
-    m_promptText = text;
-    refreshPrompt();
-}
-
-void PocPage::onRecord(const QByteArray &chunk)
-{
-    if (!m_recording)
-        return;
-    THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
-    msg.value1 = chunk;
-    send(msg);
+    m_session->releaseTalk();
 }
 
 QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
 {
-    if (uid == selfUid() || m_broadcastMode || m_p2pPeer || m_confirming || m_exited)
+    if (uid == selfUid() || m_session->broadcastMode() || m_session->p2pPeer() || m_confirming || m_session->isClosed())
         co_return;
     QString name;
-    for (const ONLINE_USER &m : m_members)
+    for (const ONLINE_USER &m : m_session->members()->members())
         if (m.uid == uid)
             name = m.name;
     QPointer<PocPage> self(this);
@@ -529,63 +326,47 @@ QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
     if (!self)
         co_return;
     m_confirming = false;
-    if (choice == 1 && !m_exited) {
-        THREAD_MSG msg(THREAD_CMD::C_REQ_P2P);
-        msg.uid = uid;
-        send(msg);
-    }
+    if (choice == 1 && !m_session->isClosed())
+        m_session->requestP2P(uid);
 }
 
 void PocPage::onModeButton()
 {
-    if (!m_loggedIn)
-        return;
-    if (m_broadcastMode) {
-        send(THREAD_MSG(THREAD_CMD::C_REQ_EXIT_GB_MODE));
-    } else if (m_p2pPeer) {
-        THREAD_MSG msg(THREAD_CMD::C_REQ_EXIT_P2P);
-        msg.uid = *m_p2pPeer;
-        send(msg);
-    } else {
-        send(THREAD_MSG(THREAD_CMD::C_REQ_ENTER_GB_MODE));
-    }
+    m_session->toggleMode();
 }
 
 QCoro::Task<void> PocPage::exit()
 {
-    if (m_exited)
+    if (m_session->isClosed())
         co_return;
-    m_talkTimer.stop();
-    m_reloginTimer.stop();
     if (m_eventHandlerInstalled) {
         Manager::_getInstance()->eventChannel.removeMessageHandler();
         m_eventHandlerInstalled = false;
     }
-    m_recording = false;
     m_waveController->stop();
-    if (m_worker)
-        m_worker->send(THREAD_MSG(THREAD_CMD::C_EXIT));
-    m_sent.append(THREAD_CMD::C_EXIT);
-    emit commandSent(THREAD_CMD::C_EXIT);
-    m_enginePortOpen = false;
-    m_exited = true;
-    m_audioStarted = false;
-    // From here on nothing of the screen is touched: it may be gone before the answers come.
-    co_await WaveSink::stop();
-    co_await WaveSource::stopRecord();
+    m_waveRunning = false;
+    // The session closes the devices and ends the worker; the screen may be gone before the
+    // devices answer, and nothing of it is touched after this.
+    co_await m_session->close();
+}
+
+QString PocPage::promptText() const
+{
+    //% "Speaking..."
+    return m_session->recording() ? qtTrId("poc_speaking") : QString();
 }
 
 QString PocPage::bannerText() const
 {
-    if (!m_loggedIn)
+    if (!m_session->loggedIn())
         return QStringLiteral("...");
-    if (m_broadcastMode)
+    if (m_session->broadcastMode())
         return qtTrId("poc_gb_mode");
-    if (m_p2pPeer) {
+    if (m_session->p2pPeer()) {
         //% "P2P Mode"
         QString text = qtTrId("poc_p2p_mode");
-        if (m_p2pPeerName)
-            text += QStringLiteral(" <") + *m_p2pPeerName + QStringLiteral(">");
+        if (const std::optional<QString> name = m_session->p2pPeerName())
+            text += QStringLiteral(" <") + *name + QStringLiteral(">");
         return text;
     }
     //% "Normal Mode"
@@ -594,7 +375,8 @@ QString PocPage::bannerText() const
 
 QString PocPage::onlineText() const
 {
-    return QStringLiteral("在线：") + QString::number(m_members.size());
+    //% "Online: "
+    return qtTrId("poc_online_count") + QString::number(m_session->members()->count());
 }
 
 void PocPage::refresh()
@@ -602,27 +384,28 @@ void PocPage::refresh()
     if (!m_banner)
         return;
     refreshGroups();
+    const bool loggedIn = m_session->loggedIn();
     m_banner->setText(bannerText());
     QColor colour(0x9E, 0x9E, 0x9E);
-    if (m_loggedIn)
-        colour = m_broadcastMode ? QColor(0xE5, 0x39, 0x35)
-                 : m_p2pPeer     ? QColor(0xFF, 0xB3, 0x00)
-                                 : QColor(0x43, 0xA0, 0x47);
-    m_banner->setStyleSheet(bannerStyle(colour));
+    if (loggedIn)
+        colour = m_session->broadcastMode() ? QColor(0xE5, 0x39, 0x35)
+                 : m_session->p2pPeer()     ? QColor(0xFF, 0xB3, 0x00)
+                                            : QColor(0x43, 0xA0, 0x47);
+    const QString style = bannerStyle(colour);
+    if (m_banner->styleSheet() != style)
+        m_banner->setStyleSheet(style);
     m_online->setText(onlineText());
-    m_tiles->setMembers(m_members, selfUid());
-    m_ptt->setPressedLook(m_pttPressed);
+    m_ptt->setPressedLook(m_session->pttPressed());
 
-    const bool normal = !m_broadcastMode && !m_p2pPeer;
+    const bool normal = !m_session->broadcastMode() && !m_session->p2pPeer();
     const qreal dpr = devicePixelRatioF();
-    const QColor grey = m_loggedIn ? QColor() : QColor(0xBD, 0xBD, 0xBD);
+    const QColor grey = loggedIn ? QColor() : QColor(0xBD, 0xBD, 0xBD);
     m_broadcastButton->setVisible(normal);
     m_broadcastButton->setText(qtTrId("poc_gb_mode"));
-    m_broadcastButton->setIcon(QIcon(assetPixmap(QStringLiteral("images/broadcast.png"), QSize(36, 36), grey, dpr)));
-    m_broadcastButton->setEnabled(true);
+    m_broadcastButton->setIcon(QIcon(cachedAssetPixmap(QStringLiteral("images/broadcast.png"), QSize(36, 36), grey, dpr)));
     m_modeButton->setVisible(!normal);
-    m_modeButton->setText(m_broadcastMode ? qtTrId("poc_gb_mode") : qtTrId("poc_p2p_mode"));
-    m_modeButton->setIcon(QIcon(assetPixmap(QStringLiteral("images/exmode.png"), QSize(36, 36), grey, dpr)));
+    m_modeButton->setText(m_session->broadcastMode() ? qtTrId("poc_gb_mode") : qtTrId("poc_p2p_mode"));
+    m_modeButton->setIcon(QIcon(cachedAssetPixmap(QStringLiteral("images/exmode.png"), QSize(36, 36), grey, dpr)));
     refreshPrompt();
 }
 
@@ -647,44 +430,36 @@ void PocPage::refreshPrompt()
 {
     if (!m_prompt)
         return;
-    m_prompt->setVisible(m_promptVisible);
-    m_promptLabel->setText(m_promptText + QStringLiteral(" ") + QString::number(m_talkSeconds) + QStringLiteral(" 秒"));
+    // The prompt and its wave show while the console talks.
+    const bool talking = m_session->recording();
+    if (talking != m_waveRunning) {
+        m_waveRunning = talking;
+        if (talking)
+            m_waveController->start();
+        else
+            m_waveController->stop();
+    }
+    m_prompt->setVisible(talking);
+    //% " s"
+    m_promptLabel->setText(promptText() + QStringLiteral(" ") + QString::number(m_session->talkSeconds()) + qtTrId("poc_seconds"));
 }
 
 void PocPage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space) {
-        // Auto-repeat while held does not press again.
-        if (!event->isAutoRepeat() && !m_spaceHeld) {
-            m_spaceHeld = true;
-            onPointerDown();
-        }
-        event->accept();
-        return;
-    }
-    BasePageWidgetState::keyPressEvent(event);
+    if (!m_space->keyPress(event))
+        BasePageWidgetState::keyPressEvent(event);
 }
 
 void PocPage::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat() && m_spaceHeld) {
-            m_spaceHeld = false;
-            onPointerUp();
-        }
-        event->accept();
-        return;
-    }
-    BasePageWidgetState::keyReleaseEvent(event);
+    if (!m_space->keyRelease(event))
+        BasePageWidgetState::keyReleaseEvent(event);
 }
 
 void PocPage::focusOutEvent(QFocusEvent *event)
 {
     // The release of a key held when the focus moves away never reaches this screen.
-    if (m_spaceHeld) {
-        m_spaceHeld = false;
-        onPointerUp();
-    }
+    m_space->focusLost();
     BasePageWidgetState::focusOutEvent(event);
 }
 

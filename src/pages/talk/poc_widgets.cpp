@@ -2,9 +2,18 @@
 
 #include "assets.h"
 
+#include "online_member_model.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace vorlink {
 
@@ -14,112 +23,80 @@ const QColor kIdleBlue(0x1E, 0x88, 0xE5);
 const QColor kPttGreen(0x43, 0xA0, 0x47);
 } // namespace
 
+QPixmap cachedAssetPixmap(const QString &name, const QSize &size, const QColor &tint, qreal dpr)
+{
+    const QString key = QStringLiteral("vorlink-asset:%1:%2x%3:%4:%5")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(tint.isValid() ? tint.rgba() : 0u)
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = assetPixmap(name, size, tint, dpr);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QSize MemberTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {kTileWidth, kTileHeight};
+}
+
+void MemberTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRect tile = option.rect;
+    const bool talking = index.data(OnlineMemberModel::TalkingRole).toBool();
+    const bool self = index.data(OnlineMemberModel::SelfRole).toBool();
+    const QColor colour = talking ? kTalkingRed : kIdleBlue;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Sunken) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0, 0, 0, 0x14));
+        p->drawRoundedRect(tile.adjusted(4, 4, -4, -4), 8, 8);
+    }
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QString image = self ? QStringLiteral("images/star.png") : QStringLiteral("images/device.png");
+    p->drawPixmap(QRect(tile.center().x() - 24, tile.top() + 12, 48, 48), cachedAssetPixmap(image, QSize(48, 48), colour, dpr));
+    QFont font = option.font;
+    font.setPixelSize(13);
+    p->setFont(font);
+    p->setPen(talking ? kTalkingRed : QColor(0x33, 0x33, 0x33));
+    const QRect textRect(tile.left() + 4, tile.top() + 66, tile.width() - 8, 24);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    p->drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, QFontMetrics(font).elidedText(name, Qt::ElideRight, textRect.width()));
+    p->restore();
+}
+
 MemberTilesView::MemberTilesView(QWidget *parent)
-    : QWidget(parent)
+    : QListView(parent)
 {
     setObjectName(QStringLiteral("memberTiles"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setGridSize(QSize(MemberTileDelegate::kTileWidth, MemberTileDelegate::kTileHeight));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setItemDelegate(new MemberTileDelegate(this));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        emit memberTapped(index.data(OnlineMemberModel::UidRole).toLongLong());
+    });
 }
 
-void MemberTilesView::setMembers(const QList<ONLINE_USER> &members, qint64 selfUid)
+QRect MemberTilesView::tileRect(int row) const
 {
-    const bool grew = members.size() != m_members.size();
-    m_members = members;
-    m_selfUid = selfUid;
-    m_pressedIndex = -1;
-    if (grew)
-        updateGeometry();
-    update();
-}
-
-int MemberTilesView::columns() const
-{
-    return std::max(1, width() / kTileWidth);
-}
-
-QRect MemberTilesView::tileRect(int index) const
-{
-    if (index < 0 || index >= m_members.size())
+    if (!model() || row < 0 || row >= model()->rowCount())
         return {};
-    const int cols = columns();
-    return QRect((index % cols) * kTileWidth, (index / cols) * kTileHeight, kTileWidth, kTileHeight);
-}
-
-int MemberTilesView::indexAt(const QPoint &pos) const
-{
-    for (int i = 0; i < m_members.size(); ++i)
-        if (tileRect(i).contains(pos))
-            return i;
-    return -1;
-}
-
-int MemberTilesView::heightForWidth(int width) const
-{
-    const int cols = std::max(1, width / kTileWidth);
-    const int rows = int((m_members.size() + cols - 1) / cols);
-    return std::max(1, rows) * kTileHeight;
-}
-
-QSize MemberTilesView::sizeHint() const
-{
-    return {kTileWidth * 6, heightForWidth(kTileWidth * 6)};
-}
-
-void MemberTilesView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateGeometry();
-}
-
-void MemberTilesView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal dpr = devicePixelRatioF();
-    QFont font = p.font();
-    font.setPixelSize(13);
-    p.setFont(font);
-    const QFontMetrics metrics(font);
-    for (int i = 0; i < m_members.size(); ++i) {
-        const ONLINE_USER &m = m_members.at(i);
-        const QRect tile = tileRect(i);
-        const QColor colour = m.isTalking ? kTalkingRed : kIdleBlue;
-        if (i == m_pressedIndex) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 0x14));
-            p.drawRoundedRect(tile.adjusted(4, 4, -4, -4), 8, 8);
-        }
-        const QString image =
-            m.uid == m_selfUid ? QStringLiteral("images/star.png") : QStringLiteral("images/device.png");
-        const QPixmap pixmap = assetPixmap(image, QSize(48, 48), colour, dpr);
-        p.drawPixmap(QRect(tile.center().x() - 24, tile.top() + 12, 48, 48), pixmap);
-        p.setPen(m.isTalking ? kTalkingRed : QColor(0x33, 0x33, 0x33));
-        const QRect textRect(tile.left() + 4, tile.top() + 66, tile.width() - 8, 24);
-        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter,
-                   metrics.elidedText(m.name, Qt::ElideRight, textRect.width()));
-    }
-}
-
-void MemberTilesView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_pressedIndex = indexAt(event->position().toPoint());
-        update();
-    }
-}
-
-void MemberTilesView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const int index = indexAt(event->position().toPoint());
-    const bool tap = index >= 0 && index == m_pressedIndex;
-    m_pressedIndex = -1;
-    update();
-    if (tap)
-        emit memberTapped(m_members.at(index).uid);
+    return visualRect(model()->index(row, 0));
 }
 
 PttButton::PttButton(QWidget *parent)
@@ -146,7 +123,7 @@ void PttButton::paintEvent(QPaintEvent *)
     p.setBrush(m_pressedLook ? QColor(0xD6, 0xD6, 0xD6) : QColor(0xF2, 0xF2, 0xF2));
     p.drawEllipse(rect().adjusted(2, 2, -2, -2));
     const QColor colour = m_pressedLook ? kTalkingRed : kPttGreen;
-    const QPixmap pixmap = assetPixmap(QStringLiteral("images/speak.png"), QSize(96, 96), colour, devicePixelRatioF());
+    const QPixmap pixmap = cachedAssetPixmap(QStringLiteral("images/speak.png"), QSize(96, 96), colour, devicePixelRatioF());
     p.drawPixmap(QRect(width() / 2 - 48, height() / 2 - 48, 96, 96), pixmap);
 }
 
@@ -174,6 +151,60 @@ void PttButton::hideEvent(QHideEvent *event)
         emit released();
     }
     QWidget::hideEvent(event);
+}
+
+namespace {
+
+// Whether the key of `event` is down on the X server now; nullopt off X11.
+std::optional<bool> keyDownOnServer(const QKeyEvent *event)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const quint32 keycode = event->nativeScanCode();
+    if (!x11 || !x11->connection() || keycode == 0 || keycode > 255)
+        return std::nullopt;
+    xcb_connection_t *connection = x11->connection();
+    xcb_query_keymap_reply_t *reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool down = (reply->keys[keycode / 8] >> (keycode % 8)) & 1;
+    std::free(reply);
+    return down;
+}
+
+} // namespace
+
+bool SpaceBarHold::keyPress(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    // Auto-repeat while held does not press again.
+    if (!event->isAutoRepeat() && !m_held) {
+        m_held = true;
+        emit pressed();
+    }
+    event->accept();
+    return true;
+}
+
+bool SpaceBarHold::keyRelease(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Space)
+        return false;
+    const bool repeat = event->isAutoRepeat() || keyDownOnServer(event).value_or(false);
+    if (!repeat && m_held) {
+        m_held = false;
+        emit released();
+    }
+    event->accept();
+    return true;
+}
+
+void SpaceBarHold::focusLost()
+{
+    if (m_held) {
+        m_held = false;
+        emit released();
+    }
 }
 
 } // namespace vorlink

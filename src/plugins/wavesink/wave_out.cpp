@@ -1,12 +1,8 @@
 #include "wave_out.h"
 
 #include "pacer.h"
-#include "wav_file.h"
-
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
+#include "pulse_connection.h"
+#include "wav_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,8 +45,19 @@ public:
     static std::unique_ptr<PulseSink> open(const WaveFormat &f, std::string *error)
     {
         std::unique_ptr<PulseSink> sink(new PulseSink(f.blockAlign));
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, f.samplesPerSec, static_cast<std::uint8_t>(f.channels)};
+        // A short server buffer (100 ms) keeps "done" close to "heard"; playback starts with the
+        // first frame, so that a buffer shorter than the server buffer is heard too.
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = std::max<std::uint32_t>(f.blockAlign, f.avgBytesPerSec / 10 / f.blockAlign * f.blockAlign);
+        attr.prebuf = f.blockAlign;
+        attr.minreq = static_cast<std::uint32_t>(sliceBytes(f));
+        attr.fragsize = static_cast<std::uint32_t>(-1);
         std::string why;
-        if (!sink->connect(f, &why)) {
+        sink->m_pulse = audio::PulseConnection::open(audio::PulseConnection::Direction::Playback, "voice", spec, attr,
+                                                     nullptr, nullptr, &why);
+        if (!sink->m_pulse) {
             if (error)
                 *error = "PulseAudio: " + why;
             return nullptr;
@@ -58,25 +65,9 @@ public:
         return sink;
     }
 
-    ~PulseSink() override
-    {
-        if (!m_loop)
-            return;
-        pa_threaded_mainloop_stop(m_loop);
-        if (m_stream) {
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-        }
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
-        pa_threaded_mainloop_free(m_loop);
-    }
-
     bool play(const char *data, std::size_t size, const std::atomic<bool> &abort) override
     {
-        pa_threaded_mainloop_lock(m_loop);
+        audio::PulseConnection::Lock lock(*m_pulse);
         std::size_t done = 0;
         // A frame split between two buffers is completed from the start of this one.
         while (!m_carry.empty() && m_carry.size() < m_frame && done < size)
@@ -93,33 +84,26 @@ public:
                 m_carry.assign(data + whole, data + size);
         }
         if (played)
-            pa_operation_unref_checked(pa_stream_trigger(m_stream, nullptr, nullptr));
-        pa_threaded_mainloop_unlock(m_loop);
+            unrefOperation(pa_stream_trigger(m_pulse->stream(), nullptr, nullptr));
         return played;
     }
 
     void flush() override
     {
-        pa_threaded_mainloop_lock(m_loop);
+        audio::PulseConnection::Lock lock(*m_pulse);
         m_carry.clear();
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-            pa_operation_unref_checked(pa_stream_flush(m_stream, nullptr, nullptr));
-        pa_threaded_mainloop_unlock(m_loop);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_pulse->stream())))
+            unrefOperation(pa_stream_flush(m_pulse->stream(), nullptr, nullptr));
     }
 
-    void interrupt() override
-    {
-        pa_threaded_mainloop_lock(m_loop);
-        pa_threaded_mainloop_signal(m_loop, 0);
-        pa_threaded_mainloop_unlock(m_loop);
-    }
+    void interrupt() override { m_pulse->wake(); }
 
     const char *name() const override { return "pulse"; }
 
 private:
     explicit PulseSink(std::size_t frame) : m_frame(frame) {}
 
-    static void pa_operation_unref_checked(pa_operation *op)
+    static void unrefOperation(pa_operation *op)
     {
         if (op)
             pa_operation_unref(op);
@@ -129,21 +113,22 @@ private:
     // handed to the server, or the server went away (what is left cannot be heard).
     bool writeAll(const void *bytes, std::size_t size, const std::atomic<bool> &abort)
     {
+        pa_stream *stream = m_pulse->stream();
         const auto *p = static_cast<const std::uint8_t *>(bytes);
         while (size > 0) {
             if (abort.load(std::memory_order_acquire))
                 return false;
-            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
                 return true;
-            const std::size_t writable = pa_stream_writable_size(m_stream);
+            const std::size_t writable = pa_stream_writable_size(stream);
             if (writable == static_cast<std::size_t>(-1))
                 return true;
             const std::size_t n = std::min(size, writable / m_frame * m_frame);
             if (n == 0) {
-                pa_threaded_mainloop_wait(m_loop); // a write request, a state change or interrupt()
+                m_pulse->wait(); // a write request, a state change or interrupt()
                 continue;
             }
-            if (pa_stream_write(m_stream, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (pa_stream_write(stream, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return true;
             p += n;
             size -= n;
@@ -151,84 +136,8 @@ private:
         return true;
     }
 
-    bool connect(const WaveFormat &f, std::string *why)
-    {
-        m_loop = pa_threaded_mainloop_new();
-        if (!m_loop) {
-            *why = "out of memory";
-            return false;
-        }
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VorLink");
-        if (!m_context) {
-            *why = "out of memory";
-            return false;
-        }
-        pa_context_set_state_callback(m_context, &PulseSink::wake, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            *why = pa_strerror(pa_context_errno(m_context));
-            return false;
-        }
-        pa_threaded_mainloop_lock(m_loop);
-        if (pa_threaded_mainloop_start(m_loop) < 0) {
-            pa_threaded_mainloop_unlock(m_loop);
-            *why = "cannot start the PulseAudio thread";
-            return false;
-        }
-        bool ok = true;
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                ok = false;
-                break;
-            }
-            pa_threaded_mainloop_wait(m_loop);
-        }
-        if (ok) {
-            const pa_sample_spec spec{PA_SAMPLE_S16LE, f.samplesPerSec, static_cast<std::uint8_t>(f.channels)};
-            m_stream = pa_stream_new(m_context, "voice", &spec, nullptr);
-            ok = m_stream != nullptr;
-        }
-        if (ok) {
-            pa_stream_set_state_callback(m_stream, &PulseSink::wakeStream, this);
-            pa_stream_set_write_callback(m_stream, &PulseSink::wakeWrite, this);
-            // A short server buffer (100 ms) keeps "done" close to "heard"; playback starts with
-            // the first frame, so that a buffer shorter than the server buffer is heard too.
-            pa_buffer_attr attr;
-            attr.maxlength = static_cast<std::uint32_t>(-1);
-            attr.tlength = std::max<std::uint32_t>(f.blockAlign, f.avgBytesPerSec / 10 / f.blockAlign * f.blockAlign);
-            attr.prebuf = f.blockAlign;
-            attr.minreq = static_cast<std::uint32_t>(sliceBytes(f));
-            attr.fragsize = static_cast<std::uint32_t>(-1);
-            ok = pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0;
-        }
-        while (ok) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY)
-                break;
-            if (!PA_STREAM_IS_GOOD(state))
-                ok = false;
-            else
-                pa_threaded_mainloop_wait(m_loop);
-        }
-        if (!ok)
-            *why = pa_strerror(pa_context_errno(m_context));
-        pa_threaded_mainloop_unlock(m_loop);
-        return ok;
-    }
-
-    static void wake(pa_context *, void *self) { pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0); }
-    static void wakeStream(pa_stream *, void *self) { pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0); }
-    static void wakeWrite(pa_stream *, std::size_t, void *self)
-    {
-        pa_threaded_mainloop_signal(static_cast<PulseSink *>(self)->m_loop, 0);
-    }
-
     std::size_t m_frame;
-    pa_threaded_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
-    pa_stream *m_stream = nullptr;
+    std::unique_ptr<audio::PulseConnection> m_pulse;
     std::vector<std::uint8_t> m_carry; // guarded by the loop's lock
 };
 

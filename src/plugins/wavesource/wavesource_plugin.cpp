@@ -8,12 +8,15 @@
 // - The library exports one function, WaveSourcePluginCApiRegisterWithRegistrar; the registrar
 //   owns the plug-in object and destroys it after removing the channel's handler (a capture
 //   still running then is stopped).
-// - Method calls arrive on the host's UI thread and are answered before the handler returns.
-//   "startRecord" answers 0, or the error "audio-input" with a message that says what is wrong
+// - Method calls arrive on the host's UI thread; each is handed to the plug-in's device thread,
+//   which opens and closes the input in call order and answers from there (the host queues the
+//   answer to its UI thread). "startRecord" answers 0, or the error "audio-input" with a message that says what is wrong
 //   with the input; a second "startRecord" while capturing changes nothing. "stopRecord"
 //   answers 0 once the capture thread has ended, so no chunk is sent after that reply.
 //   "hasPermission" answers true when an input can be opened (always for the file and silence
-//   inputs).
+//   inputs); it opens no capture stream: an input that opened before stays granted, otherwise it
+//   asks only whether the sound server answers. The plug-in never starts a sound server, and
+//   every open gives up after a time limit with an error that says so.
 // - The chunks are sent from the plug-in's capture thread; the host queues them to its UI
 //   thread in order.
 // - The input is the one named by $VORLINK_AUDIO_IN when "startRecord" runs:
@@ -21,15 +24,12 @@
 //   "file:PATH.wav": the samples of an 8000 Hz mono 16-bit PCM WAV file, in real time, then
 //   silence; "silence": zeros, in real time.
 
+#include "device_thread.h"
 #include "pacer.h"
-#include "wav_file.h"
+#include "pulse_connection.h"
+#include "wav_io.h"
 
 #include "vorlink_plugin_channel.h"
-
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
 
 #include <atomic>
 #include <cstdio>
@@ -69,120 +69,40 @@ public:
     static std::unique_ptr<PulseInput> open(std::string *error)
     {
         std::unique_ptr<PulseInput> in(new PulseInput);
-        if (!in->connect(error))
-            return nullptr;
-        return in;
-    }
-
-    ~PulseInput() override
-    {
-        if (!m_loop)
-            return;
-        pa_threaded_mainloop_stop(m_loop);
-        if (m_stream) {
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-        }
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
-        pa_threaded_mainloop_free(m_loop);
-    }
-
-    void start(ChunkFn onChunk) override
-    {
-        pa_threaded_mainloop_lock(m_loop);
-        m_pending.clear();
-        m_onChunk = std::move(onChunk);
-        pa_threaded_mainloop_unlock(m_loop);
-    }
-
-    void stop() override
-    {
-        // The read callback runs with the loop's lock held: once this returns, it has finished.
-        pa_threaded_mainloop_lock(m_loop);
-        m_onChunk = nullptr;
-        pa_threaded_mainloop_unlock(m_loop);
-    }
-
-private:
-    PulseInput() = default;
-
-    bool connect(std::string *error)
-    {
-        m_loop = pa_threaded_mainloop_new();
-        if (!m_loop) {
-            *error = "cannot open the PulseAudio input: out of memory";
-            return false;
-        }
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VorLink");
-        if (!m_context) {
-            *error = "cannot open the PulseAudio input: out of memory";
-            return false;
-        }
-        pa_context_set_state_callback(m_context, &PulseInput::contextChanged, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            *error = std::string("cannot reach the PulseAudio server: ") + pa_strerror(pa_context_errno(m_context));
-            return false;
-        }
-        pa_threaded_mainloop_lock(m_loop);
-        if (pa_threaded_mainloop_start(m_loop) < 0) {
-            pa_threaded_mainloop_unlock(m_loop);
-            *error = "cannot start the PulseAudio thread";
-            return false;
-        }
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                *error = std::string("cannot reach the PulseAudio server: ") + pa_strerror(pa_context_errno(m_context));
-                pa_threaded_mainloop_unlock(m_loop);
-                return false;
-            }
-            pa_threaded_mainloop_wait(m_loop);
-        }
         // The server converts whatever the source delivers to what the console carries.
         const pa_sample_spec spec{PA_SAMPLE_S16BE, 8000, 1};
-        m_stream = pa_stream_new(m_context, "microphone", &spec, nullptr);
-        if (!m_stream) {
-            *error = std::string("cannot open the PulseAudio input: ") + pa_strerror(pa_context_errno(m_context));
-            pa_threaded_mainloop_unlock(m_loop);
-            return false;
-        }
-        pa_stream_set_state_callback(m_stream, &PulseInput::streamChanged, this);
-        pa_stream_set_read_callback(m_stream, &PulseInput::readable, this);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = static_cast<std::uint32_t>(-1);
         attr.prebuf = static_cast<std::uint32_t>(-1);
         attr.minreq = static_cast<std::uint32_t>(-1);
         attr.fragsize = kChunkBytes;
-        bool ok = pa_stream_connect_record(m_stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) == 0;
-        while (ok) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY)
-                break;
-            if (!PA_STREAM_IS_GOOD(state))
-                ok = false;
-            else
-                pa_threaded_mainloop_wait(m_loop);
+        std::string why;
+        in->m_pulse = vorlink::audio::PulseConnection::open(vorlink::audio::PulseConnection::Direction::Record,
+                                                            "microphone", spec, attr, &PulseInput::readable, in.get(), &why);
+        if (!in->m_pulse) {
+            *error = "cannot open the PulseAudio input: " + why;
+            return nullptr;
         }
-        if (!ok)
-            *error = std::string("cannot open the PulseAudio input: ") + pa_strerror(pa_context_errno(m_context));
-        pa_threaded_mainloop_unlock(m_loop);
-        return ok;
+        return in;
     }
 
-    static void contextChanged(pa_context *, void *self)
+    void start(ChunkFn onChunk) override
     {
-        pa_threaded_mainloop_signal(static_cast<PulseInput *>(self)->m_loop, 0);
+        vorlink::audio::PulseConnection::Lock lock(*m_pulse);
+        m_pending.clear();
+        m_onChunk = std::move(onChunk);
     }
-    static void streamChanged(pa_stream *, void *self)
+
+    void stop() override
     {
-        pa_threaded_mainloop_signal(static_cast<PulseInput *>(self)->m_loop, 0);
+        // The read callback runs with the loop's lock held: once this returns, it has finished.
+        vorlink::audio::PulseConnection::Lock lock(*m_pulse);
+        m_onChunk = nullptr;
     }
+
+private:
+    PulseInput() = default;
 
     // On the loop's thread, with its lock held.
     static void readable(pa_stream *stream, std::size_t, void *userData)
@@ -208,11 +128,9 @@ private:
         self->m_pending.erase(self->m_pending.begin(), self->m_pending.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
-    pa_threaded_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
-    pa_stream *m_stream = nullptr;
-    ChunkFn m_onChunk;               // guarded by the loop's lock
+    ChunkFn m_onChunk;                   // guarded by the loop's lock
     std::vector<std::uint8_t> m_pending; // guarded by the loop's lock
+    std::unique_ptr<vorlink::audio::PulseConnection> m_pulse; // last: its loop stops before the rest goes
 };
 
 // Silence, or the samples of a WAV file followed by silence, paced like a microphone on a
@@ -324,36 +242,51 @@ std::unique_ptr<Input> openInput(const std::string &spec, std::string *error)
 class WaveSourcePlugin {
 public:
     explicit WaveSourcePlugin(VorlinkRegistrarRef registrar) : m_chunks(registrar, "vorlink/app2client") {}
-    ~WaveSourcePlugin() { stopRecord(); }
+    ~WaveSourcePlugin()
+    {
+        // Runs after the calls still queued; the device thread then ends.
+        m_thread.post([this] { stopRecord(); });
+    }
     WaveSourcePlugin(const WaveSourcePlugin &) = delete;
     WaveSourcePlugin &operator=(const WaveSourcePlugin &) = delete;
 
+    // UI thread: hands the call to the device thread, which answers it once done.
     void handleMethodCall(const MethodCall &call, std::unique_ptr<MethodResult> result)
+    {
+        m_thread.post([this, call, result = std::shared_ptr<MethodResult>(std::move(result))] { run(call, *result); });
+    }
+
+private:
+    // Device thread.
+    void run(const MethodCall &call, MethodResult &result)
     {
         if (call.method == "startRecord") {
             std::string error;
             if (startRecord(&error))
-                result->success(std::int32_t(0));
+                result.success(std::int32_t(0));
             else
-                result->error("audio-input", error);
+                result.error("audio-input", error);
         } else if (call.method == "stopRecord") {
             stopRecord();
-            result->success(std::int32_t(0));
+            result.success(std::int32_t(0));
         } else if (call.method == "hasPermission") {
-            result->success(hasPermission());
+            result.success(hasPermission());
         } else {
-            result->notImplemented();
+            result.notImplemented();
         }
     }
 
-private:
     bool startRecord(std::string *error)
     {
         if (m_input)
             return true;
-        m_input = openInput(inputSpec(), error);
-        if (!m_input)
+        const std::string spec = inputSpec();
+        m_input = openInput(spec, error);
+        if (!m_input) {
+            m_granted.clear();
             return false;
+        }
+        m_granted = spec;
         // On the input's thread; the host queues each message to its UI thread in order.
         m_input->start([sender = &m_chunks](const std::uint8_t *chunk) { sender->send(StdBytes(chunk, chunk + kChunkBytes)); });
         return true;
@@ -367,22 +300,29 @@ private:
         m_input.reset();
     }
 
+    // An input that opened once stays granted (for the same input setting) until a start fails;
+    // otherwise the sound server is asked whether it answers, without opening a capture stream.
     bool hasPermission()
     {
-        if (m_input)
-            return true;
         const std::string spec = inputSpec();
+        if (m_input || (!m_granted.empty() && m_granted == spec))
+            return true;
         if (spec == "silence" || spec.rfind("file:", 0) == 0)
             return true;
         if (spec.empty() || spec == "auto" || spec == "pulse") {
             std::string error;
-            return PulseInput::open(&error) != nullptr;
+            if (!vorlink::audio::PulseConnection::serverAnswers(&error))
+                return false;
+            m_granted = spec;
+            return true;
         }
         return false;
     }
 
     vorlink::plugin::MessageSender m_chunks;
-    std::unique_ptr<Input> m_input;
+    std::unique_ptr<Input> m_input; // device thread
+    std::string m_granted;          // device thread: the input setting last found usable
+    vorlink::audio::DeviceThread m_thread; // last: ends (after its queued jobs) before the rest goes
 };
 
 struct Registration {

@@ -1,8 +1,11 @@
 #pragma once
-// RIFF/WAVE files of 16-bit PCM for the audio plug-ins' file back-ends: writing a file that is
-// valid whenever it is closed, and reading the header of a capture file. Plain C++, header-only.
-// Thread: a WavWriter belongs to the thread that uses it.
+// RIFF/WAVE files of 16-bit PCM, the one home of WAV reading and writing in the product (the
+// audio plug-ins' file back-ends, vorlink-talk, the simulated service): writing a file that is
+// valid whenever it is closed, and finding the format and the samples of a file on disk or in
+// memory. Plain C++, header-only, so that the plug-ins compile it in without Qt.
+// Thread: a WavWriter belongs to the thread that uses it; the readers are pure.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +175,51 @@ inline bool readWavInfo(std::FILE *f, WavInfo *info, std::string *error)
             return false;
         }
     }
+}
+
+// The same for a whole file held in memory: dataOffset counts from `data`, and dataBytes is cut
+// to what the buffer holds.
+inline bool parseWav(const unsigned char *data, std::size_t size, WavInfo *info, std::string *error)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        *error = "not a RIFF/WAVE file";
+        return false;
+    }
+    bool haveFormat = false;
+    std::size_t at = 12;
+    while (at + 8 <= size) {
+        const std::uint32_t chunkSize = getLe32(data + at + 4);
+        const std::size_t body = at + 8;
+        const std::size_t available = std::min<std::size_t>(chunkSize, size - body);
+        if (std::memcmp(data + at, "fmt ", 4) == 0) {
+            if (available < 16) {
+                *error = "short \"fmt \" chunk";
+                return false;
+            }
+            info->format.formatTag = getLe16(data + body);
+            info->format.channels = getLe16(data + body + 2);
+            info->format.sampleRate = getLe32(data + body + 4);
+            info->format.bitsPerSample = getLe16(data + body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(data + at, "data", 4) == 0) {
+            if (!haveFormat) {
+                *error = "\"data\" chunk before \"fmt \" chunk";
+                return false;
+            }
+            info->dataOffset = static_cast<long>(body);
+            info->dataBytes = static_cast<std::uint32_t>(available);
+            return true;
+        }
+        at = body + chunkSize + (chunkSize & 1);
+    }
+    *error = haveFormat ? "no \"data\" chunk" : "no \"fmt \" chunk";
+    return false;
+}
+
+// 1 (PCM), or the extensible tag that some tools write for plain PCM too.
+inline bool isPcmTag(std::uint16_t tag)
+{
+    return tag == 1 || tag == 0xFFFE;
 }
 
 } // namespace vorlink::audio

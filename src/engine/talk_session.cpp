@@ -1,0 +1,411 @@
+#include "talk_session.h"
+
+#include "audio_devices.h"
+#include "deployment_settings.h"
+#include "poc_worker.h"
+
+#include <QHostAddress>
+
+namespace vorlink {
+
+namespace {
+
+bool validPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+} // namespace
+
+TalkSession::TalkSession(PocEngineConfig config, TalkSessionSettings settings, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_settings(settings)
+    , m_owner(AudioDevices::newOwner())
+    , m_members(new OnlineMemberModel(this))
+{
+    m_talkTimer.setInterval(m_settings.second);
+    connect(&m_talkTimer, &QTimer::timeout, this, &TalkSession::onTalkTick);
+    m_reloginTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the wait between attempts is a promise.
+    m_reloginTimer.setTimerType(Qt::PreciseTimer);
+    m_reloginTimer.setInterval(m_settings.reloginDelay);
+    connect(&m_reloginTimer, &QTimer::timeout, this, [this] {
+        if (m_closed || !m_server)
+            return;
+        emit reloggingIn();
+        sendSwitchGroup(false);
+    });
+    m_reqMicTimer.setSingleShot(true);
+    m_reqMicTimer.setInterval(m_settings.reqMicDelay);
+    connect(&m_reqMicTimer, &QTimer::timeout, this, [this] {
+        // Let go during the wait: the release has gone out already, and a request now would
+        // take a floor that nobody gives back.
+        if (m_pttPressed && !m_closed)
+            send(THREAD_MSG(THREAD_CMD::C_REQ_MIC));
+    });
+}
+
+void TalkSession::setSettings(const TalkSessionSettings &settings)
+{
+    m_settings = settings;
+    m_talkTimer.setInterval(m_settings.second);
+    m_reloginTimer.setInterval(m_settings.reloginDelay);
+    m_reqMicTimer.setInterval(m_settings.reqMicDelay);
+}
+
+TalkSession::~TalkSession()
+{
+    if (!m_closed)
+        close();
+    m_worker.reset();
+}
+
+bool TalkSession::engineRunning() const
+{
+    return m_worker && m_worker->isRunning();
+}
+
+bool TalkSession::captureOpen() const
+{
+    return AudioDevices::instance()->capture()->openFor() == m_owner;
+}
+
+bool TalkSession::playbackOpen() const
+{
+    return AudioDevices::instance()->playback()->openFor() == m_owner;
+}
+
+QCoro::Task<bool> TalkSession::open()
+{
+    if (m_openStarted || m_closed)
+        co_return false;
+    m_openStarted = true;
+    QPointer<TalkSession> self(this);
+    AudioDevices *devices = AudioDevices::instance();
+    if (m_settings.capture) {
+        devices->setCaptureHandler(m_owner, [self](const QByteArray &chunk) {
+            if (self)
+                self->onChunk(chunk);
+        });
+        const MethodResult started = co_await devices->capture()->open(m_owner);
+        if (!self || m_closed)
+            co_return false;
+        if (!started.isSuccess()) {
+            setFailure(QStringLiteral("the capture device did not open: %1")
+                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no capture plug-in")));
+            co_return false;
+        }
+    }
+    if (m_settings.playback) {
+        const MethodResult started = co_await devices->playback()->open(m_owner);
+        if (!self || m_closed)
+            co_return false;
+        if (!started.isSuccess()) {
+            setFailure(QStringLiteral("the playback device did not open: %1")
+                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no playback plug-in")));
+            co_return false;
+        }
+    }
+    startEngine();
+    m_opened = true;
+    emit stateChanged();
+    co_return true;
+}
+
+QCoro::Task<void> TalkSession::restartAudio()
+{
+    QPointer<TalkSession> self(this);
+    AudioDevices *devices = AudioDevices::instance();
+    if (m_settings.playback)
+        devices->playback()->close(m_owner);
+    if (m_settings.capture)
+        co_await devices->capture()->restart(m_owner);
+    if (!self || m_closed)
+        co_return;
+    if (m_settings.playback)
+        co_await devices->playback()->open(m_owner);
+}
+
+void TalkSession::closeNow()
+{
+    m_closed = true;
+    m_talkTimer.stop();
+    m_reloginTimer.stop();
+    m_reqMicTimer.stop();
+    m_recording = false;
+    m_pttPressed = false;
+    if (m_worker)
+        m_worker->send(THREAD_MSG(THREAD_CMD::C_EXIT));
+    else
+        QTimer::singleShot(0, this, &TalkSession::ended);
+    AudioDevices::instance()->setCaptureHandler(m_owner, nullptr);
+}
+
+QCoro::Task<void> TalkSession::close()
+{
+    if (m_closed)
+        co_return;
+    closeNow();
+    emit stateChanged();
+    // From here on nothing of the session is touched: it may be gone before the devices answer.
+    AudioDevices *devices = AudioDevices::instance();
+    const quint64 owner = m_owner;
+    co_await devices->playback()->close(owner);
+    co_await devices->capture()->close(owner);
+}
+
+void TalkSession::startEngine()
+{
+    m_worker = std::make_unique<PocWorker>(m_config);
+    connect(m_worker.get(), &PocWorker::message, this, [this](const THREAD_MSG &msg) {
+        if (!m_closed)
+            handleMsgFromThread(msg);
+    });
+    connect(m_worker.get(), &PocWorker::finished, this, &TalkSession::ended);
+    m_worker->start();
+    // A group chosen while the devices were opening is joined now.
+    if (m_server)
+        sendSwitchGroup(true);
+}
+
+void TalkSession::send(const THREAD_MSG &msg)
+{
+    if (m_worker && !m_closed)
+        m_worker->send(msg);
+}
+
+void TalkSession::setIdentity(qint64 aid, qint64 uid, const QString &name)
+{
+    m_aid = aid;
+    m_uid = uid;
+    m_name = name;
+    m_members->setSelfUid(uid);
+}
+
+void TalkSession::setFailure(const QString &text)
+{
+    m_failure = text;
+    emit failed(text);
+    emit stateChanged();
+}
+
+void TalkSession::beginJoin(qint64 gid)
+{
+    m_gid = gid;
+    m_reloginTimer.stop();
+    m_members->clear();
+    emit stateChanged();
+}
+
+bool TalkSession::joinGroup(qint64 gid, const TalkServer &server)
+{
+    if (m_closed)
+        return false;
+    m_gid = gid;
+    m_reloginTimer.stop();
+    if (const std::optional<QString> problem = DeploymentSettings::talkKeyProblem(m_config.publicKeyPem)) {
+        m_server.reset();
+        setFailure(QStringLiteral("the talk server's public key (deployment setting [talk] publicKeyFile): %1").arg(*problem));
+        return false;
+    }
+    if (!validPort(server.tcpPort) || !validPort(server.udpPort)) {
+        m_server.reset();
+        setFailure(QStringLiteral("the talk server's ports %1 and %2 are not both within 1-65535")
+                       .arg(server.tcpPort)
+                       .arg(server.udpPort));
+        return false;
+    }
+    if (QHostAddress().setAddress(server.ip) == false) {
+        m_server.reset();
+        setFailure(QStringLiteral("the talk server's address \"%1\" is not a numeric IP address").arg(server.ip));
+        return false;
+    }
+    if (!m_failure.isEmpty()) {
+        m_failure.clear();
+        emit stateChanged();
+    }
+    m_server = server;
+    // Before the worker runs, the join waits for it (see startEngine).
+    if (m_worker)
+        sendSwitchGroup(true);
+    return true;
+}
+
+void TalkSession::sendSwitchGroup(bool withName)
+{
+    if (!m_server)
+        return;
+    THREAD_MSG msg(THREAD_CMD::C_SWITCH_GROUP);
+    msg.aid = m_aid;
+    msg.uid = m_uid;
+    msg.gid = m_gid;
+    // The engine keeps the first name it is given; a login again after a loss carries none.
+    if (withName)
+        msg.name = m_name;
+    msg.value1 = m_server->ip;
+    msg.value2 = m_server->tcpPort;
+    msg.value3 = m_server->udpPort;
+    send(msg);
+}
+
+void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
+{
+    const qint64 uid = msg.uid.value_or(0);
+    switch (msg.cmd) {
+    case THREAD_CMD::S_DISCONNECTED:
+        emit stateChanged();
+        emit engineEvent(msg);
+        // One attempt pending at a time: a second report of the same loss restarts the wait
+        // instead of doubling the attempts. The wait starts once the loss has been reported, so
+        // that nobody sees an attempt less than reloginDelay after the loss it follows.
+        if (m_server && m_settings.relogin && !m_closed)
+            m_reloginTimer.start();
+        return;
+    case THREAD_CMD::P_LOGIN_SUCCEED:
+        m_loggedIn = true;
+        break;
+    case THREAD_CMD::P_USER_ENTER:
+        m_members->enter(uid, msg.value1.toString());
+        break;
+    case THREAD_CMD::P_USER_LEAVE:
+        m_members->leave(uid);
+        break;
+    case THREAD_CMD::P_USER_START_SPEAKING:
+        m_members->startSpeaking(uid, msg.value1.toString());
+        break;
+    case THREAD_CMD::P_USER_AUDIO:
+        // Played as it comes; the answer is not waited for.
+        if (m_settings.playback)
+            AudioDevices::instance()->play(m_owner, msg.value1.toByteArray());
+        emit engineEvent(msg);
+        return;
+    case THREAD_CMD::P_USER_STOP_SPEAKING:
+        m_members->stopSpeaking(uid);
+        break;
+    case THREAD_CMD::P_START_RECORD:
+        // A grant that arrives after the button was let go starts nothing.
+        if (!m_pttPressed)
+            break;
+        m_members->onlyTalking(m_uid);
+        m_talkSeconds = 0;
+        m_talkTimer.start();
+        m_recording = true;
+        emit talkSecondsChanged(m_talkSeconds);
+        break;
+    case THREAD_CMD::P_GB_MODE_ENTER:
+        m_broadcastMode = true;
+        break;
+    case THREAD_CMD::P_GB_MODE_EXIT:
+        m_broadcastMode = false;
+        break;
+    case THREAD_CMD::P_P2P_MODE_ENTER: {
+        m_p2pPeer = uid;
+        m_p2pPeerName.reset();
+        const int row = m_members->rowOf(uid);
+        if (row >= 0)
+            m_p2pPeerName = m_members->members().at(row).name;
+        break;
+    }
+    case THREAD_CMD::P_P2P_MODE_EXIT:
+        m_p2pPeer.reset();
+        m_p2pPeerName.reset();
+        break;
+    default:
+        break;
+    }
+    emit stateChanged();
+    emit engineEvent(msg);
+}
+
+void TalkSession::pressTalk()
+{
+    if (m_closed || m_pttPressed)
+        return;
+    m_pttPressed = true;
+    ++m_pressSerial;
+    emit beep();
+    emit stateChanged();
+    m_reqMicTimer.start();
+}
+
+void TalkSession::releaseTalk()
+{
+    if (!m_pttPressed)
+        return;
+    m_reqMicTimer.stop();
+    m_talkTimer.stop();
+    m_recording = false;
+    send(THREAD_MSG(THREAD_CMD::C_RLS_MIC));
+    m_members->stopSpeakingAll(m_uid);
+    m_pttPressed = false;
+    m_talkSeconds = 0;
+    emit talkSecondsChanged(m_talkSeconds);
+    emit beep();
+    emit stateChanged();
+}
+
+void TalkSession::onTalkTick()
+{
+    ++m_talkSeconds;
+    if (m_talkSeconds > m_settings.talkLimitSeconds) {
+        releaseTalk();
+        return;
+    }
+    emit talkSecondsChanged(m_talkSeconds);
+}
+
+void TalkSession::onChunk(const QByteArray &chunk)
+{
+    feedPcm(chunk);
+}
+
+void TalkSession::feedPcm(const QByteArray &chunk)
+{
+    if (!m_recording || m_closed)
+        return;
+    THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
+    msg.value1 = chunk;
+    send(msg);
+}
+
+void TalkSession::toggleMode()
+{
+    if (!m_loggedIn)
+        return;
+    if (m_broadcastMode) {
+        send(THREAD_MSG(THREAD_CMD::C_REQ_EXIT_GB_MODE));
+    } else if (m_p2pPeer) {
+        THREAD_MSG msg(THREAD_CMD::C_REQ_EXIT_P2P);
+        msg.uid = *m_p2pPeer;
+        send(msg);
+    } else {
+        send(THREAD_MSG(THREAD_CMD::C_REQ_ENTER_GB_MODE));
+    }
+}
+
+void TalkSession::enterBroadcast()
+{
+    send(THREAD_MSG(THREAD_CMD::C_REQ_ENTER_GB_MODE));
+}
+
+void TalkSession::exitBroadcast()
+{
+    send(THREAD_MSG(THREAD_CMD::C_REQ_EXIT_GB_MODE));
+}
+
+void TalkSession::exitP2P(qint64 peer)
+{
+    THREAD_MSG msg(THREAD_CMD::C_REQ_EXIT_P2P);
+    msg.uid = peer;
+    send(msg);
+}
+
+void TalkSession::requestP2P(qint64 peer)
+{
+    THREAD_MSG msg(THREAD_CMD::C_REQ_P2P);
+    msg.uid = peer;
+    send(msg);
+}
+
+} // namespace vorlink

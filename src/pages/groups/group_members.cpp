@@ -1,0 +1,213 @@
+#include "group_members.h"
+
+#include "common_core.h"
+#include "conv.h"
+#include "manager.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+namespace vorlink {
+
+namespace {
+
+QString msgOf(const QJsonObject &answer)
+{
+    return answer.value(QStringLiteral("msg")).toString();
+}
+
+QString joinUids(const QList<int> &uids)
+{
+    QStringList parts;
+    for (int uid : uids)
+        parts.append(QString::number(uid));
+    return parts.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+GroupMembers::GroupMembers(int gid, QString title, QString token, QObject *parent)
+    : QObject(parent),
+      m_gid(gid),
+      m_title(std::move(title)),
+      m_token(std::move(token))
+{
+}
+
+void GroupMembers::setLoad(Load load)
+{
+    m_load = load;
+    Q_EMIT loadStateChanged();
+}
+
+QCoro::Task<void> GroupMembers::load()
+{
+    QPointer<GroupMembers> self(this);
+    const int serial = ++m_loadSerial;
+    Manager *m = Manager::_getInstance();
+    // No braced lists inside these coroutines: g++ 12 miscompiles them.
+    ApiParams params;
+    params.append({QStringLiteral("gid"), m_gid});
+    if (isShared())
+        params.append({QStringLiteral("token"), m_token});
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getPocDeviceListInGroup"), params));
+    if (!self || serial != m_loadSerial)
+        co_return;
+    const int ret = Conv::intVal(answer.value(QStringLiteral("ret")));
+    if (Manager::isSuccess(answer)) {
+        const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
+                                                                             : answer.value(QStringLiteral("data"));
+        QList<POC_DEVICE> members;
+        const QJsonArray items = payload.toArray();
+        for (const QJsonValue &item : items)
+            members.append(POC_DEVICE::fromJson(item.toObject()));
+        m_model.setMembers(members);
+        m_loadedOnce = true;
+        setLoad(Load::Loaded);
+    } else if (isShared() && ret == -2) {
+        m_refusal = msgOf(answer);
+        setLoad(Load::Refused);
+    } else {
+        setLoad(Load::Failed);
+    }
+}
+
+QCoro::Task<GroupChange> GroupMembers::togglePermission(int row, int bit)
+{
+    GroupChange change;
+    const QList<POC_DEVICE> &members = m_model.members();
+    if (row < 0 || row >= members.size() || !GroupMemberModel::permissionBits().contains(bit))
+        co_return change;
+    const POC_DEVICE member = members.at(row);
+    if (bit == GroupMemberModel::kGps || bit == GroupMemberModel::kRecord) {
+        const std::optional<QString> &until = bit == GroupMemberModel::kGps ? member.gpsExpiredTime : member.recExpiredTime;
+        if (!until || until->isEmpty() || *until < CommonCore::getNow()) {
+            //% "This permission is not enabled or has expired"
+            change.msg = qtTrId("gen_icode_p6");
+            co_return change;
+        }
+    }
+    const int word = member.privil ^ bit;
+    m_model.setPrivil(row, word);
+    QPointer<GroupMembers> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("gid"), m_gid});
+    params.append({QStringLiteral("uid"), member.uid});
+    params.append({QStringLiteral("privil"), word});
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("setMemberPrivilInGroup"), params));
+    change.sent = true;
+    change.ok = Manager::isSuccess(answer);
+    if (!self)
+        co_return change;
+    if (!change.ok) {
+        change.msg = msgOf(answer);
+        // Back to what the server holds; when even that cannot be read, to the word before.
+        co_await load();
+        if (!self)
+            co_return change;
+        if (m_load != Load::Loaded) {
+            const int at = m_model.rowOfUid(member.uid);
+            m_model.setPrivil(at, member.privil);
+        }
+    }
+    co_return change;
+}
+
+QCoro::Task<GroupChange> GroupMembers::changeMembers(QList<int> uids, QString type)
+{
+    GroupChange change;
+    if (uids.isEmpty())
+        co_return change;
+    QPointer<GroupMembers> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("gid"), m_gid});
+    params.append({QStringLiteral("ids"), joinUids(uids)});
+    params.append({QStringLiteral("type"), type});
+    if (isShared())
+        params.append({QStringLiteral("token"), m_token});
+    const QString method = isShared() ? QStringLiteral("modifyGroupMemberWithShare") : QStringLiteral("modifyGroupMember");
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(method, params));
+    change.sent = true;
+    change.ok = Manager::isSuccess(answer);
+    change.msg = msgOf(answer);
+    if (self && change.ok)
+        co_await load();
+    co_return change;
+}
+
+QCoro::Task<GroupChange> GroupMembers::addMembers(QList<int> uids)
+{
+    co_return co_await changeMembers(std::move(uids), QStringLiteral("add"));
+}
+
+QCoro::Task<GroupChange> GroupMembers::removeMembers(QList<int> uids)
+{
+    // A shared group only takes new members.
+    if (isShared())
+        co_return GroupChange{};
+    co_return co_await changeMembers(std::move(uids), QStringLiteral("del"));
+}
+
+QCoro::Task<GroupChange> GroupMembers::rename(QString name)
+{
+    GroupChange change;
+    name = name.trimmed();
+    if (name.isEmpty() || isShared())
+        co_return change;
+    QPointer<GroupMembers> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("id"), m_gid});
+    params.append({QStringLiteral("name"), name});
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("modifyGroupName"), params));
+    change.sent = true;
+    change.ok = Manager::isSuccess(answer);
+    change.msg = msgOf(answer);
+    if (change.ok) {
+        m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_GROUP_NAME_CHANGED, m_gid, name});
+        m->notifyRefreshPage();
+        if (self) {
+            m_title = name;
+            Q_EMIT titleChanged(name);
+        }
+    }
+    co_return change;
+}
+
+QCoro::Task<GroupChange> GroupMembers::groupRequest(QString method)
+{
+    GroupChange change;
+    // A shared group offers none of the owner's operations.
+    if (isShared())
+        co_return change;
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("gid"), m_gid});
+    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(method, params));
+    change.sent = true;
+    change.ok = Manager::isSuccess(answer);
+    change.msg = msgOf(answer);
+    change.code = answer.value(QStringLiteral("code")).toString();
+    co_return change;
+}
+
+QCoro::Task<GroupChange> GroupMembers::dismiss()
+{
+    co_return co_await groupRequest(QStringLiteral("delGroup"));
+}
+
+QCoro::Task<GroupChange> GroupMembers::remind()
+{
+    co_return co_await groupRequest(QStringLiteral("remind"));
+}
+
+QCoro::Task<GroupChange> GroupMembers::invitationCode()
+{
+    GroupChange change = co_await groupRequest(QStringLiteral("genGroupInvitationCode"));
+    change.ok = change.ok && !change.code.isEmpty();
+    co_return change;
+}
+
+} // namespace vorlink

@@ -1,0 +1,123 @@
+#include "data_card_renew_page.h"
+
+#include "common.h"
+#include "toast.h"
+#include "web_address.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
+    : BasePageWidgetState(parent), m_state(new DeviceListState(DeviceListOptions{}, this))
+{
+    setObjectName(QStringLiteral("DataCardRenewPage"));
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(8);
+    m_notice = new QLabel(body);
+    m_notice->setObjectName(QStringLiteral("renewNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: #FFF3E0; border: 1px solid #FFB74D; border-radius: 12px;"
+                                           " color: #757575; padding: 12px; }"));
+    col->addWidget(m_notice);
+    col->addWidget(loadWidget());
+    auto *delegate = new DeviceListDelegate(this);
+    delegate->setMode(DeviceListDelegate::Mode::Renew);
+    m_list = new QListView(body);
+    m_list->setObjectName(QStringLiteral("renewList"));
+    m_list->setModel(m_state->model());
+    m_list->setItemDelegate(delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { renew(index.row()); });
+    col->addWidget(m_list, 1);
+    MyButtonOptions next;
+    next.color = Qt::white;
+    next.titleColor = QColor(0x21, 0x96, 0xF3);
+    next.height = 40;
+    m_nextPage = new MyButton(next, body);
+    m_nextPage->setObjectName(QStringLiteral("nextPage"));
+    connect(m_nextPage, &QAbstractButton::clicked, this, [this] { m_state->nextPage(); });
+    col->addWidget(m_nextPage);
+    setShowBack(true);
+    setBody(body);
+
+    connect(m_state, &DeviceListState::loadChanged, this, &DataCardRenewPage::refreshView);
+    connect(m_state, &DeviceListState::pagingChanged, this, &DataCardRenewPage::refreshView);
+    Common::delayRun(this, [this] { m_state->loadPage(0); });
+}
+
+QString DataCardRenewPage::noticeText(bool chineseAccount)
+{
+    QString text = QStringLiteral(
+        "When the device cannot log in normally, your data card traffic may have been exhausted. Click on the device to "
+        "view data plan details and renew data card traffic.");
+    if (chineseAccount)
+        text += QStringLiteral("\n此功能仅限于海外卡，国内卡无法查询与续费。");
+    return text;
+}
+
+QCoro::Task<QString> DataCardRenewPage::renew(int row)
+{
+    if (row < 0 || row >= m_state->model()->rowCount())
+        co_return QString();
+    const QString iccid = m_state->model()->at(row).getIccid();
+    if (iccid.size() != 20) {
+        Toast::show(QStringLiteral("No ICCID Found."));
+        co_return QString();
+    }
+    QPointer<DataCardRenewPage> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("iccid"), iccid});
+    const QString url = m->GET_API_URL(QStringLiteral("reqOverseaCardRenew"), params);
+    const QJsonObject answer = co_await m->getURL(url);
+    if (!self || !Manager::isSuccess(answer))
+        co_return QString();
+    QString address = answer.value(QStringLiteral("url")).toString();
+    address.replace(QStringLiteral("_ICCID_"), iccid);
+    if (address.size() <= 8 || !openWebAddress(address))
+        co_return QString();
+    co_return address;
+}
+
+void DataCardRenewPage::refreshView()
+{
+    using Load = DeviceListState::Load;
+    switch (m_state->load()) {
+    case Load::Loading:
+        setLoading();
+        break;
+    case Load::Success:
+        setLoadSucess();
+        break;
+    case Load::Failed:
+        setLoadFailed();
+        break;
+    }
+    updateLoadWidget(m_state->model()->rowCount());
+    const bool shown = m_state->load() == Load::Success && m_state->model()->rowCount() > 0;
+    m_list->setVisible(shown);
+    m_nextPage->setVisible(shown && m_state->morePages());
+}
+
+void DataCardRenewPage::build()
+{
+    //% "Data Card Renewal"
+    setTitle(qtTrId("card_renew"));
+    m_notice->setText(noticeText(Manager::_getInstance()->isChineseAccount()));
+    //% "Next Page"
+    m_nextPage->setTitle(qtTrId("next_page"));
+    refreshView();
+}
+
+} // namespace vorlink

@@ -1,0 +1,148 @@
+#include "device_list_state.h"
+
+#include "common_core.h"
+#include "conv.h"
+#include "pickers.h"
+#include "toast.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QSet>
+
+namespace vorlink {
+
+DeviceListState::DeviceListState(DeviceListOptions options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_model(new DeviceListModel(this))
+{
+}
+
+void DeviceListState::setLoad(Load load)
+{
+    m_load = load;
+    Q_EMIT loadChanged();
+}
+
+QCoro::Task<bool> DeviceListState::loadPage(int n)
+{
+    if (m_requesting)
+        co_return false;
+    m_requesting = true;
+    QPointer<DeviceListState> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("pageIdx"), n});
+    const QString url = m->GET_API_URL(QStringLiteral("getUserDeviceList"), params);
+    const QJsonObject answer = co_await m->postURL(url, m_options.uids);
+    if (!self)
+        co_return false;
+    m_requesting = false;
+    if (!Manager::isSuccess(answer)) {
+        setLoad(Load::Failed);
+        co_return false;
+    }
+    const QJsonValue list = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
+                                                                          : answer.value(QStringLiteral("data"));
+    QList<POC_DEVICE> page;
+    const QJsonArray array = list.toArray();
+    page.reserve(array.size());
+    for (const QJsonValue &v : array)
+        page.append(POC_DEVICE::fromJson(v.toObject()));
+    m_model->setToday(CommonCore::getNow());
+    m_model->appendDevices(page);
+    m_pageCount = Conv::intVal(answer.value(QStringLiteral("page")));
+    m_pageIdx = Conv::intVal(answer.value(QStringLiteral("pageIdx")));
+    Q_EMIT pagingChanged();
+    setLoad(Load::Success);
+    co_return true;
+}
+
+QCoro::Task<bool> DeviceListState::nextPage()
+{
+    if (!morePages())
+        co_return false;
+    co_return co_await loadPage(m_pageIdx + 1);
+}
+
+void DeviceListState::tapRow(int row)
+{
+    if (!m_options.selMode || row < 0 || row >= m_model->rowCount())
+        return;
+    const bool ticked = m_model->at(row).selected;
+    if (m_options.selOne) {
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            if (i != row)
+                m_model->setSelected(i, false);
+        }
+    }
+    m_model->setSelected(row, !ticked);
+}
+
+QVariant DeviceListState::selectAll()
+{
+    if (m_options.selAll2Back)
+        return deviceSelectAllResult();
+    m_model->setAllSelected(true);
+    return {};
+}
+
+QVariant DeviceListState::okResult() const
+{
+    return devicePickResult(m_model->selectedDevices());
+}
+
+void DeviceListState::setEditing(bool editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    Q_EMIT editingChanged();
+}
+
+QCoro::Task<bool> DeviceListState::toggleBroadcast(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        co_return false;
+    const POC_DEVICE &d = m_model->at(row);
+    const int uid = d.uid;
+    const int before = d.funcBroadcast;
+    const int wanted = before <= 0 ? 1 : 0;
+    m_model->setFuncBroadcast(row, wanted);
+    QPointer<DeviceListState> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("uid"), uid});
+    params.append({QStringLiteral("switch"), wanted});
+    const QString url = m->GET_API_URL(QStringLiteral("setBroadcastPrivil"), params);
+    const QJsonObject answer = co_await m->getURL(url);
+    if (!self)
+        co_return false;
+    if (Manager::isSuccess(answer))
+        co_return true;
+    Toast::show(answer.value(QStringLiteral("msg")).toString());
+    // The server kept its value: show that one again, unless the row has moved on meanwhile.
+    const int now = m_model->rowOfUid(uid);
+    if (now >= 0 && m_model->at(now).funcBroadcast == wanted)
+        m_model->setFuncBroadcast(now, before);
+    co_return false;
+}
+
+void DeviceListState::applyDetailResult(const QVariant &result)
+{
+    if (result.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = result.toMap();
+    const int uid = Conv::intVal(map.value(QStringLiteral("uid")));
+    const QString action = map.value(QStringLiteral("action")).toString();
+    if (action == QStringLiteral("del"))
+        m_model->removeUid(uid);
+    else if (action == QStringLiteral("name"))
+        m_model->renameUid(uid, map.value(QStringLiteral("param")).toString());
+}
+
+void DeviceListState::applyEvent(const CustomerEvent &event)
+{
+    if (event.type == CustomerEvent::EVT_DEVICE_NAME_CHANGED)
+        m_model->renameUid(event.id, event.name);
+}
+
+} // namespace vorlink

@@ -1,0 +1,142 @@
+#include "set_device_group_state.h"
+
+#include "manager.h"
+#include "numbered_row_delegate.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace vorlink {
+
+int DeviceGroupModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_groups.size());
+}
+
+QVariant DeviceGroupModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_groups.size())
+        return {};
+    const GROUP &g = m_groups.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return g.title;
+    case NumberedRowDelegate::CheckedRole:
+        return g.selected;
+    case NumberedRowDelegate::RightTextRole:
+        return g.userId != Manager::_getInstance()->userId ? QStringLiteral("Other's") : QString();
+    default:
+        return {};
+    }
+}
+
+void DeviceGroupModel::setGroups(QList<GROUP> groups)
+{
+    beginResetModel();
+    m_groups = std::move(groups);
+    endResetModel();
+}
+
+void DeviceGroupModel::toggle(int row)
+{
+    if (row < 0 || row >= m_groups.size())
+        return;
+    m_groups[row].selected = !m_groups.at(row).selected;
+    Q_EMIT dataChanged(index(row), index(row), {NumberedRowDelegate::CheckedRole});
+}
+
+void DeviceGroupModel::setAll(bool ticked)
+{
+    for (int i = 0; i < m_groups.size(); ++i) {
+        if (m_groups.at(i).selected != ticked)
+            toggle(i);
+    }
+}
+
+SetDeviceGroupState::SetDeviceGroupState(int uid, QObject *parent)
+    : QObject(parent), m_uid(uid), m_model(new DeviceGroupModel(this))
+{
+}
+
+QCoro::Task<void> SetDeviceGroupState::loadGroups()
+{
+    QPointer<SetDeviceGroupState> self(this);
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("uid"), m_uid});
+    const QString url = m->GET_API_URL(QStringLiteral("getDevGroupList"), params);
+    const QJsonObject answer = co_await m->getURL(url);
+    if (!self)
+        co_return;
+    if (!Manager::isSuccess(answer)) {
+        m_load = Load::Failed;
+        Q_EMIT loadChanged();
+        co_return;
+    }
+    QList<GROUP> offered;
+    const QJsonArray all = answer.value(QStringLiteral("all")).toArray();
+    for (const QJsonValue &v : all)
+        offered.append(GROUP::fromJson(v.toObject()));
+    m_current.clear();
+    const QJsonArray in = answer.value(QStringLiteral("in")).toArray();
+    for (const QJsonValue &v : in)
+        m_current.append(GROUP::fromJson(v.toObject()));
+    QSet<int> currentIds;
+    for (const GROUP &g : std::as_const(m_current))
+        currentIds.insert(g.gid);
+    QSet<int> offeredIds;
+    for (const GROUP &g : std::as_const(offered))
+        offeredIds.insert(g.gid);
+    // A group the terminal is in but may not join any more is still shown, so that it can leave.
+    for (const GROUP &g : std::as_const(m_current)) {
+        if (!offeredIds.contains(g.gid)) {
+            offered.append(g);
+            offeredIds.insert(g.gid);
+        }
+    }
+    for (GROUP &g : offered)
+        g.selected = currentIds.contains(g.gid);
+    m_model->setGroups(std::move(offered));
+    m_load = Load::Success;
+    Q_EMIT loadChanged();
+}
+
+QString SetDeviceGroupState::addGids() const
+{
+    QSet<int> currentIds;
+    for (const GROUP &g : m_current)
+        currentIds.insert(g.gid);
+    QStringList out;
+    for (const GROUP &g : m_model->groups()) {
+        if (g.selected && !currentIds.contains(g.gid))
+            out.append(QString::number(g.gid));
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString SetDeviceGroupState::delGids() const
+{
+    QSet<int> currentIds;
+    for (const GROUP &g : m_current)
+        currentIds.insert(g.gid);
+    QStringList out;
+    for (const GROUP &g : m_model->groups()) {
+        if (!g.selected && currentIds.contains(g.gid))
+            out.append(QString::number(g.gid));
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QCoro::Task<QJsonObject> SetDeviceGroupState::save()
+{
+    Manager *m = Manager::_getInstance();
+    ApiParams params;
+    params.append({QStringLiteral("uid"), m_uid});
+    params.append({QStringLiteral("addGids"), addGids()});
+    params.append({QStringLiteral("delGids"), delGids()});
+    const QString url = m->GET_API_URL(QStringLiteral("updateDevGroup"), params);
+    const QJsonObject answer = co_await m->getURL(url);
+    co_return answer;
+}
+
+} // namespace vorlink

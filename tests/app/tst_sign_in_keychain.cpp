@@ -1,0 +1,232 @@
+// Sign-in never waits on the keychain. The test runs its own D-Bus session and keyring daemon
+// (the real Secret Service the console uses on a desktop) and stops that daemon to make the
+// keychain slow: continued a few seconds later it answers late; left stopped it never answers.
+// Stopping a private daemon touches no other test.
+
+#include "common_core.h"
+#include "credential_store.h"
+#include "deployment_settings.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "manager.h"
+#include "my_app.h"
+#include "my_text_field.h"
+#include "navigator.h"
+#include "settings_store.h"
+#include "shell_test_support.h"
+#include "toast.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace vorlink;
+
+namespace {
+
+const QString kDemoZh = QStringLiteral("demo-zh@vorlink.test");
+const QString kPassword = QStringLiteral("vorlink1");
+
+} // namespace
+
+class TestSignInKeychain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void lateKeychain_data();
+    void lateKeychain();
+    void keychainThatNeverAnswers();
+
+private:
+    bool startPrivateKeyring(QString *error);
+    void pauseKeyring() { ::kill(pid_t(m_keyring.processId()), SIGSTOP); }
+    void resumeKeyring() { ::kill(pid_t(m_keyring.processId()), SIGCONT); }
+    MyApp *startApp();
+    LoginPage *loginPage() const { return qobject_cast<LoginPage *>(m_app->navigator()->currentPage()); }
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_keyring;
+    std::unique_ptr<sim::SimService> m_sim;
+    std::unique_ptr<MyApp> m_app;
+};
+
+bool TestSignInKeychain::startPrivateKeyring(QString *error)
+{
+    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!m_bus.waitForStarted(10000) || !m_bus.waitForReadyRead(10000)) {
+        *error = QStringLiteral("dbus-daemon did not start");
+        return false;
+    }
+    const QByteArray address = m_bus.readLine().trimmed();
+    // Everything of this process that uses D-Bus from now on (the keychain) uses this bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
+    m_keyring.setProcessEnvironment(env);
+    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    if (!m_keyring.waitForStarted(10000)) {
+        *error = QStringLiteral("gnome-keyring-daemon did not start");
+        return false;
+    }
+    m_keyring.write("vorlink-test");
+    m_keyring.closeWriteChannel();
+    // Ready once a write goes through.
+    const bool ready = QTest::qWaitFor(
+        [] { return QCoro::waitFor(CredentialStore::write(QStringLiteral("probe"), QStringLiteral("x"))); }, 20000);
+    if (!ready)
+        *error = QStringLiteral("the private keyring does not answer");
+    return ready;
+}
+
+void TestSignInKeychain::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    CredentialStore::setService(QStringLiteral("vorlink-keychain-test"));
+    CredentialStore::setJobTimeout(std::chrono::seconds(5));
+    QString error;
+    QVERIFY2(startPrivateKeyring(&error), qPrintable(error));
+
+    DeploymentSettings deployment;
+    m_sim = shelltest::startSim(m_dir.path(), &deployment, &error);
+    QVERIFY2(m_sim, qPrintable(error));
+    DeploymentSettings::setCurrent(deployment);
+    Manager::init();
+    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+}
+
+void TestSignInKeychain::init()
+{
+    static int n = 0;
+    SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++n)));
+    CredentialStore::setJobTimeout(std::chrono::seconds(5));
+    QVERIFY(QCoro::waitFor(CredentialStore::remove(QStringLiteral("1_password"))));
+}
+
+void TestSignInKeychain::cleanup()
+{
+    resumeKeyring();
+    // Jobs still waiting end with the keychain's answer or their time-out.
+    QTRY_COMPARE_WITH_TIMEOUT(CredentialStore::pendingJobs(), 0, 10000);
+    Toast::hide();
+    m_app.reset();
+}
+
+void TestSignInKeychain::cleanupTestCase()
+{
+    resumeKeyring();
+    m_keyring.terminate();
+    m_keyring.waitForFinished(5000);
+    m_bus.terminate();
+    m_bus.waitForFinished(5000);
+}
+
+MyApp *TestSignInKeychain::startApp()
+{
+    m_app = std::make_unique<MyApp>(QStringLiteral("en"));
+    m_app->navigator()->setFadeDuration(0);
+    m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
+    m_app->window()->show();
+    m_app->start();
+    return m_app.get();
+}
+
+void TestSignInKeychain::lateKeychain_data()
+{
+    QTest::addColumn<QString>("typed"); // typed into the password field before the keychain answers
+    QTest::addColumn<QString>("expected");
+    const QString digest = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QTest::newRow("nothing typed: the placeholder comes") << QString() << digest.left(16);
+    QTest::newRow("typed text stays") << QStringLiteral("mine") << QStringLiteral("mine");
+}
+
+void TestSignInKeychain::lateKeychain()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_username"), kDemoZh));
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::Ok);
+
+    pauseKeyring();
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    // The e-mail is there at once, from the settings file; the keychain has not answered.
+    QVERIFY(page->isLoaded());
+    QCOMPARE(page->emailField()->text(), kDemoZh);
+    QCOMPARE(page->passwordField()->text(), QString());
+    QVERIFY(!page->isKeychainAnswered());
+    if (!typed.isEmpty()) {
+        page->passwordField()->lineEdit()->setFocus();
+        QTest::keyClicks(page->passwordField()->lineEdit(), typed);
+    }
+    // The keychain answers two seconds late (a keyring prompt the user deals with).
+    QTimer::singleShot(2000, this, [this] { resumeKeyring(); });
+    QTRY_VERIFY_WITH_TIMEOUT(page->isKeychainAnswered(), 15000);
+    QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::Ok);
+    QCOMPARE(page->passwordField()->text(), expected);
+    QCOMPARE(page->emailField()->text(), kDemoZh);
+}
+
+void TestSignInKeychain::keychainThatNeverAnswers()
+{
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_username"), kDemoZh));
+    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    CredentialStore::setJobTimeout(std::chrono::milliseconds(1500));
+    pauseKeyring();
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QCOMPARE(page->emailField()->text(), kDemoZh);
+    // The read of the stored digest gives up at its time-out: no placeholder, nothing waiting.
+    QTRY_VERIFY_WITH_TIMEOUT(page->isKeychainAnswered(), 10000);
+    QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::TimedOut);
+    QCOMPARE(page->passwordField()->text(), QString());
+    QCOMPARE(CredentialStore::pendingJobs(), 0);
+
+    CredentialStore::setJobTimeout(std::chrono::seconds(5));
+    page->passwordField()->lineEdit()->setFocus();
+    QTest::keyClicks(page->passwordField()->lineEdit(), kPassword);
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->currentRouteName(), QStringLiteral("/home"), 15000);
+    // The home is open while the digest's write still waits on the keychain.
+    QCOMPARE(CredentialStore::pendingJobs(), 1);
+    QCOMPARE(Manager::_getInstance()->username, std::optional<QString>(kDemoZh));
+    QCOMPARE(Manager::_getInstance()->lang, std::optional<QString>(QStringLiteral("zh")));
+    // The settings file has the sign-in already; the account list holds no digest.
+    QCOMPARE(SettingsStore::read(QStringLiteral("1_username")), std::optional<QString>(kDemoZh));
+    const QJsonArray accounts =
+        QJsonDocument::fromJson(SettingsStore::read(QStringLiteral("history_accounts_1")).value_or(QString()).toUtf8()).array();
+    QCOMPARE(accounts.size(), 1);
+    QCOMPARE(accounts.at(0).toObject().value(QLatin1String("username")).toString(), kDemoZh);
+    QCOMPARE(accounts.at(0).toObject().value(QLatin1String("password")).toString(), QString());
+    // The write gives up at its time-out; nothing is left waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(CredentialStore::pendingJobs(), 0, 10000);
+    QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::TimedOut);
+}
+
+QTEST_MAIN(TestSignInKeychain)
+#include "tst_sign_in_keychain.moc"

@@ -1,0 +1,275 @@
+// The talk session against a talk server on loopback: floor gating of the voice it is fed, the
+// talk limit, refusing unusable keys and ports before connecting, and sessions that come and go
+// quickly over slow audio devices without undoing each other.
+#include "audio_devices.h"
+#include "talk_session.h"
+#include "test_talk_server.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+using namespace vorlink;
+using namespace testsupport;
+
+namespace {
+
+constexpr qint64 kUid = 1001;
+constexpr qint64 kGid = 7;
+
+PocEngineConfig engineConfig(const QByteArray &pem = publicKeyPem())
+{
+    PocEngineConfig config;
+    config.loginKey = 1234567890123;
+    config.publicKeyPem = pem;
+    return config;
+}
+
+TalkSessionSettings noDevices()
+{
+    TalkSessionSettings settings;
+    settings.capture = false;
+    settings.playback = false;
+    settings.reqMicDelay = std::chrono::milliseconds(0);
+    return settings;
+}
+
+QByteArray rsaPublicKeyPem(int bits)
+{
+    EVP_PKEY *key = EVP_RSA_gen(unsigned(bits));
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(bio, key);
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, int(size));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+// A capture or playback plug-in whose device takes `delayMs` to open and to close, answering
+// from its own timer as a device thread would. It remembers what the device went through.
+class SlowDevice {
+public:
+    SlowDevice(const QString &channel, const QString &start, const QString &stop, int delayMs)
+        : m_channel(channel)
+    {
+        MethodChannel(channel).setMethodCallHandler(
+            [=, this](const QString &method, const QVariant &, const MethodChannel::ResultCallback &reply) {
+                const bool starting = method == start;
+                if (!starting && method != stop)
+                    return reply(MethodResult::notImplemented());
+                QTimer::singleShot(delayMs, &m_context, [=, this] {
+                    if (starting) {
+                        // A start while open would be a session's device taken over unseen.
+                        if (open)
+                            ++startsWhileOpen;
+                        open = true;
+                        ++starts;
+                    } else {
+                        open = false;
+                        ++stops;
+                    }
+                    reply(MethodResult::success(0));
+                });
+            });
+    }
+    ~SlowDevice() { MethodChannel(m_channel).setMethodCallHandler(nullptr); }
+
+    bool open = false;
+    int starts = 0;
+    int stops = 0;
+    int startsWhileOpen = 0;
+
+private:
+    QString m_channel;
+    QObject m_context;
+};
+
+} // namespace
+
+class TestTalkSession : public QObject {
+    Q_OBJECT
+private slots:
+    void voiceOnlyWhileTheFloorIsHeld();
+    void talkLimitGivesTheFloorBack();
+    void releaseBeforeTheGrant();
+    void unusableServerIsRefused_data();
+    void unusableServerIsRefused();
+    void quickSessionsOverSlowDevices();
+};
+
+void TestTalkSession::voiceOnlyWhileTheFloorIsHeld()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    TalkSession session(engineConfig(), noDevices());
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+
+    const QByteArray chunk(320, '\x11');
+    auto feed = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            session.feedPcm(chunk);
+    };
+    feed(10); // before the floor: dropped
+    session.pressTalk();
+    QTRY_VERIFY(session.recording());
+    feed(10);
+    QVERIFY(server.waitForUdpCode(5, 1));
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 1));
+    QVERIFY(!session.recording());
+    feed(10); // after the floor: dropped
+
+    // Ten chunks of the next talk make exactly one more packet: nothing dropped went out.
+    session.pressTalk();
+    QTRY_VERIFY(session.recording());
+    feed(10);
+    QVERIFY(server.waitForUdpCode(5, 2));
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 2));
+    QCOMPARE(server.udpDatagramsWithCode(5).size(), 2);
+    QCOMPARE(server.tcpPacketsWithCode(3).size(), 2);
+}
+
+void TestTalkSession::talkLimitGivesTheFloorBack()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    TalkSessionSettings settings = noDevices();
+    settings.second = std::chrono::milliseconds(10);
+    TalkSession session(engineConfig(), settings);
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+    int beeps = 0;
+    connect(&session, &TalkSession::beep, this, [&] { ++beeps; });
+    QList<int> seconds;
+    connect(&session, &TalkSession::talkSecondsChanged, this, [&](int s) { seconds.append(s); });
+    session.pressTalk();
+    QVERIFY(server.waitForTcpCode(4, 1, 10000));
+    QVERIFY(!session.pttPressed());
+    QVERIFY(!session.recording());
+    QVERIFY(!session.talkTimerActive());
+    QCOMPARE(session.talkSeconds(), 0);
+    QCOMPARE(beeps, 2);
+    QCOMPARE(seconds.size(), 61); // 0 at the grant, 1 ... 59, then 0 at the release
+    QCOMPARE(seconds.at(59), 59);
+    QCOMPARE(seconds.last(), 0);
+}
+
+void TestTalkSession::releaseBeforeTheGrant()
+{
+    TestTalkServer server; // grants nothing by itself
+    TalkSessionSettings settings = noDevices();
+    settings.reqMicDelay = std::chrono::milliseconds(300);
+    TalkSession session(engineConfig(), settings);
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+
+    // Released while the request waits for its beep: the release goes out, the request never.
+    session.pressTalk();
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 1));
+    // Held long enough: the request goes out; a grant after the release starts nothing.
+    session.pressTalk();
+    QVERIFY(server.waitForTcpCode(3, 1));
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 2));
+    bool marker = false;
+    connect(&session, &TalkSession::engineEvent, this, [&](const THREAD_MSG &m) {
+        if (m.cmd == THREAD_CMD::P_SYNC_ONLINECOUNT)
+            marker = true;
+    });
+    server.sendTcp(packet(3, 0, {}));
+    server.sendTcp(packet(2, 0, be16(5))); // marker: the online count comes after the grant
+    QTRY_VERIFY(marker);
+    QVERIFY(!session.recording());
+    QVERIFY(!session.talkTimerActive());
+    QCOMPARE(server.tcpPacketsWithCode(3).size(), 1);
+}
+
+void TestTalkSession::unusableServerIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("pem");
+    QTest::addColumn<int>("tcp");
+    QTest::addColumn<int>("udp");
+    QTest::addColumn<QString>("why");
+    const QByteArray good = publicKeyPem();
+    QTest::newRow("2048-bit key") << rsaPublicKeyPem(2048) << 1 << 1 << QStringLiteral("a 2048-bit RSA key");
+    QTest::newRow("no key") << QByteArray() << 1 << 1 << QStringLiteral("no key");
+    QTest::newRow("garbage key") << QByteArray("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n") << 1 << 1
+                                 << QStringLiteral("unreadable public key");
+    QTest::newRow("tcp port 0") << good << 0 << 1 << QStringLiteral("ports 0 and");
+    QTest::newRow("udp port 65536") << good << 1 << 65536 << QStringLiteral("and 65536");
+}
+
+void TestTalkSession::unusableServerIsRefused()
+{
+    QFETCH(QByteArray, pem);
+    QFETCH(int, tcp);
+    QFETCH(int, udp);
+    QFETCH(QString, why);
+    TestTalkServer server;
+    TalkSession session(engineConfig(pem), noDevices());
+    QString reported;
+    connect(&session, &TalkSession::failed, this, [&](const QString &text) { reported = text; });
+    QVERIFY(QCoro::waitFor(session.open()));
+    const int tcpPort = tcp == 1 ? server.tcpPort() : tcp;
+    const int udpPort = udp == 1 ? server.udpPort() : udp;
+    QVERIFY(!session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), tcpPort, udpPort}));
+    QVERIFY2(reported.contains(why), qPrintable(reported));
+    QCOMPARE(session.failure(), reported);
+    QVERIFY(!session.server());
+    // Nothing connects, now or later: a good group joined afterwards is the first connection.
+    TalkSession marker(engineConfig(), noDevices());
+    QVERIFY(QCoro::waitFor(marker.open()));
+    QVERIFY(marker.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(marker.loggedIn());
+    QCOMPARE(server.connectionCount(), 1);
+}
+
+void TestTalkSession::quickSessionsOverSlowDevices()
+{
+    // A screen left and opened again quickly, twenty times, over devices that take 40 ms for
+    // every start and stop: each session's close is sent at once and not waited for.
+    SlowDevice capture(QStringLiteral("wavesource"), QStringLiteral("startRecord"), QStringLiteral("stopRecord"), 40);
+    SlowDevice playback(QStringLiteral("wavesink"), QStringLiteral("start"), QStringLiteral("stop"), 40);
+    TalkSessionSettings settings;
+    settings.reqMicDelay = std::chrono::milliseconds(0);
+    for (int i = 0; i < 20; ++i) {
+        auto session = std::make_unique<TalkSession>(engineConfig(), settings);
+        session->open();
+        QTest::qWait((i % 4) * 25); // from at once to the middle of the playback's start
+        session.reset();
+    }
+    TalkSession last(engineConfig(), settings);
+    QVERIFY(QCoro::waitFor(last.open()));
+    QVERIFY(last.captureOpen());
+    QVERIFY(last.playbackOpen());
+    // Every earlier session's late stop has gone out by now, and none undid the last start.
+    QTRY_VERIFY(!AudioDevices::instance()->capture()->isBusy() && !AudioDevices::instance()->playback()->isBusy());
+    QVERIFY(capture.open);
+    QVERIFY(playback.open);
+    QCOMPARE(capture.startsWhileOpen, 0);
+    QCOMPARE(playback.startsWhileOpen, 0);
+    QCOMPARE(capture.starts, capture.stops + 1);
+    QCOMPARE(playback.starts, playback.stops + 1);
+
+    QCoro::waitFor(last.close());
+    QVERIFY(!capture.open);
+    QVERIFY(!playback.open);
+}
+
+QTEST_MAIN(TestTalkSession)
+#include "tst_talk_session.moc"

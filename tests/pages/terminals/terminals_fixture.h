@@ -1,0 +1,153 @@
+#pragma once
+// What the terminal screen tests share: the simulated service in-process (memory database, free
+// ports, demo data), the console signed in as a demo account, and the console's window with its
+// navigator for the screens under test.
+
+#include "common.h"
+#include "deployment_settings.h"
+#include "dialog_barrier.h"
+#include "login_page.h"
+#include "main_window.h"
+#include "manager.h"
+#include "my_app.h"
+#include "my_text_field.h"
+#include "navigator.h"
+#include "routers.h"
+#include "settings_store.h"
+#include "sim_service.h"
+#include "toast.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace vorlink {
+void registerPageRoutes(Routers &routers);
+}
+
+namespace vorlink::test {
+
+class TerminalsFixture {
+public:
+    QTemporaryDir dir;
+    std::unique_ptr<sim::SimService> service;
+    std::unique_ptr<MyApp> app;
+    DeploymentSettings deployment;
+
+    // Starts the service and signs in as `username` (password "vorlink1").
+    bool start(const QString &username = QStringLiteral("demo@vorlink.test"))
+    {
+        if (!dir.isValid())
+            return false;
+        SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
+        sim::SimConfig config;
+        config.httpPort = 0;
+        config.webPort = 0;
+        config.talkTcpPort = 0;
+        config.talkUdpPort = 0;
+        config.dbPath = QStringLiteral(":memory:");
+        config.chatter = false;
+        service = std::make_unique<sim::SimService>(config);
+        QString error;
+        if (!service->start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        const QString file = dir.filePath(QStringLiteral("deployment.ini"));
+        if (!service->writeDeployment(file, &error))
+            return false;
+        const auto loaded = DeploymentSettings::load(file, &error);
+        if (!loaded)
+            return false;
+        deployment = *loaded;
+        DeploymentSettings::setCurrent(deployment);
+        Manager::init();
+        registerPageRoutes(Routers::instance());
+        return signIn(username);
+    }
+
+    bool signIn(const QString &username)
+    {
+        Manager *m = Manager::_getInstance();
+        m->appVersion = QStringLiteral("0.1.0");
+        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(username, Common::Md5(QStringLiteral("vorlink1")))));
+        if (!Manager::isSuccess(answer))
+            return false;
+        LoginPage::fillManager(answer);
+        QCoro::waitFor(m->getGroupList());
+        return m->userId > 0;
+    }
+
+    // A fresh console window on the error screen; screens under test are opened on top of it.
+    void openApp()
+    {
+        app = std::make_unique<MyApp>(QStringLiteral("en"));
+        app->navigator()->setFadeDuration(0);
+        app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
+        app->window()->show();
+        app->start(Routers::errorRoute);
+    }
+
+    void closeApp()
+    {
+        Toast::hide();
+        if (app) {
+            while (DialogBarrier *d = DialogBarrier::topmost(app->window()))
+                d->finish(std::nullopt);
+        }
+        app.reset();
+        // The navigator completes the screens it still held: let their openers resume and end.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Navigator *nav() const { return app->navigator(); }
+
+    template<typename Page>
+    Page *current() const
+    {
+        return qobject_cast<Page *>(nav()->currentPage());
+    }
+
+    DialogBarrier *dialog() const { return DialogBarrier::topmost(app->window()); }
+
+    // Waits for a dialog and presses its "ok" or "cancel" button.
+    bool press(const char *button)
+    {
+        if (!QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000))
+            return false;
+        auto *b = dialog()->findChild<QAbstractButton *>(QLatin1StringView(button));
+        if (!b)
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+
+    // Waits for the input dialog, types `text` and confirms it.
+    bool answerInput(const QString &text)
+    {
+        if (!QTest::qWaitFor([this] { return dialog() != nullptr; }, 5000))
+            return false;
+        auto *field = dialog()->findChild<MyTextField *>(QStringLiteral("field"));
+        if (!field || !field->lineEdit())
+            return false;
+        field->lineEdit()->setText(text);
+        return press("ok");
+    }
+
+    qint64 accountId() const { return Manager::_getInstance()->userId; }
+
+    // A value of the service's database, e.g. scalar("SELECT name FROM devices WHERE uid = ?", {uid}).
+    QVariant scalar(const QString &sql, const QVariantList &args = {})
+    {
+        const auto rows = service->store().query(sql, args);
+        if (!rows || rows->isEmpty())
+            return {};
+        return rows->constFirst().cbegin().value();
+    }
+};
+
+} // namespace vorlink::test
