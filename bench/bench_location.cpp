@@ -91,45 +91,53 @@ void waitFor(MapCall call)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
-// The track screen's drawing: markers on every fourth fix, start and end, the line, the centre.
-void drawDay(bool awaitEach)
+// The track screen's drawing of the first `count` fixes: markers on every fourth fix, start and
+// end, the line, the centre.
+void drawDay(bool awaitEach, qsizetype count)
 {
+    const QList<GpsFix> fixes = g_fixes.first(count);
     QList<MapScript::LatLng> points;
-    points.reserve(g_fixes.size());
+    points.reserve(fixes.size());
     auto issue = [&](MapCall call) {
         if (awaitEach)
             waitFor(call);
     };
     issue(g_map->clear());
-    for (qsizetype k = 0; k < g_fixes.size(); ++k) {
-        const GpsFix &f = g_fixes.at(k);
+    for (qsizetype k = 0; k < fixes.size(); ++k) {
+        const GpsFix &f = fixes.at(k);
         const auto p = CoordinateTransformUtil::wgs84ToGcj02(f.lng, f.lat);
         if (k % 4 == 0)
             issue(g_map->addMarker(f.time, f.datetime, p[1], p[0]));
         points.append({p[1], p[0]});
     }
-    issue(g_map->delMarker(g_fixes.first().time));
-    issue(g_map->addSpecialMarker(g_fixes.first().time, g_fixes.first().datetime, u"start.png"_s, points.first().lat, points.first().lng));
-    issue(g_map->delMarker(g_fixes.last().time));
-    issue(g_map->addSpecialMarker(g_fixes.last().time, g_fixes.last().datetime, u"end.png"_s, points.last().lat, points.last().lng));
+    issue(g_map->delMarker(fixes.first().time));
+    issue(g_map->addSpecialMarker(fixes.first().time, fixes.first().datetime, u"start.png"_s, points.first().lat, points.first().lng));
+    issue(g_map->delMarker(fixes.last().time));
+    issue(g_map->addSpecialMarker(fixes.last().time, fixes.last().datetime, u"end.png"_s, points.last().lat, points.last().lng));
     issue(g_map->polyline(points));
     waitFor(g_map->center(points.last().lat, points.last().lng));
 }
 
-void BM_DrawDayJoined(benchmark::State &state)
+// Joined: a whole day (absolute time), and the first hour side by side with the reference.
+// Awaiting every call of a whole day takes many minutes here (each evaluation also repaints the
+// page), so the ratio is taken on the hour: 3 600 fixes, 900 markers.
+void BM_DrawJoined(benchmark::State &state)
 {
+    const quint64 before = g_map->evaluations();
     for (auto _ : state)
-        drawDay(false);
-    state.counters["evaluations"] = double(g_map->evaluations());
+        drawDay(false, state.range(0));
+    state.counters["evaluations_per_draw"] = double(g_map->evaluations() - before) / double(state.iterations());
 }
-BENCHMARK(BM_DrawDayJoined)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DrawJoined)->Arg(3600)->Arg(kDay)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_DrawDayAwaitEach(benchmark::State &state)
+void BM_DrawAwaitEach(benchmark::State &state)
 {
+    const quint64 before = g_map->evaluations();
     for (auto _ : state)
-        drawDay(true);
+        drawDay(true, state.range(0));
+    state.counters["evaluations_per_draw"] = double(g_map->evaluations() - before) / double(state.iterations());
 }
-BENCHMARK(BM_DrawDayAwaitEach)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DrawAwaitEach)->Arg(3600)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -43,12 +44,50 @@ void put2(QChar *&out, int value)
     *out++ = QChar(u'0' + value % 10);
 }
 
+// The field as ASCII in `out` (white space around it dropped, a leading "+" too, as Qt's own
+// number reading allows); false when it holds anything else or is too long to be a number.
+bool asciiField(QStringView text, char (&out)[64], std::size_t &length)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'+'))
+        text = text.sliced(1);
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof out))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return false;
+        out[i] = char(c);
+    }
+    length = std::size_t(text.size());
+    return true;
+}
+
+// A decimal number read exactly (the closest double), or 0 when the text is not one. Read with
+// std::from_chars: a day's log has 172 800 of them.
 double numberOrZero(QStringView text)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    // "nan" and "inf" read as numbers to Qt; a position they give is no position.
-    return ok && std::isfinite(value) ? value : 0.0;
+    char buffer[64];
+    std::size_t length = 0;
+    if (!asciiField(text, buffer, length))
+        return 0.0;
+    double value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + length, value);
+    // "nan" and "inf" are no position either.
+    return error == std::errc() && end == buffer + length && std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<qint64> integerOrNothing(QStringView text)
+{
+    char buffer[64];
+    std::size_t length = 0;
+    if (!asciiField(text, buffer, length))
+        return std::nullopt;
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + length, value);
+    if (error != std::errc() || end != buffer + length)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -98,10 +137,9 @@ std::optional<GpsFix> parserGpsLine(QStringView line)
     // A field shorter than its four-character prefix holds no number.
     fix.lat = latField.size() > 4 ? numberOrZero(latField.sliced(4)) : 0.0;
     fix.lng = lngField.size() > 4 ? numberOrZero(lngField.sliced(4)) : 0.0;
-    bool ok = false;
-    fix.time = head.toLongLong(&ok);
+    fix.time = integerOrNothing(head).value_or(0);
     // Far outside any date a terminal can report; kept out of the date arithmetic.
-    if (!ok || fix.time < -62135596800LL || fix.time > 253402300799LL)
+    if (fix.time < -62135596800LL || fix.time > 253402300799LL)
         fix.time = 0;
     fix.datetime = gpsLocalDateTime(fix.time);
     return fix;

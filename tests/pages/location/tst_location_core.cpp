@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("nan and inf read as 0") << u"86400:lat=nan,lng=inf"_s << true << 86400LL << 0.0 << 0.0 << u"1970-01-02 08:00:00"_s;
         QTest::newRow("fields shorter than the prefix") << u"86400:ab,c"_s << true << 86400LL << 0.0 << 0.0 << u"1970-01-02 08:00:00"_s;
         QTest::newRow("fields of exactly the prefix") << u"86400:lat=,lng="_s << true << 86400LL << 0.0 << 0.0 << u"1970-01-02 08:00:00"_s;
+        QTest::newRow("sign, blanks and exponent") << u"86400:lat= +22.54 ,lng=1.1406e2"_s << true << 86400LL << 22.54 << 114.06 << u"1970-01-02 08:00:00"_s;
+        QTest::newRow("not ASCII") << u"86400:lat=２２.5,lng=114"_s << true << 86400LL << 0.0 << 114.0 << u"1970-01-02 08:00:00"_s;
         QTest::newRow("time not an integer") << u"12.5:xxxx1.5,xxxx2.5"_s << true << 0LL << 1.5 << 2.5 << u"1970-01-01 08:00:00"_s;
         QTest::newRow("time beyond any date") << u"99999999999999:xxxx1.5,xxxx2.5"_s << true << 0LL << 1.5 << 2.5 << u"1970-01-01 08:00:00"_s;
         QTest::newRow("negative time") << u"-1:xxxx1,xxxx2"_s << true << -1LL << 1.0 << 2.0 << u"1970-01-01 07:59:59"_s;
