@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(devices.size(), 1200);
         QCOMPARE(devices.first().name, u"Unit 00001"_s);
         QCOMPARE(devices.last().name, u"Unit 01200"_s);
-        QCOMPARE(store.query(u"SELECT COUNT(DISTINCT imei) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 36 + 30 + 12 + 1200);
+        QCOMPARE(store.query(u"SELECT COUNT(DISTINCT imei) AS n FROM devices"_s)->first().value(u"n"_s).toInt(), 36 + 30 + 4 + 12 + 1200); // the three demo accounts, the inventory, the fleet
         QCOMPARE(unboundImeis(store).size(), 12);
     }
 
