@@ -345,6 +345,7 @@ private slots:
     void switchToAnotherServer();
     void audioErrors_data();
     void audioErrors();
+    void micTalksAndPlayHears_data();
     void micTalksAndPlayHears();
     void micAndPlayOnPulseAudio();
 
@@ -804,19 +805,37 @@ void TestTalkCli::audioErrors()
     QCOMPARE(server.connectionCount(), 0);
 }
 
+void TestTalkCli::micTalksAndPlayHears_data()
+{
+    QTest::addColumn<bool>("listenerCaptures");
+    QTest::newRow("listener only plays") << false;
+    // The listener's own capture runs from a file that is still playing while it hears the talker:
+    // the two file back-ends of one client must not get in each other's way.
+    QTest::newRow("listener's capture runs too") << true;
+}
+
 void TestTalkCli::micTalksAndPlayHears()
 {
+    QFETCH(bool, listenerCaptures);
     // The talker's microphone is a WAV file of a 440 Hz tone; the listener records what it hears
     // and plays it into a WAV file.
     RelayServer server;
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u'\'');
     const QString tone = m_dir.filePath(QStringLiteral("mic440.wav"));
-    const QString heard = m_dir.filePath(QStringLiteral("mic-heard.wav"));
-    const QString played = m_dir.filePath(QStringLiteral("mic-played.wav"));
+    const QString heard = m_dir.filePath(QStringLiteral("mic-heard-%1.wav").arg(tag));
+    const QString played = m_dir.filePath(QStringLiteral("mic-played-%1.wav").arg(tag));
+    const QString listenerMic = m_dir.filePath(QStringLiteral("mic700.wav"));
     writeFile(tone, wavFile(littleEndian(toneSamples(8000 * 10, 440))));
+    writeFile(listenerMic, wavFile(littleEndian(toneSamples(8000 * 60, 700))));
     QFile::remove(played);
 
-    Client listener(relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play"),
-                    {QStringLiteral("VORLINK_AUDIO_OUT=file:") + played});
+    QStringList listenerArgs = relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play");
+    QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played};
+    if (listenerCaptures) {
+        listenerArgs << QStringLiteral("--mic");
+        listenerEnv << QStringLiteral("VORLINK_AUDIO_IN=file:") + listenerMic;
+    }
+    Client listener(listenerArgs, listenerEnv);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
     Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic"),
                   {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone});
