@@ -2,6 +2,7 @@
 
 #include "method_channel.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
@@ -17,6 +18,8 @@
 
 namespace vorlink {
 
+Q_LOGGING_CATEGORY(lcAudioHost, "vorlink.audio.host")
+
 namespace {
 const QString kMainChannel = QStringLiteral("vorlink/main.channel");
 const QString kEventChannel = QStringLiteral("vorlink/main.event");
@@ -28,7 +31,7 @@ const QString kRestart = QStringLiteral("RESTART_RECORD_AND_PLAY");
 // AudioHost on the UI thread. Destroying it stops the thread before anything is freed.
 class AudioHost::Watch {
 public:
-    explicit Watch(AudioHost *host) : m_host(host) {}
+    Watch(AudioHost *host, quint64 generation) : m_host(host), m_generation(generation) {}
     ~Watch()
     {
         if (!m_loop)
@@ -96,20 +99,31 @@ private:
         static_cast<Watch *>(userData)->post([sink, source](AudioHost *host) { host->serverDefaults(sink, source); });
     }
 
+    // A report from a watch that has been replaced meanwhile is dropped: only the current
+    // connection speaks for the server.
     template<typename F> void post(F f)
     {
         QPointer<AudioHost> host(m_host);
+        const quint64 generation = m_generation;
         QMetaObject::invokeMethod(
-            m_host, [host, f] { if (host) f(host.data()); }, Qt::QueuedConnection);
+            m_host,
+            [host, generation, f] {
+                if (host && host->m_watchGeneration == generation)
+                    f(host.data());
+            },
+            Qt::QueuedConnection);
     }
 
     AudioHost *m_host;
+    quint64 m_generation;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
 };
 
 AudioHost::AudioHost(BinaryMessenger *messenger, QObject *parent) : QObject(parent), m_messenger(messenger)
 {
+    m_reconnect.setSingleShot(true);
+    connect(&m_reconnect, &QTimer::timeout, this, &AudioHost::connectToServer);
     MethodChannel(kMainChannel, m_messenger)
         .setMethodCallHandler([this](const QString &method, const QVariant &, const MethodChannel::ResultCallback &reply) {
             if (method == QStringLiteral("didi")) {
@@ -156,7 +170,11 @@ QByteArray AudioHost::didiTone()
 
 void AudioHost::connectToServer()
 {
-    m_watch = std::make_unique<Watch>(this);
+    m_watch.reset();
+    qCDebug(lcAudioHost) << "connecting to the sound server";
+    m_watch = std::make_unique<Watch>(this, ++m_watchGeneration);
+    // A connection that fails at once may also have reported the failure; serverLost() keeps
+    // a single retry pending either way.
     if (!m_watch->start())
         serverLost();
 }
@@ -164,7 +182,8 @@ void AudioHost::connectToServer()
 void AudioHost::serverLost()
 {
     // The defaults are kept: a server that comes back with other ones is a change too.
-    QTimer::singleShot(m_reconnectMs, this, [this] { connectToServer(); });
+    if (!m_reconnect.isActive())
+        m_reconnect.start(m_reconnectMs);
 }
 
 void AudioHost::serverDefaults(const QString &sink, const QString &source)

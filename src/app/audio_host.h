@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -52,6 +53,8 @@ private:
     class Watch;
     BinaryMessenger *m_messenger;
     std::unique_ptr<Watch> m_watch;
+    quint64 m_watchGeneration = 0; // the current watch's; reports of earlier ones are dropped
+    QTimer m_reconnect;            // at most one retry pending
     QString m_sink;
     QString m_source;
     bool m_known = false;

@@ -6,6 +6,8 @@
 #include "method_channel.h"
 #include "plugin_host.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@ private slots:
     void otherMethodsAreNotImplemented();
     void defaultDeviceChangesAskForRestart();
     void serverComingBackWithOtherDefaultsAsksForRestart();
+    void noServerMeansOneRetryAtATime();
     void settingsChooseTheBackendsUnlessTheEnvironmentDoes();
 
 private:
@@ -176,6 +179,45 @@ void TestAudioHost::serverComingBackWithOtherDefaultsAsksForRestart()
     QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{QStringLiteral("RESTART_RECORD_AND_PLAY")}, 10000);
     QCOMPARE(host.defaultSource(), QStringLiteral("webcam"));
     Q_UNUSED(server);
+}
+
+namespace {
+QAtomicInt g_connectAttempts;
+QtMessageHandler g_previousHandler = nullptr;
+
+void countConnectAttempts(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "vorlink.audio.host") == 0
+        && message.contains(QStringLiteral("connecting to the sound server")))
+        g_connectAttempts.fetchAndAddRelaxed(1);
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void TestAudioHost::noServerMeansOneRetryAtATime()
+{
+    // With no sound server at all, every attempt fails at once. The watch must keep trying at its
+    // interval, one attempt at a time, and not pile up retries until the UI thread does nothing else.
+    QLoggingCategory::setFilterRules(QStringLiteral("vorlink.audio.host.debug=true"));
+    g_connectAttempts.storeRelaxed(0);
+    g_previousHandler = qInstallMessageHandler(countConnectAttempts);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    BinaryMessenger messenger;
+    AudioHost host(&messenger);
+    host.setReconnectInterval(50);
+    QSignalSpy known(&host, &AudioHost::devicesKnown);
+    // About twenty intervals: the attempts go on, and there are about as many as intervals.
+    QTRY_VERIFY_WITH_TIMEOUT(g_connectAttempts.loadRelaxed() >= 4, 5000);
+    QTest::qWait(1000);
+    const int attempts = g_connectAttempts.loadRelaxed();
+    QVERIFY2(attempts >= 5 && attempts <= 60, qPrintable(QString::number(attempts)));
+    QCOMPARE(known.size(), 0);
+    QVERIFY(host.defaultSink().isEmpty());
 }
 
 void TestAudioHost::settingsChooseTheBackendsUnlessTheEnvironmentDoes()
