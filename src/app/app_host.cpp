@@ -1,8 +1,11 @@
 #include "app_host.h"
 
 #include "deployment_settings.h"
+#include "messages.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
+#include <QMessageBox>
 
 namespace vorlink {
 
@@ -71,6 +74,26 @@ bool loadDeployment(const QString &explicitPath, QString *error, QString *warnin
         return false;
     DeploymentSettings::setCurrent(*settings);
     return true;
+}
+
+bool canShowWindows()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void showStartupError(const QString &error)
+{
+    // Started from a desktop menu nobody reads standard error: the reason is shown as well.
+    Messages::setLanguage(Messages::startLanguage(QString(), QLocale::system()));
+    QMessageBox box(QMessageBox::Critical, qtTrId("appTitle"),
+                    //% "VorLink cannot start: its deployment settings are not usable."
+                    qtTrId("startup_failed"), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startupError"));
+    box.setInformativeText(error);
+    box.exec();
 }
 
 } // namespace vorlink

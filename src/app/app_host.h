@@ -29,4 +29,12 @@ QString versionText();
 // lists where it looked.
 bool loadDeployment(const QString &explicitPath, QString *error, QString *warning);
 
+// Whether the console can show a window here: a display to connect to, and a platform plug-in
+// that draws on one (not "offscreen" or "minimal").
+bool canShowWindows();
+
+// Says in a message box, in the computer's language, that the console cannot start, with the
+// error below; returns when the user has closed it. Needs a QApplication.
+void showStartupError(const QString &error);
+
 } // namespace vorlink

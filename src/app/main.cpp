@@ -36,6 +36,10 @@ int main(int argc, char *argv[])
     QString warning;
     if (!vorlink::loadDeployment(options.deploymentFile, &error, &warning)) {
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(error));
+        if (vorlink::canShowWindows()) {
+            QApplication app(argc, argv);
+            vorlink::showStartupError(error);
+        }
         return 2;
     }
     if (!warning.isEmpty())

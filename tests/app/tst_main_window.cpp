@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,9 @@ private slots:
     void commandLine_data();
     void commandLine();
     void audioChoiceFromTheSettingsFile();
+    void canShowWindows_data();
+    void canShowWindows();
+    void startupErrorIsShown();
 };
 
 void TestMainWindow::preparedWindow()
@@ -146,6 +152,93 @@ void TestMainWindow::audioChoiceFromTheSettingsFile()
     QCOMPARE(qEnvironmentVariable("VORLINK_AUDIO_IN"), QStringLiteral("silence"));
     qunsetenv("VORLINK_AUDIO_OUT");
     qunsetenv("VORLINK_AUDIO_IN");
+}
+
+void TestMainWindow::canShowWindows_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("X display") << u":0"_qs << QString() << QString() << true;
+    QTest::newRow("Wayland") << QString() << u"wayland-0"_qs << QString() << true;
+    QTest::newRow("no display") << QString() << QString() << QString() << false;
+    QTest::newRow("offscreen") << u":0"_qs << QString() << u"offscreen"_qs << false;
+    QTest::newRow("minimal") << u":0"_qs << QString() << u"minimal:enable_fonts"_qs << false;
+    QTest::newRow("xcb chosen") << u":0"_qs << QString() << u"xcb"_qs << true;
+}
+
+void TestMainWindow::canShowWindows()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(bool, expected);
+    const QByteArray names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const QString values[] = {display, wayland, platform};
+    QByteArray saved[3];
+    bool wasSet[3];
+    for (int i = 0; i < 3; ++i) {
+        wasSet[i] = qEnvironmentVariableIsSet(names[i].constData());
+        saved[i] = qgetenv(names[i].constData());
+        if (values[i].isEmpty())
+            qunsetenv(names[i].constData());
+        else
+            qputenv(names[i].constData(), values[i].toLocal8Bit());
+    }
+    const bool result = vorlink::canShowWindows();
+    for (int i = 0; i < 3; ++i) {
+        if (wasSet[i])
+            qputenv(names[i].constData(), saved[i]);
+        else
+            qunsetenv(names[i].constData());
+    }
+    QCOMPARE(result, expected);
+}
+
+void TestMainWindow::startupErrorIsShown()
+{
+    // A deployment file whose talk key is not a key: start-up refuses it, and the message box says
+    // so with the file and the key named.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile key(dir.filePath(QStringLiteral("talk.pem")));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write("not a key\n");
+    key.close();
+    QFile ini(dir.filePath(QStringLiteral("deployment.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[api]\norigin=http://127.0.0.1:9\n[web]\norigin=http://127.0.0.1:9\n"
+              "[talk]\nloginKey=1234567890123\npublicKeyFile=talk.pem\n");
+    ini.close();
+    QString error;
+    QString warning;
+    QVERIFY(!loadDeployment(ini.fileName(), &error, &warning));
+    QVERIFY2(error.contains(QStringLiteral("publicKeyFile")) && error.contains(QStringLiteral("talk.pem")), qPrintable(error));
+
+    QString title;
+    QString text;
+    QString detail;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        detail = box->informativeText();
+        box->accept();
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, this, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    failsafe.start(10000);
+    showStartupError(error);
+    QCOMPARE(detail, error);
+    QVERIFY(!title.isEmpty());
+    QVERIFY2(text.contains(QStringLiteral("cannot start")) || text.contains(QStringLiteral("无法启动")), qPrintable(text));
 }
 
 QTEST_MAIN(TestMainWindow)
