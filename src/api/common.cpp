@@ -401,11 +401,14 @@ MyButton *Common::getStyleButton1(const QString &title, std::function<void()> ac
     o.color = style::kLightGrey;
     o.titleColor = QColor(0, 0, 0, 222);
     o.titleSize = 11;
-    o.width = 50;
+    // 50 wide at least; a longer title ("Select All") widens the button instead of being cut.
+    o.minWidth = 50;
+    o.padding = 4;
     o.height = 26;
     o.radius = 4;
     auto *button = new MyButton(o);
     button->setContentsMargins(8, 0, 8, 0);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (action)
         QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
     return button;

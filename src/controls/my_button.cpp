@@ -47,7 +47,7 @@ QColor MyButton::currentColor() const
 QSize MyButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    int w = fm.horizontalAdvance(text()) + 32 + (m_options.image.isEmpty() ? 0 : 24 + 6);
+    int w = fm.horizontalAdvance(text()) + 2 * m_options.padding + (m_options.image.isEmpty() ? 0 : 24 + 6);
     if (m_options.width)
         w = *m_options.width;
     if (m_options.minWidth)

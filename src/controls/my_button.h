@@ -25,6 +25,7 @@ struct MyButtonOptions {
     std::optional<int> width;
     std::optional<int> height;
     std::optional<int> minWidth;
+    int padding = 16; // left and right of the title, in the width the button asks for
     bool enabled = true;
 };
 

@@ -483,7 +483,14 @@ void TestCommonUi::helpers()
     QCOMPARE(qAlpha(grey.pixel(0, 0)), 200);
 
     std::unique_ptr<MyButton> b(Common::getStyleButton1(QStringLiteral("Copy"), {}));
+    b->adjustSize();
     QCOMPARE(b->size(), QSize(50, 26));
+    // A title longer than 50 pixels is never cut: the button grows to hold it and its padding.
+    std::unique_ptr<MyButton> wide(Common::getStyleButton1(QStringLiteral("Select groups to join"), {}));
+    wide->adjustSize();
+    const int title = QFontMetrics(wide->font()).horizontalAdvance(wide->text());
+    QVERIFY2(title > 50 && wide->width() >= title + 8, qPrintable(QString::number(wide->width())));
+    QCOMPARE(wide->height(), 26);
 
     QStringList submitted;
     auto options = Common::textFieldDefaults();
