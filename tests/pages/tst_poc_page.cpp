@@ -2,11 +2,13 @@
 // vorlink-talk peer in the same group as a separate process, and the real capture and playback
 // plug-ins reading and writing WAV files. The audio facades are wrapped only to count the calls
 // and chunks that pass through them.
+#include "assets.h"
 #include "audio_host.h"
 #include "audio_wave.h"
 #include "common.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
+#include "group_members.h"
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
@@ -29,9 +31,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -222,6 +225,56 @@ QByteArray peerEvent(const char *name, qint64 uid)
     return QByteArray(R"("event":")") + name + QByteArray(R"(","uid":)") + QByteArray::number(uid);
 }
 
+QStringList titles(const QList<GROUP> &groups)
+{
+    QStringList out;
+    for (const GROUP &g : groups)
+        out << g.title;
+    return out;
+}
+
+// What the talk screen's group list shows, read through its view.
+QStringList shownTitles(const QAbstractItemView *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
+    return out;
+}
+
+int rowOfGid(const QAbstractItemView *list, qint64 gid)
+{
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data(GroupListModel::GidRole).toLongLong() == gid)
+            return i;
+    return -1;
+}
+
+QList<int> selectedRows(const QAbstractItemView *list)
+{
+    QList<int> rows;
+    for (const QModelIndex &index : list->selectionModel()->selectedIndexes())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QImage picture(const QIcon &icon)
+{
+    return icon.pixmap(QSize(22, 22), 1.0).toImage();
+}
+
+// The rows drawn with the star, the joined group's picture.
+QList<int> starredRows(const QAbstractItemView *list)
+{
+    const QImage star = picture(assetIcon(u"images/star.png"_s));
+    QList<int> rows;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (picture(list->model()->index(i, 0).data(Qt::DecorationRole).value<QIcon>()) == star)
+            rows << i;
+    return rows;
+}
+
 } // namespace
 
 class TestPocPage : public QObject {
@@ -267,6 +320,22 @@ private:
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
                 u"--exit-after"_s, u"120"_s};
+    }
+
+    // Creates groups through the web API as the create-groups screen does and reloads the
+    // shared list.
+    static bool addGroups(const QString &name, int count)
+    {
+        Manager *m = Manager::_getInstance();
+        ApiParams params;
+        params.append({u"user_id"_s, 0});
+        params.append({u"name"_s, name});
+        params.append({u"count"_s, count});
+        const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(u"addGroup"_s, params)));
+        if (!Manager::isSuccess(answer))
+            return false;
+        QCoro::waitFor(m->getGroupList());
+        return true;
     }
 
     // Starts the console on "/error" and opens the talk screen on top of it.
@@ -371,6 +440,11 @@ private slots:
         QVERIFY(m->userId > 0);
         QCoro::waitFor(m->getGroupList());
         QVERIFY(!m->groupList.isEmpty());
+        QCOMPARE(titles(m->groupList), (QStringList{u"Warehouse"_s, u"Patrol A"_s, u"Patrol B"_s, u"Drivers"_s,
+                                                    u"Maintenance"_s, u"All hands"_s}));
+        // The joined group is told by its picture.
+        QVERIFY(!picture(assetIcon(u"images/star.png"_s)).isNull());
+        QVERIFY(picture(assetIcon(u"images/star.png"_s)) != picture(assetIcon(u"images/group.png"_s)));
         m_selfUid = m->userId + 80000000LL;
 
         // A group of the account with a member that is not online: the peer takes its place.
@@ -438,19 +512,130 @@ private slots:
         QVERIFY(!page->loggedIn());
 
         // Choosing a group on the left joins it.
-        QListWidget *list = page->groupList();
-        QCOMPARE(list->count(), Manager::_getInstance()->groupList.size());
-        int row = -1;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(Qt::UserRole).toLongLong() == m_gid)
-                row = i;
+        QListView *list = page->groupList();
+        QCOMPARE(shownTitles(list), titles(Manager::_getInstance()->groupList));
+        QVERIFY(!list->selectionModel()->hasSelection());
+        QCOMPARE(starredRows(list), QList<int>());
+        const int row = rowOfGid(list, m_gid);
         QVERIFY(row >= 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+        QCOMPARE(selectedRows(list), QList<int>{row});
+        QCOMPARE(starredRows(list), QList<int>{row});
         QVERIFY(QTest::qWaitFor([page] { return page->loggedIn(); }, 15000));
         QCOMPARE(page->gid(), int(m_gid));
         QCOMPARE(page->title(), m_gname);
         QCOMPARE(page->titleLabel()->text(), m_gname);
         QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+    }
+
+    void chooseGroupWithKeys_data()
+    {
+        QTest::addColumn<QString>("keys"); // d Down, u Up
+        QTest::addColumn<QString>("title");
+        QTest::newRow("down starts at the first") << u"d"_s << u"Warehouse"_s;
+        QTest::newRow("down and up") << u"dddu"_s << u"Patrol A"_s;
+        QTest::newRow("up starts at the last") << u"u"_s << u"All hands"_s;
+        QTest::newRow("kept within the list") << u"dddddddddd"_s << u"All hands"_s;
+        QTest::newRow("back to the top") << u"dduuuu"_s << u"Warehouse"_s;
+    }
+
+    // The screen keeps the keyboard (the space bar is the button): Up and Down move the highlight
+    // through the groups, Enter joins the highlighted one.
+    void chooseGroupWithKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, title);
+        PocPage *page = openPoc({});
+        QVERIFY(page);
+        QListView *list = page->groupList();
+        QCOMPARE(list->focusPolicy(), Qt::NoFocus);
+        for (QChar key : keys)
+            QTest::keyClick(page, key == u'd' ? Qt::Key_Down : Qt::Key_Up);
+        const int row = shownTitles(list).indexOf(title);
+        QVERIFY(row >= 0);
+        QCOMPARE(selectedRows(list), QList<int>{row});
+        // Only highlighted: nothing is joined yet.
+        QCOMPARE(page->gid(), 0);
+        QCOMPARE(starredRows(list), QList<int>());
+
+        QTest::keyClick(page, Qt::Key_Return);
+        const GROUP &chosen = Manager::_getInstance()->groupList.at(row);
+        QCOMPARE(chosen.title, title);
+        QCOMPARE(page->gid(), chosen.gid);
+        QCOMPARE(page->title(), title);
+        QCOMPARE(selectedRows(list), QList<int>{row});
+        QCOMPARE(starredRows(list), QList<int>{row});
+    }
+
+    // A group renamed, created or dismissed while the talk screen is open, by the group screens'
+    // own requests, shows in the screen's list in place: the same view, no reset, the joined group
+    // still highlighted and starred, and its new name as the screen's title.
+    void followsTheSharedGroupList()
+    {
+        Manager *m = Manager::_getInstance();
+        const QStringList demo = titles(m->groupList);
+        QVERIFY(addGroups(u"Relay"_s, 2));
+        QCOMPARE(titles(m->groupList), demo + QStringList({u"Relay1"_s, u"Relay2"_s}));
+        const GROUP relay1 = m->groupList.at(demo.size());
+        const GROUP relay2 = m->groupList.at(demo.size() + 1);
+        // The groups of this test go again whatever happens, so the other tests see the demo list.
+        const auto restore = qScopeGuard([m, demo] {
+            for (const GROUP &g : m->groupList.list().mid(demo.size())) {
+                GroupMembers group(g.gid, g.title);
+                QCoro::waitFor(group.dismiss());
+            }
+            QCoro::waitFor(m->getGroupList());
+        });
+
+        PocPage *page = openPoc({{u"gid"_s, QString::number(relay2.gid)}, {u"gname"_s, relay2.title}});
+        QVERIFY(page);
+        QListView *const list = page->groupList();
+        QAbstractItemModel *const model = list->model();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+        const QPersistentModelIndex joined = model->index(demo.size() + 1, 0);
+        const auto shows = [&](const QStringList &expected, int joinedRow) {
+            QCOMPARE(page->groupList(), list);
+            QCOMPARE(list->model(), model);
+            QCOMPARE(shownTitles(list), expected);
+            QCOMPARE(joined.row(), joinedRow);
+            QCOMPARE(selectedRows(list), QList<int>{joinedRow});
+            QCOMPARE(starredRows(list), QList<int>{joinedRow});
+            QCOMPARE(resets.count(), 0);
+            QCOMPARE(layouts.count(), 0);
+        };
+        shows(demo + QStringList{u"Relay1"_s, u"Relay2"_s}, demo.size() + 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Renamed on its member screen.
+        GroupMembers joinedGroup(relay2.gid, relay2.title);
+        QVERIFY(QCoro::waitFor(joinedGroup.rename(u"Relay Night"_s)).ok);
+        // The rename reaches the shared list through the event bus.
+        QTRY_COMPARE(joined.data().toString(), u"Relay Night"_s);
+        shows(demo + QStringList{u"Relay1"_s, u"Relay Night"_s}, demo.size() + 1);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(page->title(), u"Relay Night"_s);
+        QCOMPARE(page->titleLabel()->text(), u"Relay Night"_s);
+
+        // Created as the create-groups screen does: the request, then the shared list reloaded.
+        QVERIFY(addGroups(u"Relay3"_s, 1));
+        shows(demo + QStringList{u"Relay1"_s, u"Relay Night"_s, u"Relay3"_s}, demo.size() + 1);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Dismissed on its member screen, then the shared list reloaded as the group list does.
+        // The row above the joined group goes: the highlight and the star move up with it.
+        GroupMembers above(relay1.gid, relay1.title);
+        QVERIFY(QCoro::waitFor(above.dismiss()).ok);
+        QCoro::waitFor(m->getGroupList());
+        shows(demo + QStringList{u"Relay Night"_s, u"Relay3"_s}, demo.size());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(page->gid(), relay2.gid);
+        QCOMPARE(page->title(), u"Relay Night"_s);
     }
 
     void talkHoldingTheButton_data()

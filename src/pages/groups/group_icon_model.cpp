@@ -7,16 +7,40 @@ namespace vorlink {
 
 GroupIconModel::GroupIconModel(QObject *parent)
     : QIdentityProxyModel(parent),
-      m_icon(assetIcon(QStringLiteral("images/group.png")))
+      m_icon(assetIcon(QStringLiteral("images/group.png"))),
+      m_currentIcon(assetIcon(QStringLiteral("images/star.png")))
 {
     setSourceModel(&Manager::_getInstance()->groupList);
 }
 
 QVariant GroupIconModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::DecorationRole)
-        return m_icon;
+    if (role == Qt::DecorationRole) {
+        const bool current = m_currentGid > 0 && index.data(GroupListModel::GidRole).toInt() == m_currentGid;
+        return current ? m_currentIcon : m_icon;
+    }
     return QIdentityProxyModel::data(index, role);
+}
+
+void GroupIconModel::setCurrentGid(int gid)
+{
+    if (gid == m_currentGid)
+        return;
+    const int old = m_currentGid;
+    m_currentGid = gid;
+    iconChanged(old);
+    iconChanged(gid);
+}
+
+void GroupIconModel::iconChanged(int gid)
+{
+    if (gid <= 0)
+        return;
+    const int row = Manager::_getInstance()->groupList.rowOfGid(gid);
+    if (row < 0)
+        return;
+    const QModelIndex changed = index(row, 0);
+    Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole});
 }
 
 } // namespace vorlink

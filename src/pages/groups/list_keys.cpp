@@ -10,7 +10,7 @@
 
 namespace vorlink {
 
-ListKeys::ListKeys(QLineEdit *field, QAbstractItemView *view, Action onEnter, Action onSpace)
+ListKeys::ListKeys(QWidget *field, QAbstractItemView *view, Action onEnter, Action onSpace)
     : QObject(view),
       m_field(field),
       m_view(view),

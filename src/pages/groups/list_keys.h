@@ -1,7 +1,9 @@
 #pragma once
-// Keyboard use of a filtered list: Up and Down typed into the filter field move the list's
-// current row (so the hands stay on the keys while filtering), Enter in the field or the list
-// acts on the current row (or on the only row left), and Space in the list ticks it.
+// Keyboard use of a list: Up and Down typed into the widget that keeps the keyboard (a filter
+// field, so the hands stay on the keys while filtering; or a screen that wants every other key
+// for itself, as the talk screen does with the space bar) move the list's current row, Enter in
+// that widget or the list acts on the current row (or on the only row left), and Space in the
+// list ticks it.
 // Thread: UI thread.
 
 #include <QModelIndex>
@@ -10,7 +12,6 @@
 #include <functional>
 
 class QAbstractItemView;
-class QLineEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,8 +24,8 @@ class ListKeys : public QObject {
 public:
     using Action = std::function<void(const QModelIndex &shown)>;
 
-    // Filters the keys of `field` and `view`; lives as a child of `view`.
-    ListKeys(QLineEdit *field, QAbstractItemView *view, Action onEnter, Action onSpace);
+    // Filters the keys of `field` (may be null) and `view`; lives as a child of `view`.
+    ListKeys(QWidget *field, QAbstractItemView *view, Action onEnter, Action onSpace);
 
     // The filter field of a list, added to `column` with `sideMargin` on both sides: full width,
     // grey fill, a clear button.
@@ -39,7 +40,7 @@ protected:
 private:
     QModelIndex target() const;
 
-    QLineEdit *m_field;
+    QWidget *m_field;
     QAbstractItemView *m_view;
     Action m_onEnter;
     Action m_onSpace;

@@ -5,8 +5,11 @@
 #include "common.h"
 #include "conv.h"
 #include "deployment_settings.h"
+#include "group_icon_model.h"
+#include "list_keys.h"
 #include "manager.h"
 #include "navigator.h"
+#include "theme.h"
 #include "toast.h"
 
 #include <QCoreApplication>
@@ -14,7 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +81,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
     setBody(m_body);
+    showCurrentGroup();
 }
 
 PocPage::~PocPage()
@@ -108,16 +112,43 @@ QWidget *PocPage::createBody()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_groupList = new QListWidget(body);
+    m_groupList = new QListView(body);
     m_groupList->setObjectName(QStringLiteral("pocGroups"));
+    m_groups = new GroupIconModel(m_groupList);
+    m_groupList->setModel(m_groups);
     m_groupList->setFixedWidth(220);
+    // The screen keeps the keyboard for the space bar; it moves through the list for it.
     m_groupList->setFocusPolicy(Qt::NoFocus);
     m_groupList->setIconSize(QSize(22, 22));
+    m_groupList->setUniformItemSizes(true);
+    m_groupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_groupList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_groupList->setStyleSheet(
-        QStringLiteral("QListWidget { border: none; border-right: 1px solid #E0E0E0; background: white; }"
-                       "QListWidget::item { height: 44px; padding-left: 8px; }"));
-    connect(m_groupList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { chooseGroup(item->data(Qt::UserRole).toInt(), item->text()); });
+        QStringLiteral("QListView { border: none; border-right: 1px solid #E0E0E0; background: white; }"
+                       "QListView::item { height: 44px; padding-left: 8px; color: %1; }"
+                       "QListView::item:selected { background: %2; }")
+            .arg(theme::text.name(QColor::HexArgb), theme::listRowCurrent.name()));
+    const auto join = [this](const QModelIndex &index) {
+        chooseGroup(index.data(GroupListModel::GidRole).toInt(), index.data().toString());
+    };
+    connect(m_groupList, &QListView::clicked, this, join);
+    new ListKeys(this, m_groupList, join, {});
+    // A reload that brings the joined group (back) in, or one that changes the order, drops the
+    // highlight: it goes back to the joined group.
+    connect(m_groups, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        const int row = Manager::_getInstance()->groupList.rowOfGid(m_gid);
+        if (row >= first && row <= last)
+            showCurrentGroup();
+    });
+    connect(m_groups, &QAbstractItemModel::modelReset, this, &PocPage::showCurrentGroup);
+    // The joined group renamed: the screen's title follows.
+    connect(m_groups, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const GroupListModel &groups = Manager::_getInstance()->groupList;
+                const int row = groups.rowOfGid(m_gid);
+                if (row >= topLeft.row() && row <= bottomRight.row() && groups.at(row).title != title())
+                    setTitle(groups.at(row).title);
+            });
     row->addWidget(m_groupList);
 
     auto *right = new QWidget(body);
@@ -221,6 +252,7 @@ void PocPage::chooseGroup(int gid, const QString &groupTitle)
 {
     m_gid = gid;
     setTitle(groupTitle);
+    showCurrentGroup();
     redraw();
     startLoginGroup();
 }
@@ -383,7 +415,6 @@ void PocPage::refresh()
 {
     if (!m_banner)
         return;
-    refreshGroups();
     const bool loggedIn = m_session->loggedIn();
     m_banner->setText(bannerText());
     QColor colour(0x9E, 0x9E, 0x9E);
@@ -409,21 +440,14 @@ void PocPage::refresh()
     refreshPrompt();
 }
 
-void PocPage::refreshGroups()
+void PocPage::showCurrentGroup()
 {
-    const QList<GROUP> &groups = Manager::_getInstance()->groupList;
-    const bool same = m_groupList->count() == groups.size();
-    if (!same)
-        m_groupList->clear();
-    for (int i = 0; i < groups.size(); ++i) {
-        QListWidgetItem *item = same ? m_groupList->item(i) : new QListWidgetItem(m_groupList);
-        const GROUP &g = groups.at(i);
-        const bool current = g.gid == m_gid;
-        item->setText(g.title);
-        item->setData(Qt::UserRole, g.gid);
-        item->setData(Qt::UserRole + 1, current);
-        item->setIcon(assetIcon(current ? QStringLiteral("images/star.png") : QStringLiteral("images/group.png")));
-    }
+    m_groups->setCurrentGid(m_gid);
+    const int row = Manager::_getInstance()->groupList.rowOfGid(m_gid);
+    if (row >= 0)
+        m_groupList->setCurrentIndex(m_groups->index(row, 0));
+    else
+        m_groupList->clearSelection();
 }
 
 void PocPage::refreshPrompt()

@@ -4,12 +4,17 @@
 // push-to-talk button. The screen is a view of a TalkSession, which it owns for exactly as long
 // as it exists: the session holds the engine worker, capture and playback and the talk state;
 // the screen asks the web API where a group is, shows the session and forwards input to it.
+// The groups are a view over the shared list (Manager::groupList), so a group renamed, added or
+// removed anywhere shows here at once; the joined group carries the star and, when renamed,
+// gives the screen its new title.
 //
 // Nothing here waits on audio or the network: the web request, the audio facades and the engine
 // are all asynchronous, and every coroutine re-checks the screen after each co_await.
 // While the screen has the keyboard focus, holding the space bar is holding the button. The
 // keyboard's auto-repeat is told apart from a real release by the key's state on the display
-// server, not by event timing, so a busy machine does not turn one hold into several.
+// server, not by event timing, so a busy machine does not turn one hold into several. Up and
+// Down move through the groups and Enter joins the highlighted one, without the list taking the
+// focus (and with it the space bar).
 // Thread: UI thread.
 
 #include "base_page.h"
@@ -26,13 +31,14 @@
 #include <optional>
 
 class QLabel;
-class QListWidget;
+class QListView;
 class QToolButton;
 
 namespace vorlink {
 
 class AudioWave;
 class AudioWaveController;
+class GroupIconModel;
 struct RouteSettings;
 
 class PocPage : public BasePageWidgetState {
@@ -68,7 +74,7 @@ public:
     QString bannerText() const;
     QString onlineText() const;
     QLabel *banner() const { return m_banner; }
-    QListWidget *groupList() const { return m_groupList; }
+    QListView *groupList() const { return m_groupList; }
     MemberTilesView *memberTiles() const { return m_tiles; }
     PttButton *pttButton() const { return m_ptt; }
     QToolButton *broadcastButton() const { return m_broadcastButton; }
@@ -101,7 +107,8 @@ private:
     void onPointerUp();
     void beep();
     void refresh();
-    void refreshGroups();
+    // Marks the joined group and highlights its row.
+    void showCurrentGroup();
     void refreshPrompt();
 
     TalkSession *m_session;
@@ -117,7 +124,8 @@ private:
 
     // View.
     QPointer<QWidget> m_body;
-    QListWidget *m_groupList = nullptr;
+    QListView *m_groupList = nullptr;
+    GroupIconModel *m_groups = nullptr;
     QLabel *m_banner = nullptr;
     QLabel *m_online = nullptr;
     MemberTilesView *m_tiles = nullptr;

@@ -5,6 +5,7 @@
 #include "add_group_page.h"
 #include "common.h"
 #include "deployment_settings.h"
+#include "device_list_page.h"
 #include "dialog_barrier.h"
 #include "group_list_page.h"
 #include "group_member_page.h"
@@ -34,7 +35,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -52,6 +52,12 @@ QString rowTitles(const QAbstractItemModel *model)
     for (int i = 0; i < model->rowCount(); ++i)
         out << model->index(i, 0).data().toString();
     return out.join(u'|');
+}
+
+QList<int> sorted(QList<int> uids)
+{
+    std::sort(uids.begin(), uids.end());
+    return uids;
 }
 
 } // namespace
@@ -151,6 +157,23 @@ private:
         if (page && !QTest::qWaitFor([page] { return page->members()->loadState() == GroupMembers::Load::Loaded; }, 10000))
             return nullptr;
         return page;
+    }
+
+    // Opens the terminal picker with the member screen's "Add Devices" and waits for its first
+    // page of terminals.
+    DeviceListPage *openPicker(GroupMemberPage *page)
+    {
+        QTest::mouseClick(page->barButtons().at(2), Qt::LeftButton);
+        DeviceListPage *picker = nullptr;
+        const auto opened = [&] { return (picker = qobject_cast<DeviceListPage *>(nav()->currentPage())) != nullptr; };
+        if (!QTest::qWaitFor(opened, 5000))
+            return nullptr;
+        const auto ready = [picker] {
+            // Loaded and laid out, so that the rows have their places.
+            return picker->state()->load() == DeviceListState::Load::Success && picker->listView()->isVisible()
+                && picker->listView()->viewport()->height() > 0;
+        };
+        return QTest::qWaitFor(ready, 10000) ? picker : nullptr;
     }
 
     // Clicks the row of the shown list that holds this source row.
@@ -456,49 +479,71 @@ private slots:
         QCOMPARE(storePrivil(g.gid, uid), before & ~0x20);
     }
 
-    // "Add Devices" opens the terminal picker of pickers.h with the present members and adds what
-    // it hands back. The terminal list is another screen's: here a stand-in for its route
-    // records how it was opened and answers as the contract says.
+    // "Add Devices" opens the terminal list as the picker of pickers.h, with the present members
+    // left out, and adds the terminals ticked there.
     void addMembersThroughThePicker()
     {
         Manager *m = Manager::_getInstance();
-        auto opened = std::make_shared<RouteSettings>();
-        Routers::instance().setBuilder(u"/devicelist"_s, [opened](const RouteSettings &route) -> QWidget * {
-            *opened = route;
-            return new QLabel(route.name);
-        });
-        const auto restore = qScopeGuard([] { registerPageRoutes(Routers::instance()); });
         const GROUP g = m->groupList.at(3);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         const QList<int> before = page->members()->model()->uids();
-        const auto outside = m_service->store().query(
+        QList<int> outside;
+        const auto rows = m_service->store().query(
             u"SELECT uid FROM devices WHERE account_id = ? AND uid NOT IN (SELECT uid FROM group_members WHERE gid = ?) "
-            "ORDER BY uid LIMIT 2"_s,
+            "ORDER BY uid"_s,
             {m->userId, g.gid});
-        QVERIFY(outside && outside->size() == 2);
-        QList<POC_DEVICE> picked;
-        for (const auto &r : *outside)
-            picked.append(POC_DEVICE(r.value(u"uid"_s).toInt(), QString(), QString()));
+        for (const auto &r : *rows)
+            outside << r.value(u"uid"_s).toInt();
+        QVERIFY(outside.size() >= 3);
 
-        QTest::mouseClick(page->barButtons().at(2), Qt::LeftButton);
-        QTRY_COMPARE(opened->path, u"/devicelist"_s);
-        QCOMPARE(opened->param(u"selMode"_s), u"true"_s);
-        QCOMPARE(opened->param(u"selAll2Back"_s), u"false"_s);
-        QCOMPARE(opened->argument.value<QList<int>>(), before);
-        nav()->pop(devicePickResult(picked));
-        QList<int> after = before + QList<int>{picked.at(0).uid, picked.at(1).uid};
+        DeviceListPage *picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(picker->state()->options().selMode);
+        QVERIFY(!picker->state()->options().selAll2Back);
+        QVERIFY(!picker->state()->options().selOne);
+        QCOMPARE(picker->state()->options().uids, before);
+        QVERIFY(picker->okButton());
+        // It offers the account's terminals that are not members yet.
+        QListView *offered = picker->listView();
+        QVERIFY(offered->model()->rowCount() >= 3);
+        QList<int> shown;
+        for (int i = 0; i < offered->model()->rowCount(); ++i)
+            shown << offered->model()->index(i, 0).data(DeviceListModel::UidRole).toInt();
+        for (int uid : shown)
+            QVERIFY2(outside.contains(uid), qPrintable(QString::number(uid)));
+
+        // The first with the pointer, the third with Space, then OK.
+        clickRow(offered, 0);
+        offered->setFocus();
+        offered->setCurrentIndex(offered->model()->index(2, 0));
+        QTest::keyClick(offered, Qt::Key_Space);
+        QList<int> ticked;
+        for (const POC_DEVICE &d : picker->model()->selectedDevices())
+            ticked << d.uid;
+        QCOMPARE(ticked, (QList<int>{shown.at(0), shown.at(2)}));
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(nav()->currentPage() == page);
+        QList<int> after = before + ticked;
         std::sort(after.begin(), after.end());
         QTRY_COMPARE(storeMembers(g.gid), after);
-        QTRY_COMPARE(page->members()->model()->rowCount(), int(after.size()));
+        QTRY_COMPARE(sorted(page->members()->model()->uids()), after);
         QVERIFY(toastSays(u"Saved"_s));
 
-        // Backing out of the picker adds nothing.
-        QTest::mouseClick(page->barButtons().at(2), Qt::LeftButton);
-        QTRY_VERIFY(nav()->currentPage() != page);
-        nav()->pop();
+        // Backing out of the picker adds nothing, whatever was ticked there; the new members are
+        // left out of it now.
+        picker = openPicker(page);
+        QVERIFY(picker);
+        QCOMPARE(picker->state()->options().uids, page->members()->model()->uids());
+        QVERIFY(picker->listView()->model()->rowCount() > 0);
+        const int other = picker->listView()->model()->index(0, 0).data(DeviceListModel::UidRole).toInt();
+        QVERIFY(!after.contains(other));
+        clickRow(picker->listView(), 0);
+        QCOMPARE(picker->model()->selectedCount(), 1);
+        QTest::mouseClick(picker->backButton(), Qt::LeftButton);
         QTRY_VERIFY(nav()->currentPage() == page);
         QCOMPARE(storeMembers(g.gid), after);
+        QCOMPARE(sorted(page->members()->model()->uids()), after);
     }
 
     void removeRenameRemindDismiss()
