@@ -108,14 +108,20 @@ inline bool groupShownTicked(GroupListPage *picker, int gid)
     return shown.data(GroupListModel::SelectedRole).toBool();
 }
 
-// Presses `button` of the picker on top of `nav` and waits until the picker has closed.
+// Presses `button` of the picker on top of `nav` and waits until the picker has closed and the
+// screen that opened it has taken its answer (the navigator hands it over from the event loop:
+// a call posted after the close runs after it).
 inline bool closePickerWith(Navigator *nav, QWidget *button)
 {
     if (!button || !button->isVisible())
         return false;
     QWidget *picker = nav->currentPage();
     QTest::mouseClick(button, Qt::LeftButton);
-    return QTest::qWaitFor([&] { return nav->currentPage() != picker; }, 5000);
+    if (!QTest::qWaitFor([&] { return nav->currentPage() != picker; }, 5000))
+        return false;
+    bool handedOver = false;
+    QMetaObject::invokeMethod(nav, [&handedOver] { handedOver = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return handedOver; }, 5000);
 }
 
 } // namespace vorlink::test

@@ -227,7 +227,7 @@ private slots:
             QVERIFY2(test::tickGroup(picker, gidOf(title), bySpace ? test::Tick::Space : test::Tick::Click), qPrintable(title));
         QVERIFY(test::closePickerWith(f.nav(), ticked.isEmpty() ? picker->selectAllButton() : picker->okButton()));
         QCOMPARE(f.current<AddDevicePage>(), p);
-        QTRY_COMPARE(chipTexts(p), chips);
+        QCOMPARE(chipTexts(p), chips);
 
         const QString imei = sim::unboundImeis(f.service->store()).value(0);
         QVERIFY(!imei.isEmpty());
@@ -246,7 +246,7 @@ private slots:
         QVERIFY(test::tickGroup(picker, warehouse));
         QVERIFY(test::tickGroup(picker, patrolB, test::Tick::Space));
         QVERIFY(test::closePickerWith(f.nav(), picker->okButton()));
-        QTRY_COMPARE(chipTexts(p), (QStringList{u"Warehouse x"_s, u"Patrol B x"_s}));
+        QCOMPARE(chipTexts(p), (QStringList{u"Warehouse x"_s, u"Patrol B x"_s}));
 
         // The picker opens again with the ticks of the shared list; going back changes nothing.
         picker = openGroupPicker(p);
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(test::tickGroup(picker, warehouse));
         QVERIFY(test::tickGroup(picker, drivers));
         QVERIFY(test::closePickerWith(f.nav(), picker->okButton()));
-        QTRY_COMPARE(chipTexts(p), (QStringList{u"Patrol B x"_s, u"Drivers x"_s}));
+        QCOMPARE(chipTexts(p), (QStringList{u"Patrol B x"_s, u"Drivers x"_s}));
 
         // "OK" with nothing ticked keeps the choice.
         picker = openGroupPicker(p);
