@@ -17,7 +17,7 @@
 #include "picker_driver.h"
 #include "routers.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -51,16 +51,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_service;
     std::unique_ptr<MyApp> m_app;
-
-    bool signIn(const QString &email)
-    {
-        Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(email, CommonCore::Md5(u"vorlink1"_s))));
-        if (answer.value(u"ret"_s).toInt(-1) != 0)
-            return false;
-        LoginPage::fillManager(answer);
-        return m->userId > 0;
-    }
 
     QList<SIMPLE_DEVICE> movingTerminals(int count)
     {
@@ -167,31 +157,17 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = u":memory:"_s;
-        config.chatter = false;
-        m_service = std::make_unique<sim::SimService>(config);
+        DeploymentSettings deployment;
         QString error;
-        QVERIFY2(m_service->start(&error), qPrintable(error));
-        const QString deploymentFile = m_dir.filePath(u"deployment.ini"_s);
-        QVERIFY2(m_service->writeDeployment(deploymentFile, &error), qPrintable(error));
-        const auto deployment = DeploymentSettings::load(deploymentFile, &error);
-        QVERIFY2(deployment, qPrintable(error));
-        DeploymentSettings::setCurrent(*deployment);
+        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        QVERIFY2(m_service, qPrintable(error));
+        DeploymentSettings::setCurrent(deployment);
         Manager::init();
         Manager::_getInstance()->appVersion = u"0.1.0"_s;
-        QVERIFY(signIn(u"demo@vorlink.test"_s));
+        QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         registerPageRoutes(Routers::instance());
-        m_app = std::make_unique<MyApp>(u"en"_s);
-        m_app->navigator()->setFadeDuration(0);
-        m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-        m_app->window()->show();
+        m_app = test::startApp(u"en"_s, u"/home"_s);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
-        m_app->start(u"/home"_s);
     }
 
     void missingRuntimeLeadsToNoWebView2()
@@ -421,8 +397,8 @@ private slots:
 
     void cellLocationPanel()
     {
-        QVERIFY(signIn(u"demo-zh@vorlink.test"_s));
-        auto restore = qScopeGuard([this] { signIn(u"demo@vorlink.test"_s); });
+        QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
+        auto restore = qScopeGuard([] { test::signInDirectly(u"demo@vorlink.test"_s); });
         auto *page = open<CellLocationPage>(u"/cellloc"_s);
         QVERIFY(page);
         QCOMPARE(page->titleLabel()->text(), u"基站定位"_s);
@@ -449,11 +425,11 @@ private slots:
     {
         Manager *m = Manager::_getInstance();
         Navigator *nav = m_app->navigator();
-        QVERIFY(signIn(u"demo-zh@vorlink.test"_s));
+        QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
         // As after a real sign-in, the picker lists the account's groups.
         QCoro::waitFor(m->getGroupList());
-        auto restore = qScopeGuard([this, m] {
-            signIn(u"demo@vorlink.test"_s);
+        auto restore = qScopeGuard([m] {
+            test::signInDirectly(u"demo@vorlink.test"_s);
             QCoro::waitFor(m->getGroupList());
         });
         m->groupList.clearSelection();

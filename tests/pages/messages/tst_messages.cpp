@@ -25,7 +25,7 @@
 #include "routers.h"
 #include "send_msg_page.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QClipboard>
@@ -139,11 +139,7 @@ private:
 
     QWidget *open(const QString &route, const QString &lang = u"en"_s)
     {
-        m_app = std::make_unique<MyApp>(lang);
-        m_app->navigator()->setFadeDuration(0);
-        m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-        m_app->window()->show();
-        m_app->start(Routers::errorRoute);
+        m_app = test::startApp(lang, Routers::errorRoute);
         m_app->navigator()->open(route);
         return m_app->navigator()->currentPage();
     }
@@ -178,30 +174,16 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = u":memory:"_s;
-        config.chatter = false;
-        m_service = std::make_unique<sim::SimService>(config);
+        DeploymentSettings deployment;
         QString error;
-        QVERIFY2(m_service->start(&error), qPrintable(error));
-        const QString deploymentFile = m_dir.filePath(u"deployment.ini"_s);
-        QVERIFY2(m_service->writeDeployment(deploymentFile, &error), qPrintable(error));
-        const auto deployment = DeploymentSettings::load(deploymentFile, &error);
-        QVERIFY2(deployment, qPrintable(error));
-        DeploymentSettings::setCurrent(*deployment);
+        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        QVERIFY2(m_service, qPrintable(error));
+        DeploymentSettings::setCurrent(deployment);
 
         Manager::init();
         Manager *m = Manager::_getInstance();
         m->appVersion = u"0.1.0"_s;
-        const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
-        QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        LoginPage::fillManager(answer);
-        QVERIFY(m->userId > 0);
+        QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(m->getGroupList());
         registerPageRoutes(Routers::instance());
         Messages::setLanguage(u"en"_s);
