@@ -85,6 +85,15 @@ inline GroupListPage *groupPicker(Navigator *nav)
     return picker && picker->selMode() ? picker : nullptr;
 }
 
+// The id of the account's group with this title in the shared list, or 0.
+inline int groupIdOf(const QString &title)
+{
+    for (const GROUP &g : Manager::_getInstance()->groupList)
+        if (g.title == title)
+            return g.gid;
+    return 0;
+}
+
 // Toggles the tick of the group `gid` in the picker's list. True when the group's tick changed.
 inline bool tickGroup(GroupListPage *picker, int gid, Tick how = Tick::Click)
 {

@@ -89,13 +89,6 @@ private:
             m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? AND name = ?"_s, {accountId(), name});
         return rows && !rows->isEmpty() ? rows->constFirst().value(u"uid"_s).toLongLong() : 0;
     }
-    static int gidOf(const QString &title)
-    {
-        for (const GROUP &g : Manager::_getInstance()->groupList)
-            if (g.title == title)
-                return g.gid;
-        return 0;
-    }
     int messageCount()
     {
         return m_service->store()
@@ -525,10 +518,10 @@ private slots:
                     expected.insert(uid);
             } else {
                 for (auto it = groups.crbegin(); it != groups.crend(); ++it)
-                    QVERIFY2(test::tickGroup(picker, gidOf(*it), how), qPrintable(*it));
+                    QVERIFY2(test::tickGroup(picker, test::groupIdOf(*it), how), qPrintable(*it));
                 QVERIFY(test::closePickerWith(nav, picker->okButton()));
                 for (const QString &title : std::as_const(groups)) {
-                    for (qint64 uid : groupTerminals(gidOf(title)))
+                    for (qint64 uid : groupTerminals(test::groupIdOf(title)))
                         expected.insert(uid);
                 }
             }
@@ -566,7 +559,7 @@ private slots:
         QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
         GroupListPage *groups = test::groupPicker(nav);
         QVERIFY(groups);
-        QVERIFY(test::tickGroup(groups, gidOf(u"Drivers"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Drivers"_s)));
         QVERIFY(test::closePickerWith(nav, groups->okButton()));
         QCOMPARE(page->chipTexts(), (QStringList{u"Mia  x"_s, u"Drivers  x"_s}));
 
@@ -586,8 +579,8 @@ private slots:
         QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
         groups = test::groupPicker(nav);
         QVERIFY(groups);
-        QVERIFY(test::groupShownTicked(groups, gidOf(u"Drivers"_s)));
-        QVERIFY(test::tickGroup(groups, gidOf(u"Warehouse"_s), test::Tick::Space));
+        QVERIFY(test::groupShownTicked(groups, test::groupIdOf(u"Drivers"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Warehouse"_s), test::Tick::Space));
         QVERIFY(test::closePickerWith(nav, groups->okButton()));
         QCOMPARE(page->chipTexts(), (QStringList{u"Mia  x"_s, u"Warehouse  x"_s, u"Drivers  x"_s}));
 
@@ -595,8 +588,8 @@ private slots:
         QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
         groups = test::groupPicker(nav);
         QVERIFY(groups);
-        QVERIFY(test::tickGroup(groups, gidOf(u"Drivers"_s)));
-        QVERIFY(test::tickGroup(groups, gidOf(u"Warehouse"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Drivers"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Warehouse"_s)));
         QVERIFY(test::closePickerWith(nav, groups->okButton()));
         QCOMPARE(page->chipTexts(), QStringList{u"Mia  x"_s});
 

@@ -68,13 +68,6 @@ class TestAddDevice : public QObject {
         }
         return titles;
     }
-    static int gidOf(const QString &title)
-    {
-        for (const GROUP &g : Manager::_getInstance()->groupList)
-            if (g.title == title)
-                return g.gid;
-        return 0;
-    }
     static QStringList chipTexts(AddDevicePage *p)
     {
         QStringList texts;
@@ -223,8 +216,9 @@ private slots:
         GroupListPage *picker = openGroupPicker(p);
         QVERIFY(picker);
         QVERIFY(!picker->selOne());
+        const test::Tick how = bySpace ? test::Tick::Space : test::Tick::Click;
         for (const QString &title : ticked)
-            QVERIFY2(test::tickGroup(picker, gidOf(title), bySpace ? test::Tick::Space : test::Tick::Click), qPrintable(title));
+            QVERIFY2(test::tickGroup(picker, test::groupIdOf(title), how), qPrintable(title));
         QVERIFY(test::closePickerWith(f.nav(), ticked.isEmpty() ? picker->selectAllButton() : picker->okButton()));
         QCOMPARE(f.current<AddDevicePage>(), p);
         QCOMPARE(chipTexts(p), chips);
@@ -240,7 +234,9 @@ private slots:
     {
         AddDevicePage *p = openAdd();
         QVERIFY(p);
-        const int warehouse = gidOf(u"Warehouse"_s), patrolB = gidOf(u"Patrol B"_s), drivers = gidOf(u"Drivers"_s);
+        const int warehouse = test::groupIdOf(u"Warehouse"_s);
+        const int patrolB = test::groupIdOf(u"Patrol B"_s);
+        const int drivers = test::groupIdOf(u"Drivers"_s);
         GroupListPage *picker = openGroupPicker(p);
         QVERIFY(picker);
         QVERIFY(test::tickGroup(picker, warehouse));
