@@ -59,7 +59,8 @@ inline bool signInDirectly(const QString &username, const QString &password = QS
 
 // The console's window at its design size, screens changing without a fade, shown and started
 // at `route`.
-inline std::unique_ptr<MyApp> startApp(const QString &lang = QStringLiteral("en"), const QString &route = QStringLiteral("/"))
+inline std::unique_ptr<MyApp> startApp(const QString &lang = QStringLiteral("en"),
+                                       const QString &route = QStringLiteral("/"))
 {
     auto app = std::make_unique<MyApp>(lang);
     app->navigator()->setFadeDuration(0);

@@ -69,8 +69,9 @@ private:
     QList<int> firstTerminals(int count)
     {
         QList<int> out;
-        const auto rows = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT ?"_s,
-                                                   {Manager::_getInstance()->userId, count});
+        const auto rows =
+            m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT ?"_s,
+                                     {Manager::_getInstance()->userId, count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(r.value(u"uid"_s).toInt());
@@ -439,7 +440,8 @@ private slots:
         page->session()->pauseMs = 10;
         page->session()->passGapMs = 10;
         QSignalSpy asked(page->session(), &CellLocationSession::requested);
-        const auto groups = m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id"_s, {m->userId});
+        const auto groups =
+            m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id"_s, {m->userId});
         QVERIFY(groups && groups->size() >= 3);
         const int second = groups->at(1).value(u"id"_s).toInt();
         const int third = groups->at(2).value(u"id"_s).toInt();

@@ -85,8 +85,8 @@ private:
     QString deviceName(qint64 uid) { return m_service->store().device(uid)->name; }
     qint64 uidNamed(const QString &name)
     {
-        const auto rows =
-            m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? AND name = ?"_s, {accountId(), name});
+        const auto rows = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? AND name = ?"_s,
+                                                   {accountId(), name});
         return rows && !rows->isEmpty() ? rows->constFirst().value(u"uid"_s).toLongLong() : 0;
     }
     int messageCount()

@@ -59,10 +59,7 @@ public:
     }
 
     // A fresh console window on the error screen; screens under test are opened on top of it.
-    void openApp()
-    {
-        app = startApp(QStringLiteral("en"), Routers::errorRoute);
-    }
+    void openApp() { app = startApp(QStringLiteral("en"), Routers::errorRoute); }
 
     void closeApp()
     {

@@ -59,9 +59,10 @@ class TestAddDevice : public QObject {
     QStringList groupsOf(const QString &imei)
     {
         QStringList titles;
-        const auto rows = f.service->store().query(u"SELECT g.title AS title FROM group_members m JOIN devices d ON d.uid = m.uid "
-                                                   "JOIN talk_groups g ON g.id = m.gid WHERE d.imei = ? ORDER BY g.id"_s,
-                                                   {imei});
+        const auto rows =
+            f.service->store().query(u"SELECT g.title AS title FROM group_members m JOIN devices d ON d.uid = m.uid "
+                                     "JOIN talk_groups g ON g.id = m.gid WHERE d.imei = ? ORDER BY g.id"_s,
+                                     {imei});
         if (rows) {
             for (const auto &r : *rows)
                 titles.append(r.value(u"title"_s).toString());
@@ -200,10 +201,11 @@ private slots:
         QTest::newRow("clicked, handed back in list order")
             << QStringList{u"Patrol B"_s, u"Warehouse"_s} << false << QStringList{u"Warehouse x"_s, u"Patrol B x"_s}
             << QStringList{u"Warehouse"_s, u"Patrol B"_s};
-        QTest::newRow("Space") << QStringList{u"Drivers"_s} << true << QStringList{u"Drivers x"_s} << QStringList{u"Drivers"_s};
+        QTest::newRow("Space") << QStringList{u"Drivers"_s} << true << QStringList{u"Drivers x"_s}
+                               << QStringList{u"Drivers"_s};
         QTest::newRow("Select All") << QStringList() << false << QStringList{u"Select All x"_s}
-                                    << QStringList{u"Warehouse"_s, u"Patrol A"_s, u"Patrol B"_s, u"Drivers"_s, u"Maintenance"_s,
-                                                   u"All hands"_s};
+                                    << QStringList{u"Warehouse"_s, u"Patrol A"_s,    u"Patrol B"_s,
+                                                   u"Drivers"_s,   u"Maintenance"_s, u"All hands"_s};
     }
     void joinsTheGroupsTickedInThePicker()
     {
