@@ -12,7 +12,7 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "settings_store.h"
-#include "shell_test_support.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     QString error;
     DeploymentSettings deployment;
-    const std::unique_ptr<sim::SimService> service = shelltest::startSim(dir.path(), &deployment, &error);
+    const std::unique_ptr<sim::SimService> service = test::startSim(dir.path(), &deployment, &error);
     if (!service) {
         std::fprintf(stderr, "shell_screenshots: %s\n", qPrintable(error));
         return 1;

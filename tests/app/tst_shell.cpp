@@ -22,7 +22,7 @@
 #include "records.h"
 #include "setting_page.h"
 #include "settings_store.h"
-#include "shell_test_support.h"
+#include "sim_session.h"
 #include "test_http_server.h"
 #include "title_bar.h"
 #include "toast.h"
@@ -135,7 +135,7 @@ void TestShell::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QString error;
-    m_sim = shelltest::startSim(m_dir.path(), &m_simDeployment, &error);
+    m_sim = test::startSim(m_dir.path(), &m_simDeployment, &error);
     QVERIFY2(m_sim, qPrintable(error));
     QVERIFY(m_staged.listen());
     CredentialStore::setService(QStringLiteral("vorlink-shell-test-%1").arg(QCoreApplication::applicationPid()));
@@ -187,11 +187,7 @@ void TestShell::useStaged()
 
 MyApp *TestShell::startApp(const QString &lang)
 {
-    m_app = std::make_unique<MyApp>(lang);
-    m_app->navigator()->setFadeDuration(0);
-    m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-    m_app->window()->show();
-    m_app->start();
+    m_app = test::startApp(lang);
     return m_app.get();
 }
 

@@ -13,7 +13,7 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "settings_store.h"
-#include "shell_test_support.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QDir>
@@ -110,7 +110,7 @@ void TestSignInKeychain::initTestCase()
     QVERIFY2(startPrivateKeyring(&error), qPrintable(error));
 
     DeploymentSettings deployment;
-    m_sim = shelltest::startSim(m_dir.path(), &deployment, &error);
+    m_sim = test::startSim(m_dir.path(), &deployment, &error);
     QVERIFY2(m_sim, qPrintable(error));
     DeploymentSettings::setCurrent(deployment);
     Manager::init();
@@ -145,11 +145,7 @@ void TestSignInKeychain::cleanupTestCase()
 
 MyApp *TestSignInKeychain::startApp()
 {
-    m_app = std::make_unique<MyApp>(QStringLiteral("en"));
-    m_app->navigator()->setFadeDuration(0);
-    m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-    m_app->window()->show();
-    m_app->start();
+    m_app = test::startApp();
     return m_app.get();
 }
 

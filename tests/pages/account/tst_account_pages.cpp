@@ -25,7 +25,7 @@
 #include "routers.h"
 #include "settings_store.h"
 #include "sim_client.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "data/demo_data.h"
 #include "toast.h"
 #include "wheel_picker.h"
@@ -137,16 +137,11 @@ private:
 void TestAccountPages::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    sim::SimConfig c = simtest::testConfig();
-    c.chatter = false;
-    m_sim = std::make_unique<sim::SimService>(c);
+    DeploymentSettings deployment;
     QString error;
-    QVERIFY2(m_sim->start(&error), qPrintable(error));
-    const QString ini = m_dir.filePath(QStringLiteral("deployment.ini"));
-    QVERIFY2(m_sim->writeDeployment(ini, &error), qPrintable(error));
-    const auto loaded = DeploymentSettings::load(ini, &error);
-    QVERIFY2(loaded, qPrintable(error));
-    DeploymentSettings::setCurrent(*loaded);
+    m_sim = test::startSim(m_dir.path(), &deployment, &error);
+    QVERIFY2(m_sim, qPrintable(error));
+    DeploymentSettings::setCurrent(deployment);
     m_client = std::make_unique<simtest::SimClient>(*m_sim);
     registerPageRoutes(Routers::instance());
     // A keychain entry of this test's own, and no long wait when there is no keychain.
@@ -178,11 +173,7 @@ void TestAccountPages::cleanup()
 
 MyApp *TestAccountPages::startApp(const QString &lang)
 {
-    m_app = std::make_unique<MyApp>(lang);
-    m_app->navigator()->setFadeDuration(0);
-    m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-    m_app->window()->show();
-    m_app->start();
+    m_app = test::startApp(lang);
     return m_app.get();
 }
 

@@ -10,7 +10,7 @@
 #include "manager.h"
 #include "messages.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "track_export.h"
 #include "web_view_map.h"
 
@@ -98,16 +98,6 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_service;
 
-    bool signIn(const QString &email)
-    {
-        Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(email, CommonCore::Md5(u"vorlink1"_s))));
-        if (answer.value(u"ret"_s).toInt(-1) != 0)
-            return false;
-        LoginPage::fillManager(answer);
-        return m->userId > 0;
-    }
-
     // Terminals of the signed-in account that are online and move about.
     QList<SIMPLE_DEVICE> movingTerminals(int count)
     {
@@ -142,24 +132,14 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = u":memory:"_s;
-        config.chatter = false;
-        m_service = std::make_unique<sim::SimService>(config);
+        DeploymentSettings deployment;
         QString error;
-        QVERIFY2(m_service->start(&error), qPrintable(error));
-        const QString deploymentFile = m_dir.filePath(u"deployment.ini"_s);
-        QVERIFY2(m_service->writeDeployment(deploymentFile, &error), qPrintable(error));
-        const auto deployment = DeploymentSettings::load(deploymentFile, &error);
-        QVERIFY2(deployment, qPrintable(error));
-        DeploymentSettings::setCurrent(*deployment);
+        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        QVERIFY2(m_service, qPrintable(error));
+        DeploymentSettings::setCurrent(deployment);
         Manager::init();
         Messages::setLanguage(u"en"_s);
-        QVERIFY(signIn(u"demo@vorlink.test"_s));
+        QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
     }
 
     void pageAddressPerAccountKind_data()
@@ -543,8 +523,8 @@ private slots:
 
     void cellLocationAsksOneByOne()
     {
-        QVERIFY(signIn(u"demo-zh@vorlink.test"_s));
-        auto restore = qScopeGuard([this] { signIn(u"demo@vorlink.test"_s); });
+        QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
+        auto restore = qScopeGuard([] { test::signInDirectly(u"demo@vorlink.test"_s); });
         ShownMap shown;
         QVERIFY(shown.open());
         Manager *m = Manager::_getInstance();

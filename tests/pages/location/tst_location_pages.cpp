@@ -1,9 +1,10 @@
 // The three map screens in the console's window, on the simulated service: the missing-runtime
 // road to "/nowebview2", the map's life cycle (view after the check, hidden before going back),
-// and each screen showing what its session draws. Pictures for the README when
-// VORLINK_SCREENSHOT_DIR names a folder.
+// and each screen showing what its session draws, for terminals and groups chosen in the real
+// pickers. Pictures for the README when VORLINK_SCREENSHOT_DIR names a folder.
 #include "cell_location_page.h"
 #include "common_core.h"
+#include "data/gps_track.h"
 #include "deployment_settings.h"
 #include "gps_location_page.h"
 #include "gps_track_page.h"
@@ -13,9 +14,10 @@
 #include "my_app.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "picker_driver.h"
 #include "routers.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -34,6 +36,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <cmath>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -47,16 +52,6 @@ private:
     std::unique_ptr<sim::SimService> m_service;
     std::unique_ptr<MyApp> m_app;
 
-    bool signIn(const QString &email)
-    {
-        Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(email, CommonCore::Md5(u"vorlink1"_s))));
-        if (answer.value(u"ret"_s).toInt(-1) != 0)
-            return false;
-        LoginPage::fillManager(answer);
-        return m->userId > 0;
-    }
-
     QList<SIMPLE_DEVICE> movingTerminals(int count)
     {
         QList<SIMPLE_DEVICE> out;
@@ -68,6 +63,44 @@ private:
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
         }
         return out;
+    }
+
+    // The account's terminals in list order, the first `count` of them.
+    QList<int> firstTerminals(int count)
+    {
+        QList<int> out;
+        const auto rows =
+            m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT ?"_s,
+                                     {Manager::_getInstance()->userId, count});
+        if (rows) {
+            for (const auto &r : *rows)
+                out.append(r.value(u"uid"_s).toInt());
+        }
+        return out;
+    }
+
+    static QList<int> tuidsOf(const QList<SIMPLE_DEVICE> &devices)
+    {
+        QList<int> out;
+        for (const SIMPLE_DEVICE &d : devices)
+            out.append(d.tuid);
+        return out;
+    }
+
+    // The ids of the markers on the page's map, in increasing order.
+    static QList<int> markerIds(LocationMapPage *page)
+    {
+        QList<int> ids;
+        for (const QJsonValue m : mapState(page).value(u"markers"_s).toArray())
+            ids.append(m.toObject().value(u"id"_s).toVariant().toInt());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    static QList<int> sorted(QList<int> list)
+    {
+        std::sort(list.begin(), list.end());
+        return list;
     }
 
     // Opens `route` from the home screen, as the menu does.
@@ -125,31 +158,17 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = u":memory:"_s;
-        config.chatter = false;
-        m_service = std::make_unique<sim::SimService>(config);
+        DeploymentSettings deployment;
         QString error;
-        QVERIFY2(m_service->start(&error), qPrintable(error));
-        const QString deploymentFile = m_dir.filePath(u"deployment.ini"_s);
-        QVERIFY2(m_service->writeDeployment(deploymentFile, &error), qPrintable(error));
-        const auto deployment = DeploymentSettings::load(deploymentFile, &error);
-        QVERIFY2(deployment, qPrintable(error));
-        DeploymentSettings::setCurrent(*deployment);
+        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        QVERIFY2(m_service, qPrintable(error));
+        DeploymentSettings::setCurrent(deployment);
         Manager::init();
         Manager::_getInstance()->appVersion = u"0.1.0"_s;
-        QVERIFY(signIn(u"demo@vorlink.test"_s));
+        QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         registerPageRoutes(Routers::instance());
-        m_app = std::make_unique<MyApp>(u"en"_s);
-        m_app->navigator()->setFadeDuration(0);
-        m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-        m_app->window()->show();
+        m_app = test::startApp(u"en"_s, u"/home"_s);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
-        m_app->start(u"/home"_s);
     }
 
     void missingRuntimeLeadsToNoWebView2()
@@ -208,6 +227,135 @@ private slots:
         QTRY_COMPARE(m_app->navigator()->currentRouteName(), u"/home"_s);
     }
 
+    void gpsLocationPicksInTheTerminalPicker()
+    {
+        Navigator *nav = m_app->navigator();
+        auto *page = open<GpsLocationPage>(u"/gps"_s);
+        QVERIFY(page);
+        QVERIFY(mapReady(page));
+        page->session()->pauseMs = 10;
+        // No timed refresh while the test runs: each pass below follows a choice.
+        page->session()->refreshMs = 3600 * 1000;
+        QSignalSpy asked(page->session(), &GpsLocationSession::requested);
+        QSignalSpy refreshed(page->session(), &GpsLocationSession::refreshed);
+        const QList<int> moving = tuidsOf(movingTerminals(4));
+        QCOMPARE(moving.size(), 4);
+
+        // Three terminals ticked by click and Space: their fixes are asked for and drawn.
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        DeviceListPage *picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QVERIFY(picker->selectAllButton());
+        QVERIFY(test::tickDevice(picker, moving.at(2)));
+        QVERIFY(test::tickDevice(picker, moving.at(0), test::Tick::Space));
+        QVERIFY(test::tickDevice(picker, moving.at(1)));
+        QVERIFY(test::closePickerWith(nav, picker->okButton()));
+        QCOMPARE(nav->currentPage(), page);
+        QVERIFY(page->map()->view() && page->map()->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1, 30000);
+        const QList<int> three = moving.mid(0, 3);
+        QCOMPARE(tuidsOf(page->session()->devices()), three);
+        QCOMPARE(page->terminalList()->model()->rowCount(), 3);
+        QVERIFY(page->terminalList()->isVisible());
+        QList<int> askedFor;
+        for (const QList<QVariant> &call : std::as_const(asked))
+            askedFor.append(call.at(0).toInt());
+        QCOMPARE(askedFor, three);
+        QTRY_COMPARE(markerIds(page), three);
+
+        // Closed by its back arrow, the picker changes nothing.
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QVERIFY(test::closePickerWith(nav, picker->backButton()));
+        QCOMPARE(tuidsOf(page->session()->devices()), three);
+        QCOMPARE(refreshed.count(), 1);
+
+        // Another terminal replaces them, on the map too.
+        asked.clear();
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QVERIFY(test::tickDevice(picker, moving.at(3), test::Tick::Space));
+        QVERIFY(test::closePickerWith(nav, picker->okButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 2, 30000);
+        QCOMPARE(tuidsOf(page->session()->devices()), QList<int>{moving.at(3)});
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toInt(), moving.at(3));
+        QTRY_COMPARE(markerIds(page), QList<int>{moving.at(3)});
+
+        // "Select All" ticks the loaded page and stays; "OK" hands those terminals back.
+        asked.clear();
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QTest::mouseClick(picker->selectAllButton(), Qt::LeftButton);
+        QCOMPARE(nav->currentPage(), picker);
+        QVERIFY(test::closePickerWith(nav, picker->okButton()));
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 3, 60000);
+        const QList<int> firstPage = firstTerminals(20);
+        QCOMPARE(tuidsOf(page->session()->devices()), firstPage);
+        askedFor.clear();
+        for (const QList<QVariant> &call : std::as_const(asked))
+            askedFor.append(call.at(0).toInt());
+        QCOMPARE(askedFor, firstPage);
+
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav->currentRouteName(), u"/home"_s);
+    }
+
+    void gpsTrackPicksOneTerminalInThePicker()
+    {
+        Navigator *nav = m_app->navigator();
+        auto *page = open<GpsTrackPage>(u"/track"_s);
+        QVERIFY(page);
+        QVERIFY(mapReady(page));
+        const QDate day = QDate::currentDate().addDays(-1);
+        page->session()->chooseDate(day);
+        QCOMPARE(page->session()->trackerRequests(), 0);
+        const QList<SIMPLE_DEVICE> moving = movingTerminals(2);
+        QCOMPARE(moving.size(), 2);
+
+        // One terminal at a time: the second tick takes the first one's place.
+        QTest::mouseClick(page->deviceButton(), Qt::LeftButton);
+        DeviceListPage *picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QVERIFY(!picker->selectAllButton());
+        QVERIFY(test::tickDevice(picker, moving.at(0).tuid));
+        QVERIFY(test::tickDevice(picker, moving.at(1).tuid, test::Tick::Space));
+        QCOMPARE(picker->model()->selectedCount(), 1);
+        QVERIFY(test::closePickerWith(nav, picker->okButton()));
+        QCOMPARE(tuidsOf(page->session()->devices), QList<int>{moving.at(1).tuid});
+        QCOMPARE(page->deviceButton()->title(), moving.at(1).name);
+        QTRY_COMPARE_WITH_TIMEOUT(page->statusLabel()->text(), u"Loading finished"_s, 30000);
+        QCOMPARE(page->session()->trackerRequests(), 1);
+
+        // What is drawn is that terminal's day as the service keeps it.
+        const auto terminal = m_service->store().device(moving.at(1).tuid);
+        QVERIFY(terminal);
+        QHash<qint64, sim::GpsFix> logged;
+        for (const sim::GpsFix &fix : sim::gpsDay(*terminal, day, m_service->now()))
+            logged.insert(fix.time, fix);
+        const QList<GpsFix> &drawn = page->session()->drawnFixes();
+        QVERIFY(!drawn.isEmpty());
+        for (const GpsFix &fix : drawn) {
+            QVERIFY2(logged.contains(fix.time), qPrintable(fix.datetime));
+            QVERIFY(std::abs(logged.value(fix.time).lat - fix.lat) < 1e-6);
+            QVERIFY(std::abs(logged.value(fix.time).lng - fix.lng) < 1e-6);
+        }
+
+        // Closed by its back arrow, the picker leaves the terminal and its track.
+        QTest::mouseClick(page->deviceButton(), Qt::LeftButton);
+        picker = test::devicePicker(nav);
+        QVERIFY(picker);
+        QVERIFY(test::closePickerWith(nav, picker->backButton()));
+        QCOMPARE(page->deviceButton()->title(), moving.at(1).name);
+        QCOMPARE(page->session()->trackerRequests(), 1);
+
+        QTest::mouseClick(page->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(nav->currentRouteName(), u"/home"_s);
+    }
+
     void gpsTrackDrawsAndExports()
     {
         auto *page = open<GpsTrackPage>(u"/track"_s);
@@ -250,8 +398,8 @@ private slots:
 
     void cellLocationPanel()
     {
-        QVERIFY(signIn(u"demo-zh@vorlink.test"_s));
-        auto restore = qScopeGuard([this] { signIn(u"demo@vorlink.test"_s); });
+        QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
+        auto restore = qScopeGuard([] { test::signInDirectly(u"demo@vorlink.test"_s); });
         auto *page = open<CellLocationPage>(u"/cellloc"_s);
         QVERIFY(page);
         QCOMPARE(page->titleLabel()->text(), u"基站定位"_s);
@@ -271,6 +419,69 @@ private slots:
         Q_EMIT page->toggleLink()->linkActivated(u"#"_s);
         QVERIFY(!page->chips()->isVisible());
         QVERIFY(page->toggleLink()->text().contains(u"展开设备(%1)"_s.arg(count)));
+        m_app->navigator()->replace(u"/home"_s);
+    }
+
+    void cellLocationPicksInTheGroupPicker()
+    {
+        Manager *m = Manager::_getInstance();
+        Navigator *nav = m_app->navigator();
+        QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
+        // As after a real sign-in, the picker lists the account's groups.
+        QCoro::waitFor(m->getGroupList());
+        auto restore = qScopeGuard([m] {
+            test::signInDirectly(u"demo@vorlink.test"_s);
+            QCoro::waitFor(m->getGroupList());
+        });
+        m->groupList.clearSelection();
+        auto *page = open<CellLocationPage>(u"/cellloc"_s);
+        QVERIFY(page);
+        QVERIFY(mapReady(page));
+        page->session()->pauseMs = 10;
+        page->session()->passGapMs = 10;
+        QSignalSpy asked(page->session(), &CellLocationSession::requested);
+        const auto groups =
+            m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id"_s, {m->userId});
+        QVERIFY(groups && groups->size() >= 3);
+        const int second = groups->at(1).value(u"id"_s).toInt();
+        const int third = groups->at(2).value(u"id"_s).toInt();
+
+        // Two groups ticked: the first of them in list order is the one located.
+        QTest::mouseClick(page->selectButton(), Qt::LeftButton);
+        GroupListPage *picker = test::groupPicker(nav);
+        QVERIFY(picker);
+        QVERIFY(!picker->selectAllButton());
+        QVERIFY(test::tickGroup(picker, third));
+        QVERIFY(test::tickGroup(picker, second, test::Tick::Space));
+        QVERIFY(test::closePickerWith(nav, picker->okButton()));
+        QTRY_VERIFY(page->session()->loaded());
+        QVERIFY(page->panel()->isVisible());
+        QList<int> members, online;
+        const auto rows = m_service->store().query(
+            u"SELECT d.uid AS uid, d.online AS online FROM group_members gm JOIN devices d ON d.uid = gm.uid "
+            "WHERE gm.gid = ? AND d.account_id = ? ORDER BY d.uid"_s,
+            {second, m->userId});
+        QVERIFY(rows);
+        for (const auto &r : *rows) {
+            members.append(r.value(u"uid"_s).toInt());
+            if (r.value(u"online"_s).toInt() > 0)
+                online.append(r.value(u"uid"_s).toInt());
+        }
+        QVERIFY(!online.isEmpty());
+        QList<int> shown;
+        for (const CellLocation &c : page->session()->terminals())
+            shown.append(c.uid);
+        QCOMPARE(sorted(shown), members);
+        QCOMPARE(page->session()->rowCount(), members.size());
+        // Each online terminal is asked for its position, and only those.
+        QTRY_VERIFY_WITH_TIMEOUT(asked.count() >= online.size(), 30000);
+        QList<int> askedFor;
+        for (const QList<QVariant> &call : std::as_const(asked))
+            askedFor.append(call.at(0).toInt());
+        askedFor = sorted(askedFor);
+        askedFor.erase(std::unique(askedFor.begin(), askedFor.end()), askedFor.end());
+        QCOMPARE(askedFor, online);
+
         m_app->navigator()->replace(u"/home"_s);
     }
 

@@ -1,6 +1,6 @@
 // The task-message screens end to end: the simulated service in-process (free ports, its demo
-// account), the console's navigator and the real screens. The time zone is UTC (see CMakeLists),
-// so every time text below is a literal.
+// account), the console's navigator and the real screens, recipients chosen in the real pickers.
+// The time zone is UTC (see CMakeLists), so every time text below is a literal.
 #include "common.h"
 #include "data/message_delivery.h"
 #include "deployment_settings.h"
@@ -20,11 +20,12 @@
 #include "my_check_box.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "picker_driver.h"
 #include "pressable.h"
 #include "routers.h"
 #include "send_msg_page.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QClipboard>
@@ -82,6 +83,12 @@ private:
         return out;
     }
     QString deviceName(qint64 uid) { return m_service->store().device(uid)->name; }
+    qint64 uidNamed(const QString &name)
+    {
+        const auto rows = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? AND name = ?"_s,
+                                                   {accountId(), name});
+        return rows && !rows->isEmpty() ? rows->constFirst().value(u"uid"_s).toLongLong() : 0;
+    }
     int messageCount()
     {
         return m_service->store()
@@ -125,11 +132,7 @@ private:
 
     QWidget *open(const QString &route, const QString &lang = u"en"_s)
     {
-        m_app = std::make_unique<MyApp>(lang);
-        m_app->navigator()->setFadeDuration(0);
-        m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-        m_app->window()->show();
-        m_app->start(Routers::errorRoute);
+        m_app = test::startApp(lang, Routers::errorRoute);
         m_app->navigator()->open(route);
         return m_app->navigator()->currentPage();
     }
@@ -164,33 +167,25 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = u":memory:"_s;
-        config.chatter = false;
-        m_service = std::make_unique<sim::SimService>(config);
+        DeploymentSettings deployment;
         QString error;
-        QVERIFY2(m_service->start(&error), qPrintable(error));
-        const QString deploymentFile = m_dir.filePath(u"deployment.ini"_s);
-        QVERIFY2(m_service->writeDeployment(deploymentFile, &error), qPrintable(error));
-        const auto deployment = DeploymentSettings::load(deploymentFile, &error);
-        QVERIFY2(deployment, qPrintable(error));
-        DeploymentSettings::setCurrent(*deployment);
+        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        QVERIFY2(m_service, qPrintable(error));
+        DeploymentSettings::setCurrent(deployment);
 
         Manager::init();
         Manager *m = Manager::_getInstance();
         m->appVersion = u"0.1.0"_s;
-        const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
-        QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        LoginPage::fillManager(answer);
-        QVERIFY(m->userId > 0);
+        QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(m->getGroupList());
         registerPageRoutes(Routers::instance());
         Messages::setLanguage(u"en"_s);
+    }
+
+    void init()
+    {
+        // The group picker keeps its ticks on the shared group list: each test starts with none.
+        Manager::_getInstance()->groupList.clearSelection();
     }
 
     void cleanup()
@@ -462,6 +457,147 @@ private slots:
                  (QStringList{u"Created Time: "_s + utc(m.value(u"insert_time"_s).toLongLong() + 8 * 3600),
                               u"Start time: "_s + start.toString(u"yyyy-MM-dd HH:mm:00"_s), u"Period: 60 minutes"_s,
                               u"Ended Time: "_s + start.addSecs(3600).toString(u"yyyy-MM-dd HH:mm:00"_s)}));
+    }
+
+    void sendsToRecipientsFromThePickers_data()
+    {
+        // Terminals by name and groups by title, ticked in the pickers in the reverse of list
+        // order; "Select All" presses the picker's button instead. Empty: that picker is not used.
+        QTest::addColumn<QStringList>("terminals");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<bool>("bySpace");
+        QTest::newRow("terminals, one on the second page")
+            << QStringList{u"Dock gate"_s, u"Van 14"_s, u"Site lead"_s} << QStringList() << false;
+        QTest::newRow("terminals by Space") << QStringList{u"Patrol 02"_s, u"Mia"_s} << QStringList() << true;
+        QTest::newRow("all terminals") << QStringList{u"Select All"_s} << QStringList() << false;
+        QTest::newRow("one group") << QStringList() << QStringList{u"Patrol A"_s} << false;
+        QTest::newRow("two groups by Space") << QStringList() << QStringList{u"Drivers"_s, u"All hands"_s} << true;
+        QTest::newRow("all groups") << QStringList() << QStringList{u"Select All"_s} << false;
+        QTest::newRow("terminals and groups") << QStringList{u"Reception"_s} << QStringList{u"Maintenance"_s} << false;
+    }
+    void sendsToRecipientsFromThePickers()
+    {
+        QFETCH(QStringList, terminals);
+        QFETCH(QStringList, groups);
+        QFETCH(bool, bySpace);
+        const test::Tick how = bySpace ? test::Tick::Space : test::Tick::Click;
+        const QString all = u"Select All"_s;
+        SendMsgPage *page = openSend();
+        QVERIFY(page);
+        Navigator *nav = m_app->navigator();
+        QStringList chips;
+        QSet<qint64> expected;
+        if (!terminals.isEmpty()) {
+            QTest::mouseClick(page->devicesButton(), Qt::LeftButton);
+            DeviceListPage *picker = test::devicePicker(nav);
+            QVERIFY(picker);
+            QVERIFY(picker->selectAllButton());
+            if (terminals == QStringList{all}) {
+                QVERIFY(test::closePickerWith(nav, picker->selectAllButton()));
+                for (qint64 uid : uids(u"1"_s))
+                    expected.insert(uid);
+            } else {
+                for (auto it = terminals.crbegin(); it != terminals.crend(); ++it)
+                    QVERIFY2(test::tickDevice(picker, int(uidNamed(*it)), how), qPrintable(*it));
+                QVERIFY(test::closePickerWith(nav, picker->okButton()));
+                for (const QString &name : std::as_const(terminals))
+                    expected.insert(uidNamed(name));
+            }
+            QCOMPARE(nav->currentPage(), page);
+            for (const QString &name : std::as_const(terminals))
+                chips.append(name + u"  x"_s);
+        }
+        if (!groups.isEmpty()) {
+            QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
+            GroupListPage *picker = test::groupPicker(nav);
+            QVERIFY(picker);
+            QVERIFY(!picker->selOne());
+            if (groups == QStringList{all}) {
+                QVERIFY(test::closePickerWith(nav, picker->selectAllButton()));
+                for (qint64 uid : groupTerminals(-1))
+                    expected.insert(uid);
+            } else {
+                for (auto it = groups.crbegin(); it != groups.crend(); ++it)
+                    QVERIFY2(test::tickGroup(picker, test::groupIdOf(*it), how), qPrintable(*it));
+                QVERIFY(test::closePickerWith(nav, picker->okButton()));
+                for (const QString &title : std::as_const(groups)) {
+                    for (qint64 uid : groupTerminals(test::groupIdOf(title)))
+                        expected.insert(uid);
+                }
+            }
+            QCOMPARE(nav->currentPage(), page);
+            for (const QString &title : std::as_const(groups))
+                chips.append(title + u"  x"_s);
+        }
+        QCOMPARE(page->chipTexts(), chips);
+        QTRY_COMPARE(page->findChildren<MyClickable *>(u"chip"_s).size(), chips.size());
+
+        typeMessage(page, u"Meet at gate 3"_s);
+        QPointer<SendMsgPage> guard(page);
+        const int before = messageCount();
+        QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(messageCount(), before + 1);
+        const sim::Row m = newestMessage();
+        QCOMPARE(m.value(u"text"_s).toString(), u"Meet at gate 3"_s);
+        QList<qint64> want(expected.cbegin(), expected.cend());
+        std::sort(want.begin(), want.end());
+        QVERIFY(!want.isEmpty());
+        QCOMPARE(recipients(m.value(u"id"_s).toLongLong()), want);
+    }
+
+    void pickersReplaceOrKeepTheRecipients()
+    {
+        SendMsgPage *page = openSend();
+        QVERIFY(page);
+        Navigator *nav = m_app->navigator();
+        QTest::mouseClick(page->devicesButton(), Qt::LeftButton);
+        DeviceListPage *terminals = test::devicePicker(nav);
+        QVERIFY(terminals);
+        QVERIFY(test::tickDevice(terminals, int(uidNamed(u"Mia"_s))));
+        QVERIFY(test::closePickerWith(nav, terminals->okButton()));
+        QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
+        GroupListPage *groups = test::groupPicker(nav);
+        QVERIFY(groups);
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Drivers"_s)));
+        QVERIFY(test::closePickerWith(nav, groups->okButton()));
+        QCOMPARE(page->chipTexts(), (QStringList{u"Mia  x"_s, u"Drivers  x"_s}));
+
+        // The terminal picker closed by its back arrow, or by "OK" with nothing ticked, hands back
+        // nothing: the terminals stay.
+        QTest::mouseClick(page->devicesButton(), Qt::LeftButton);
+        terminals = test::devicePicker(nav);
+        QVERIFY(terminals);
+        QVERIFY(test::closePickerWith(nav, terminals->backButton()));
+        QTest::mouseClick(page->devicesButton(), Qt::LeftButton);
+        terminals = test::devicePicker(nav);
+        QVERIFY(terminals);
+        QVERIFY(test::closePickerWith(nav, terminals->okButton()));
+        QCOMPARE(page->chipTexts(), (QStringList{u"Mia  x"_s, u"Drivers  x"_s}));
+
+        // The group picker opens with its ticks kept; a new choice replaces the groups only.
+        QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
+        groups = test::groupPicker(nav);
+        QVERIFY(groups);
+        QVERIFY(test::groupShownTicked(groups, test::groupIdOf(u"Drivers"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Warehouse"_s), test::Tick::Space));
+        QVERIFY(test::closePickerWith(nav, groups->okButton()));
+        QCOMPARE(page->chipTexts(), (QStringList{u"Mia  x"_s, u"Warehouse  x"_s, u"Drivers  x"_s}));
+
+        // A group picker's "OK" with nothing ticked is an empty choice: no group is left.
+        QTest::mouseClick(page->groupsButton(), Qt::LeftButton);
+        groups = test::groupPicker(nav);
+        QVERIFY(groups);
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Drivers"_s)));
+        QVERIFY(test::tickGroup(groups, test::groupIdOf(u"Warehouse"_s)));
+        QVERIFY(test::closePickerWith(nav, groups->okButton()));
+        QCOMPARE(page->chipTexts(), QStringList{u"Mia  x"_s});
+
+        typeMessage(page, u"Meet at gate 3"_s);
+        QPointer<SendMsgPage> guard(page);
+        QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(recipients(newestMessage().value(u"id"_s).toLongLong()), QList<qint64>{uidNamed(u"Mia"_s)});
     }
 
     void selectAllTerminalsAndOddCharacters()

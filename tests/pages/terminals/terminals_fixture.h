@@ -3,18 +3,11 @@
 // ports, demo data), the console signed in as a demo account, and the console's window with its
 // navigator for the screens under test.
 
-#include "common.h"
-#include "deployment_settings.h"
 #include "dialog_barrier.h"
-#include "login_page.h"
-#include "main_window.h"
-#include "manager.h"
-#include "my_app.h"
 #include "my_text_field.h"
-#include "navigator.h"
 #include "routers.h"
 #include "settings_store.h"
-#include "sim_service.h"
+#include "sim_session.h"
 #include "toast.h"
 
 #include <QAbstractButton>
@@ -43,26 +36,12 @@ public:
         if (!dir.isValid())
             return false;
         SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
-        sim::SimConfig config;
-        config.httpPort = 0;
-        config.webPort = 0;
-        config.talkTcpPort = 0;
-        config.talkUdpPort = 0;
-        config.dbPath = QStringLiteral(":memory:");
-        config.chatter = false;
-        service = std::make_unique<sim::SimService>(config);
         QString error;
-        if (!service->start(&error)) {
+        service = startSim(dir.path(), &deployment, &error);
+        if (!service) {
             qWarning() << error;
             return false;
         }
-        const QString file = dir.filePath(QStringLiteral("deployment.ini"));
-        if (!service->writeDeployment(file, &error))
-            return false;
-        const auto loaded = DeploymentSettings::load(file, &error);
-        if (!loaded)
-            return false;
-        deployment = *loaded;
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
         registerPageRoutes(Routers::instance());
@@ -73,23 +52,14 @@ public:
     {
         Manager *m = Manager::_getInstance();
         m->appVersion = QStringLiteral("0.1.0");
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(username, Common::Md5(QStringLiteral("vorlink1")))));
-        if (!Manager::isSuccess(answer))
+        if (!signInDirectly(username))
             return false;
-        LoginPage::fillManager(answer);
         QCoro::waitFor(m->getGroupList());
         return m->userId > 0;
     }
 
     // A fresh console window on the error screen; screens under test are opened on top of it.
-    void openApp()
-    {
-        app = std::make_unique<MyApp>(QStringLiteral("en"));
-        app->navigator()->setFadeDuration(0);
-        app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
-        app->window()->show();
-        app->start(Routers::errorRoute);
-    }
+    void openApp() { app = startApp(QStringLiteral("en"), Routers::errorRoute); }
 
     void closeApp()
     {

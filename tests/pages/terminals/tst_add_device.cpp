@@ -1,10 +1,12 @@
 // Adding terminals by IMEI (one, or a pasted list) on the simulated service's inventory, and the
 // data-card renewal, whose addresses reach the browser only when they are http(s): the test
-// stands in for the browser with URL handlers that record what they are given.
+// stands in for the browser with URL handlers that record what they are given. The groups to join
+// are chosen in the real group picker.
 #include "add_device_page.h"
 #include "data_card_renew_page.h"
 #include "numbered_row_delegate.h"
 #include "data/demo_data.h"
+#include "picker_driver.h"
 #include "terminals_fixture.h"
 #include "test_http_server.h"
 #include "web_address.h"
@@ -53,6 +55,33 @@ class TestAddDevice : public QObject {
     {
         return f.scalar(u"SELECT account_id FROM devices WHERE imei = ?"_s, {imei}).toString();
     }
+    // The titles of the groups the service has the terminal in, in group order.
+    QStringList groupsOf(const QString &imei)
+    {
+        QStringList titles;
+        const auto rows =
+            f.service->store().query(u"SELECT g.title AS title FROM group_members m JOIN devices d ON d.uid = m.uid "
+                                     "JOIN talk_groups g ON g.id = m.gid WHERE d.imei = ? ORDER BY g.id"_s,
+                                     {imei});
+        if (rows) {
+            for (const auto &r : *rows)
+                titles.append(r.value(u"title"_s).toString());
+        }
+        return titles;
+    }
+    static QStringList chipTexts(AddDevicePage *p)
+    {
+        QStringList texts;
+        for (QWidget *chip : p->chips())
+            texts.append(chip->findChild<QLabel *>()->text());
+        return texts;
+    }
+    // Presses "Select groups to join" and waits for the group picker.
+    GroupListPage *openGroupPicker(AddDevicePage *p)
+    {
+        QTest::mouseClick(p->chooseGroupsButton(), Qt::LeftButton);
+        return test::groupPicker(f.nav());
+    }
     DataCardRenewPage *openRenew()
     {
         f.nav()->open(u"/datacardrenew"_s);
@@ -78,6 +107,8 @@ private slots:
     {
         f.openApp();
         m_urls.opened.clear();
+        // The pickers keep their ticks on the shared group list: each test starts with none.
+        Manager::_getInstance()->groupList.clearSelection();
     }
     void cleanup() { f.closeApp(); }
 
@@ -159,6 +190,92 @@ private slots:
             QCOMPARE(f.scalar(memberSql, {imei, groups.at(1).gid}).toInt(), 0);
             QCOMPARE(f.scalar(memberSql, {imei, groups.at(2).gid}).toInt(), 1);
         }
+    }
+
+    void joinsTheGroupsTickedInThePicker_data()
+    {
+        QTest::addColumn<QStringList>("ticked"); // in the order ticked; empty: "Select All"
+        QTest::addColumn<bool>("bySpace");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QStringList>("joined"); // as the service then has it
+        QTest::newRow("clicked, handed back in list order")
+            << QStringList{u"Patrol B"_s, u"Warehouse"_s} << false << QStringList{u"Warehouse x"_s, u"Patrol B x"_s}
+            << QStringList{u"Warehouse"_s, u"Patrol B"_s};
+        QTest::newRow("Space") << QStringList{u"Drivers"_s} << true << QStringList{u"Drivers x"_s}
+                               << QStringList{u"Drivers"_s};
+        QTest::newRow("Select All") << QStringList() << false << QStringList{u"Select All x"_s}
+                                    << QStringList{u"Warehouse"_s, u"Patrol A"_s,    u"Patrol B"_s,
+                                                   u"Drivers"_s,   u"Maintenance"_s, u"All hands"_s};
+    }
+    void joinsTheGroupsTickedInThePicker()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(bool, bySpace);
+        QFETCH(QStringList, chips);
+        QFETCH(QStringList, joined);
+        AddDevicePage *p = openAdd();
+        QVERIFY(p);
+        GroupListPage *picker = openGroupPicker(p);
+        QVERIFY(picker);
+        QVERIFY(!picker->selOne());
+        const test::Tick how = bySpace ? test::Tick::Space : test::Tick::Click;
+        for (const QString &title : ticked)
+            QVERIFY2(test::tickGroup(picker, test::groupIdOf(title), how), qPrintable(title));
+        QVERIFY(test::closePickerWith(f.nav(), ticked.isEmpty() ? picker->selectAllButton() : picker->okButton()));
+        QCOMPARE(f.current<AddDevicePage>(), p);
+        QCOMPARE(chipTexts(p), chips);
+
+        const QString imei = sim::unboundImeis(f.service->store()).value(0);
+        QVERIFY(!imei.isEmpty());
+        submit(p, imei, 1);
+        QVERIFY(p->session()->attempts()->attempts().at(0).isok);
+        QCOMPARE(groupsOf(imei), joined);
+    }
+
+    void pickingAgainReplacesOrKeepsTheChoice()
+    {
+        AddDevicePage *p = openAdd();
+        QVERIFY(p);
+        const int warehouse = test::groupIdOf(u"Warehouse"_s);
+        const int patrolB = test::groupIdOf(u"Patrol B"_s);
+        const int drivers = test::groupIdOf(u"Drivers"_s);
+        GroupListPage *picker = openGroupPicker(p);
+        QVERIFY(picker);
+        QVERIFY(test::tickGroup(picker, warehouse));
+        QVERIFY(test::tickGroup(picker, patrolB, test::Tick::Space));
+        QVERIFY(test::closePickerWith(f.nav(), picker->okButton()));
+        QCOMPARE(chipTexts(p), (QStringList{u"Warehouse x"_s, u"Patrol B x"_s}));
+
+        // The picker opens again with the ticks of the shared list; going back changes nothing.
+        picker = openGroupPicker(p);
+        QVERIFY(picker);
+        QVERIFY(test::groupShownTicked(picker, warehouse));
+        QVERIFY(test::groupShownTicked(picker, patrolB));
+        QVERIFY(!test::groupShownTicked(picker, drivers));
+        QVERIFY(test::closePickerWith(f.nav(), picker->backButton()));
+        QCOMPARE(chipTexts(p), (QStringList{u"Warehouse x"_s, u"Patrol B x"_s}));
+
+        // A changed choice replaces the chips.
+        picker = openGroupPicker(p);
+        QVERIFY(picker);
+        QVERIFY(test::tickGroup(picker, warehouse));
+        QVERIFY(test::tickGroup(picker, drivers));
+        QVERIFY(test::closePickerWith(f.nav(), picker->okButton()));
+        QCOMPARE(chipTexts(p), (QStringList{u"Patrol B x"_s, u"Drivers x"_s}));
+
+        // "OK" with nothing ticked keeps the choice.
+        picker = openGroupPicker(p);
+        QVERIFY(picker);
+        QVERIFY(test::tickGroup(picker, patrolB));
+        QVERIFY(test::tickGroup(picker, drivers, test::Tick::Space));
+        QVERIFY(test::closePickerWith(f.nav(), picker->okButton()));
+        QCOMPARE(f.current<AddDevicePage>(), p);
+        QCOMPARE(chipTexts(p), (QStringList{u"Patrol B x"_s, u"Drivers x"_s}));
+
+        const QString imei = sim::unboundImeis(f.service->store()).value(0);
+        QVERIFY(!imei.isEmpty());
+        submit(p, imei, 1);
+        QCOMPARE(groupsOf(imei), (QStringList{u"Patrol B"_s, u"Drivers"_s}));
     }
 
     void webAddresses_data()
