@@ -53,6 +53,7 @@ public:
     QListView *list() const { return m_list; }
     QSortFilterProxyModel *filtered() const { return m_filter; }
     MyTextField *filterField() const { return m_filterField; }
+    QLabel *emptyLabel() { return loadWidget(); }
     QLabel *placeholder() { return loadWidget(); }
     // The bottom bar's buttons in order: rename, permissions, add, remove, dismiss, remind.
     const QList<MyButton *> &barButtons() const { return m_buttons; }

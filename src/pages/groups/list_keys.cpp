@@ -30,6 +30,8 @@ MyTextField *ListKeys::addFilterField(QVBoxLayout *column, int maxLength, int si
     options.maxLength = maxLength;
     options.fillColor = Common::BACKGROUD_COLOR;
     auto *field = new MyTextField(options, column->parentWidget());
+    // One line high, also when the list below is hidden (nothing matches, an empty group).
+    field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(sideMargin, 0, sideMargin, 0);
     row->addWidget(field);

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -266,6 +267,28 @@ private slots:
                      routeName(u"/member"_s, {{u"gid"_s, QString::number(patrolA.gid)}, {u"gname"_s, u"Patrol A"_s}}));
         nav()->pop();
         QVERIFY(nav()->currentPage() == page);
+    }
+
+    void emptyGroupKeepsTheFilterOneLineHigh()
+    {
+        // A group without members: the list is hidden and "Empty" shows under the filter, which
+        // stays one line high instead of taking the free space.
+        Manager *m = Manager::_getInstance();
+        QVERIFY(m_service->store().query(u"INSERT INTO talk_groups(id, account_id, title, created) VALUES(?, ?, ?, 0)"_s,
+                                         {9999, m->userId, u"Nobody yet"_s}));
+        const auto cleanup = qScopeGuard([this] {
+            m_service->store().query(u"DELETE FROM talk_groups WHERE id = ?"_s, {9999});
+        });
+        GROUP g;
+        g.gid = 9999;
+        g.title = u"Nobody yet"_s;
+        GroupMemberPage *page = openMembers(g);
+        QVERIFY(page);
+        QCOMPARE(page->members()->model()->rowCount(), 0);
+        QTRY_VERIFY(page->emptyLabel()->isVisible());
+        QVERIFY(!page->list()->isVisible());
+        QTRY_COMPARE(page->filterField()->height(), page->filterField()->sizeHint().height());
+        nav()->pop();
     }
 
     void picker_data()
