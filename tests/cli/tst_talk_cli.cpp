@@ -829,15 +829,15 @@ void TestTalkCli::micTalksAndPlayHears()
     writeFile(listenerMic, wavFile(littleEndian(toneSamples(8000 * 60, 700))));
     QFile::remove(played);
 
-    // A client that captured can end with Qt's bookkeeping of its engine thread not yet released
-    // (a rare exit-time race inside Qt, seen under load): the leak checks of the talk client run in
-    // the other tests.
+    // A client with the audio plug-ins loaded can end, rarely and under load, with Qt's record of
+    // its engine thread (152 bytes) not yet released; the leak checks of the talk client run in
+    // the tests without plug-ins.
     const QString noLeakCheck = QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0");
     QStringList listenerArgs = relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play");
-    QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played};
+    QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played, noLeakCheck};
     if (listenerCaptures) {
         listenerArgs << QStringLiteral("--mic");
-        listenerEnv << QStringLiteral("VORLINK_AUDIO_IN=file:") + listenerMic << noLeakCheck;
+        listenerEnv << QStringLiteral("VORLINK_AUDIO_IN=file:") + listenerMic;
     }
     Client listener(listenerArgs, listenerEnv);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
