@@ -18,7 +18,8 @@
 
 namespace vorlink {
 
-Q_LOGGING_CATEGORY(lcAudioHost, "vorlink.audio.host")
+// Quiet unless asked for (QT_LOGGING_RULES="vorlink.audio.host.debug=true"): it speaks every retry.
+Q_LOGGING_CATEGORY(lcAudioHost, "vorlink.audio.host", QtInfoMsg)
 
 namespace {
 const QString kMainChannel = QStringLiteral("vorlink/main.channel");
