@@ -194,19 +194,19 @@ QCoro::Task<void> GpsTrackPage::saveAs(QString format)
     dialog->setDefaultSuffix(format);
     dialog->setDirectory(folder);
     dialog->selectFile(suggested);
+    // The chosen file is taken while the dialog still exists: it deletes itself once closed, before
+    // anything queued after its answer runs.
+    connect(dialog, &QFileDialog::fileSelected, this, [this, format](const QString &path) {
+        if (exportTrack(path, format)) {
+            //% "Track saved"
+            Toast::show(qtTrId("loc_export_saved"));
+        } else {
+            //% "Could not save the track"
+            Toast::show(qtTrId("loc_export_failed"));
+        }
+    });
     dialog->open();
-    QPointer<QFileDialog> guard(dialog);
-    auto finished = qCoro(dialog, &QDialog::finished); // named: see MapCall
-    const int result = co_await finished;
-    if (!self || !guard || result != QDialog::Accepted || guard->selectedFiles().isEmpty())
-        co_return;
-    if (exportTrack(guard->selectedFiles().constFirst(), format)) {
-        //% "Track saved"
-        Toast::show(qtTrId("loc_export_saved"));
-    } else {
-        //% "Could not save the track"
-        Toast::show(qtTrId("loc_export_failed"));
-    }
+    co_return;
 }
 
 } // namespace vorlink

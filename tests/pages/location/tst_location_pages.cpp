@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -390,6 +392,20 @@ private slots:
         QVERIFY(lint.waitForFinished(30000));
         QCOMPARE(lint.readAllStandardOutput().trimmed().toLongLong(), page->session()->drawnFixes().size());
         QVERIFY(!page->exportTrack(m_dir.filePath(u"no-such-folder/x.gpx"_s), u"gpx"_s));
+
+        // Through the buttons and the save dialog, as a user does.
+        for (const QString &format : {u"gpx"_s, u"kml"_s}) {
+            const QString path = m_dir.filePath(u"chosen."_s + format);
+            QTest::mouseClick(format == u"gpx"_s ? page->gpxButton() : page->kmlButton(), Qt::LeftButton);
+            QFileDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = page->findChild<QFileDialog *>(u"exportDialog"_s)) && dialog->isVisible());
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept(); // the Save button
+            QTRY_VERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+            QTRY_COMPARE(Toast::currentMessage(), u"Track saved"_s);
+            Toast::hide();
+            QTRY_VERIFY(!page->findChild<QFileDialog *>(u"exportDialog"_s)); // it deletes itself
+        }
 
         // Hidden before going back.
         QTest::mouseClick(page->backButton(), Qt::LeftButton);
