@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "my_app.h"
 #include "navigator.h"
+#include "pcm_test_support.h"
 #include "plugin_host.h"
 #include "poc_page.h"
 #include "routers.h"
@@ -49,81 +50,15 @@ namespace {
 
 constexpr int kRate = 8000;
 
-QByteArray wavFile(const QList<qint16> &samples)
-{
-    QByteArray wav("RIFF", 4);
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    u32(quint32(36 + samples.size() * 2));
-    wav.append("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data", 4);
-    u32(quint32(samples.size() * 2));
-    for (qint16 s : samples)
-        u16(quint16(s));
-    return wav;
-}
+using pcmtest::powerAt;
+using pcmtest::tone;
+using pcmtest::wavFile;
 
-QList<qint16> tone(double hz, double seconds, double amplitude = 9000)
-{
-    QList<qint16> out;
-    const int n = int(seconds * kRate);
-    for (int i = 0; i < n; ++i)
-        out.append(qint16(amplitude * std::sin(2 * M_PI * hz * i / kRate)));
-    return out;
-}
-
-// The samples of a 16-bit mono WAV file (the "data" chunk), empty when it is not one.
+// The samples of a 16-bit mono WAV file, empty when it is not one.
 QList<qint16> readWav(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    if (b.size() < 12 || !b.startsWith("RIFF"))
-        return {};
-    qsizetype at = 12;
-    while (at + 8 <= b.size()) {
-        const QByteArray id = b.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(b.constData() + at + 4);
-        if (id == "data") {
-            QList<qint16> out;
-            const qsizetype end = std::min<qsizetype>(b.size(), at + 8 + size);
-            for (qsizetype i = at + 8; i + 1 < end; i += 2)
-                out.append(qFromLittleEndian<qint16>(b.constData() + i));
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
-// Power of one frequency in the samples (Goertzel), per sample.
-double powerAt(const QList<qint16> &samples, double hz)
-{
-    const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-    double s1 = 0, s2 = 0;
-    for (qint16 x : samples) {
-        const double s = x + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double p = s1 * s1 + s2 * s2 - k * s1 * s2;
-    return samples.isEmpty() ? 0 : p / samples.size();
+    return f.open(QIODevice::ReadOnly) ? pcmtest::wavSamples(f.readAll()) : QList<qint16>();
 }
 
 int loudSamples(const QList<qint16> &samples)
