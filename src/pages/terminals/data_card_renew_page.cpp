@@ -1,6 +1,7 @@
 #include "data_card_renew_page.h"
 
 #include "common.h"
+#include "device_list_page.h"
 #include "toast.h"
 #include "web_address.h"
 
@@ -92,22 +93,7 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
 
 void DataCardRenewPage::refreshView()
 {
-    using Load = DeviceListState::Load;
-    switch (m_state->load()) {
-    case Load::Loading:
-        setLoading();
-        break;
-    case Load::Success:
-        setLoadSucess();
-        break;
-    case Load::Failed:
-        setLoadFailed();
-        break;
-    }
-    updateLoadWidget(m_state->model()->rowCount());
-    const bool shown = m_state->load() == Load::Success && m_state->model()->rowCount() > 0;
-    m_list->setVisible(shown);
-    m_nextPage->setVisible(shown && m_state->morePages());
+    showDeviceListLoad(*this, *m_state, m_state->model()->rowCount(), m_list, m_nextPage);
 }
 
 void DataCardRenewPage::build()

@@ -215,26 +215,32 @@ void DeviceListPage::exportCsv()
     dialog->open();
 }
 
-void DeviceListPage::refreshView()
+void showDeviceListLoad(BasePageWidgetState &page, const DeviceListState &state, int rows, QWidget *list,
+                        QWidget *nextPage)
 {
     using Load = DeviceListState::Load;
-    switch (m_state->load()) {
+    switch (state.load()) {
     case Load::Loading:
-        setLoading();
+        page.setLoading();
         break;
     case Load::Success:
-        setLoadSucess();
+        page.setLoadSucess();
         break;
     case Load::Failed:
-        setLoadFailed();
+        page.setLoadFailed();
         break;
     }
-    updateLoadWidget(model()->rowCount());
-    const bool shown = m_state->load() == Load::Success && model()->rowCount() > 0;
-    m_list->setVisible(shown);
-    m_nextPage->setVisible(shown && m_state->morePages());
+    page.updateLoadWidget(rows);
+    const bool shown = state.load() == Load::Success && rows > 0;
+    list->setVisible(shown);
+    nextPage->setVisible(shown && state.morePages());
+}
+
+void DeviceListPage::refreshView()
+{
+    showDeviceListLoad(*this, *m_state, model()->rowCount(), m_list, m_nextPage);
     if (m_selectAll)
-        m_selectAll->setEnabled(m_state->load() == Load::Success);
+        m_selectAll->setEnabled(m_state->load() == DeviceListState::Load::Success);
 }
 
 void DeviceListPage::build()

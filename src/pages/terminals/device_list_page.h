@@ -75,4 +75,9 @@ private:
     MyButton *m_edit = nullptr;
 };
 
+// Shows a terminal list's load state on its screen: the frame's loading state and placeholder (for
+// `rows` shown rows), and the list with its "Next Page" button only once rows are loaded.
+void showDeviceListLoad(BasePageWidgetState &page, const DeviceListState &state, int rows, QWidget *list,
+                        QWidget *nextPage);
+
 } // namespace vorlink
