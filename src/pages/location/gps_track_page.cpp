@@ -172,13 +172,12 @@ bool GpsTrackPage::exportTrack(const QString &path, const QString &format) const
     return file.commit();
 }
 
-QCoro::Task<void> GpsTrackPage::saveAs(QString format)
+void GpsTrackPage::saveAs(const QString &format)
 {
-    QPointer<GpsTrackPage> self(this);
     if (m_session->drawnFixes().isEmpty()) {
         //% "No track to export"
         Toast::show(qtTrId("loc_export_empty"));
-        co_return;
+        return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = TrackExport::suggestedFileName(m_session->deviceName.value_or(QString()), m_session->date.value_or(QString()),
@@ -206,7 +205,6 @@ QCoro::Task<void> GpsTrackPage::saveAs(QString format)
         }
     });
     dialog->open();
-    co_return;
 }
 
 } // namespace vorlink

@@ -39,7 +39,7 @@ private:
     QCoro::Task<void> pickDevice();
     QCoro::Task<void> pickDay();
     QCoro::Task<void> pickWindowEnd(bool start);
-    QCoro::Task<void> saveAs(QString format);
+    void saveAs(const QString &format);
     void showSession();
 
     GpsTrackSession *m_session;
