@@ -133,8 +133,13 @@ QCoro::Task<void> TalkSession::restartAudio()
         devices->playback()->close(m_owner);
     if (m_settings.capture) {
         // A device that had failed may be there now (the host asks after a change of devices).
-        const MethodResult started =
-            co_await (captureOpen() ? devices->capture()->restart(m_owner) : devices->capture()->open(m_owner));
+        // Not one co_await on a conditional expression: with g++ 12 its task temporary was freed
+        // while the task was still finishing (a use after free under the address sanitizer).
+        MethodResult started;
+        if (captureOpen())
+            started = co_await devices->capture()->restart(m_owner);
+        else
+            started = co_await devices->capture()->open(m_owner);
         if (!self || m_closed)
             co_return;
         m_captureFailure = started.isSuccess() ? QString() : deviceError(started, QStringLiteral("no capture plug-in"));
