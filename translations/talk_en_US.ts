@@ -39,5 +39,9 @@
         <source>No sound output: %1</source>
         <translation>No sound output: %1</translation>
     </message>
+    <message id="poc_select_call">
+        <source>Call</source>
+        <translation>Call</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,9 @@
         <source>No sound output: %1</source>
         <translation>扬声器不可用：%1</translation>
     </message>
+    <message id="poc_select_call">
+        <source>Call</source>
+        <translation>选呼</translation>
+    </message>
 </context>
 </TS>

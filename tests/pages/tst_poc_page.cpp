@@ -771,12 +771,28 @@ private slots:
             QTest::qWait(50);
             QVERIFY(!DialogBarrier::topmost(m_app->window()));
         }
+        // The question in Chinese, answered with Cancel: nothing is asked for.
+        Messages::setLanguage(u"zh"_s);
         QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QVERIFY(QTest::qWaitFor([&] { return DialogBarrier::topmost(m_app->window()) != nullptr; }, 5000));
+        Messages::setLanguage(u"en"_s);
         DialogBarrier *dialog = DialogBarrier::topmost(m_app->window());
+        QCOMPARE(dialog->findChild<QLabel *>(u"message"_s)->text(), u"选呼 Peer?"_s);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"cancel"_s), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !DialogBarrier::topmost(m_app->window()); }, 5000));
+        // Asked again once the first answer has been taken (a tap before that is ignored).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (DialogBarrier::topmost(m_app->window()))
+                    return true;
+                QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+                return false;
+            },
+            5000));
+        dialog = DialogBarrier::topmost(m_app->window());
         auto *message = dialog->findChild<QLabel *>(u"message"_s);
         QVERIFY(message);
-        QCOMPARE(message->text(), u"选呼 Peer?"_s);
+        QCOMPARE(message->text(), u"Call Peer?"_s);
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"ok"_s), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return page->p2pPeer() == m_peerUid; }, 10000));
         QCOMPARE(page->bannerText(), u"P2P Mode <Peer>"_s);

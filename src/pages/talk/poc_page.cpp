@@ -365,7 +365,8 @@ QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
             name = m.name;
     QPointer<PocPage> self(this);
     m_confirming = true;
-    const QString question = QStringLiteral("选呼 ") + name + QStringLiteral("?");
+    //% "Call"
+    const QString question = qtTrId("poc_select_call") + QStringLiteral(" ") + name + QStringLiteral("?");
     const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
     if (!self)
         co_return;
