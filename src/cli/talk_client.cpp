@@ -37,6 +37,8 @@ TalkSessionSettings sessionSettings(const TalkOptions &options)
     settings.relogin = !options.noReconnect;
     settings.capture = options.mic;
     settings.playback = options.play;
+    // --mic and --play are asked for by name: a device that does not open ends the run.
+    settings.requireDevices = true;
     return settings;
 }
 
@@ -134,8 +136,10 @@ void TalkClient::onEvent(const THREAD_MSG &msg)
             diagnostic(QStringLiteral("cannot append to the record file"));
         break;
     case THREAD_CMD::S_DISCONNECTED:
+        // The transmission ended with the connection; the next ptt-down asks for the floor again.
         stopStreaming();
         m_autoTalk = false;
+        m_pttHeld = false;
         break;
     default:
         break;
@@ -186,6 +190,8 @@ void TalkClient::handleCommand(const QString &line)
     if (verb == QLatin1String("quit") && words.size() == 1) {
         quit();
     } else if (verb == QLatin1String("ptt-down") && words.size() == 1) {
+        if (!m_session.loggedIn())
+            return diagnostic(QStringLiteral("ptt-down: not signed in to the group, nothing requested"));
         m_pttHeld = true;
         m_session.pressTalk();
     } else if (verb == QLatin1String("ptt-up") && words.size() == 1) {

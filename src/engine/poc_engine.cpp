@@ -116,7 +116,9 @@ void PocEngine::switchGroup(const THREAD_MSG &msg)
     m_disconnectReported = false;
     m_codec.resetFrames();
 
-    // Only a numeric address will do: the voice datagrams are sent to it directly.
+    // Only a numeric address will do: the voice datagrams are sent to it directly. A switch
+    // without an address is how the screen leaves a group before it knows where the next one
+    // is: the engine stays without a connection and says so, like after any failed connect.
     QHostAddress host;
     if (!host.setAddress(m_serverAddress) || m_tcpPort <= 0 || m_tcpPort > 65535) {
         connectionLost();

@@ -15,6 +15,14 @@ bool validPort(int port)
     return port >= 1 && port <= 65535;
 }
 
+// Why a device did not open, in the plug-in's words.
+QString deviceError(const MethodResult &result, const QString &missing)
+{
+    if (result.isError())
+        return result.errorMessage.isEmpty() ? result.errorCode : result.errorMessage;
+    return missing;
+}
+
 } // namespace
 
 TalkSession::TalkSession(PocEngineConfig config, TalkSessionSettings settings, QObject *parent)
@@ -92,9 +100,11 @@ QCoro::Task<bool> TalkSession::open()
         if (!self || m_closed)
             co_return false;
         if (!started.isSuccess()) {
-            setFailure(QStringLiteral("the capture device did not open: %1")
-                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no capture plug-in")));
-            co_return false;
+            m_captureFailure = deviceError(started, QStringLiteral("no capture plug-in"));
+            if (m_settings.requireDevices) {
+                setFailure(QStringLiteral("the capture device did not open: %1").arg(m_captureFailure));
+                co_return false;
+            }
         }
     }
     if (m_settings.playback) {
@@ -102,9 +112,11 @@ QCoro::Task<bool> TalkSession::open()
         if (!self || m_closed)
             co_return false;
         if (!started.isSuccess()) {
-            setFailure(QStringLiteral("the playback device did not open: %1")
-                           .arg(started.isError() ? started.errorMessage : QStringLiteral("no playback plug-in")));
-            co_return false;
+            m_playbackFailure = deviceError(started, QStringLiteral("no playback plug-in"));
+            if (m_settings.requireDevices) {
+                setFailure(QStringLiteral("the playback device did not open: %1").arg(m_playbackFailure));
+                co_return false;
+            }
         }
     }
     startEngine();
@@ -119,12 +131,29 @@ QCoro::Task<void> TalkSession::restartAudio()
     AudioDevices *devices = AudioDevices::instance();
     if (m_settings.playback)
         devices->playback()->close(m_owner);
-    if (m_settings.capture)
-        co_await devices->capture()->restart(m_owner);
-    if (!self || m_closed)
-        co_return;
-    if (m_settings.playback)
-        co_await devices->playback()->open(m_owner);
+    if (m_settings.capture) {
+        // A device that had failed may be there now (the host asks after a change of devices).
+        // Not one co_await on a conditional expression: with g++ 12 its task temporary was freed
+        // while the task was still finishing (a use after free under the address sanitizer).
+        MethodResult started;
+        if (captureOpen())
+            started = co_await devices->capture()->restart(m_owner);
+        else
+            started = co_await devices->capture()->open(m_owner);
+        if (!self || m_closed)
+            co_return;
+        m_captureFailure = started.isSuccess() ? QString() : deviceError(started, QStringLiteral("no capture plug-in"));
+        if (!m_captureFailure.isEmpty() && m_pttPressed)
+            releaseTalk(); // no voice to send any more
+        emit stateChanged();
+    }
+    if (m_settings.playback) {
+        const MethodResult started = co_await devices->playback()->open(m_owner);
+        if (!self || m_closed)
+            co_return;
+        m_playbackFailure = started.isSuccess() ? QString() : deviceError(started, QStringLiteral("no playback plug-in"));
+        emit stateChanged();
+    }
 }
 
 void TalkSession::closeNow()
@@ -135,6 +164,7 @@ void TalkSession::closeNow()
     m_reqMicTimer.stop();
     m_recording = false;
     m_pttPressed = false;
+    m_link = Link::NoGroup;
     if (m_worker)
         m_worker->send(THREAD_MSG(THREAD_CMD::C_EXIT));
     else
@@ -190,12 +220,69 @@ void TalkSession::setFailure(const QString &text)
     emit stateChanged();
 }
 
+bool TalkSession::canTalk() const
+{
+    return loggedIn() && !m_closed && (!m_settings.capture || m_captureFailure.isEmpty());
+}
+
+void TalkSession::endTransmission()
+{
+    if (!m_pttPressed && !m_recording)
+        return;
+    m_reqMicTimer.stop();
+    m_talkTimer.stop();
+    m_recording = false;
+    m_pttPressed = false;
+    m_members->stopSpeakingAll(m_uid);
+    m_talkSeconds = 0;
+    emit talkSecondsChanged(m_talkSeconds);
+    emit beep();
+}
+
+void TalkSession::forgetConnection()
+{
+    // What the lost connection told: who is there, who talks, which mode is on.
+    m_broadcastMode = false;
+    m_p2pPeer.reset();
+    m_p2pPeerName.reset();
+    m_members->clear();
+}
+
+void TalkSession::leaveGroup()
+{
+    m_reloginTimer.stop();
+    // The floor goes back to the group that gave it, before the group is left.
+    if (m_pttPressed)
+        releaseTalk();
+    forgetConnection();
+    if (m_engineInGroup) {
+        // A switch to no server: the engine drops the connection and answers with one
+        // S_DISCONNECTED, which marks the end of the old group's events.
+        m_engineInGroup = false;
+        ++m_pendingLeaves;
+        send(THREAD_MSG(THREAD_CMD::C_SWITCH_GROUP));
+    }
+}
+
 void TalkSession::beginJoin(qint64 gid)
 {
+    if (m_closed)
+        return;
     m_gid = gid;
-    m_reloginTimer.stop();
-    m_members->clear();
+    m_server.reset();
+    leaveGroup();
+    m_link = gid > 0 ? Link::Joining : Link::NoGroup;
     emit stateChanged();
+}
+
+void TalkSession::failJoin(const QString &why)
+{
+    if (m_closed)
+        return;
+    m_server.reset();
+    leaveGroup();
+    m_link = Link::Failed;
+    setFailure(why);
 }
 
 bool TalkSession::joinGroup(qint64 gid, const TalkServer &server)
@@ -204,28 +291,26 @@ bool TalkSession::joinGroup(qint64 gid, const TalkServer &server)
         return false;
     m_gid = gid;
     m_reloginTimer.stop();
-    if (const std::optional<QString> problem = DeploymentSettings::talkKeyProblem(m_config.publicKeyPem)) {
-        m_server.reset();
-        setFailure(QStringLiteral("the talk server's public key (deployment setting [talk] publicKeyFile): %1").arg(*problem));
+    std::optional<QString> problem;
+    if (const std::optional<QString> key = DeploymentSettings::talkKeyProblem(m_config.publicKeyPem))
+        problem = QStringLiteral("the talk server's public key (deployment setting [talk] publicKeyFile): %1").arg(*key);
+    else if (!validPort(server.tcpPort) || !validPort(server.udpPort))
+        problem = QStringLiteral("the talk server's ports %1 and %2 are not both within 1-65535")
+                      .arg(server.tcpPort)
+                      .arg(server.udpPort);
+    else if (QHostAddress().setAddress(server.ip) == false)
+        problem = QStringLiteral("the talk server's address \"%1\" is not a numeric IP address").arg(server.ip);
+    if (problem) {
+        failJoin(*problem);
         return false;
     }
-    if (!validPort(server.tcpPort) || !validPort(server.udpPort)) {
-        m_server.reset();
-        setFailure(QStringLiteral("the talk server's ports %1 and %2 are not both within 1-65535")
-                       .arg(server.tcpPort)
-                       .arg(server.udpPort));
-        return false;
-    }
-    if (QHostAddress().setAddress(server.ip) == false) {
-        m_server.reset();
-        setFailure(QStringLiteral("the talk server's address \"%1\" is not a numeric IP address").arg(server.ip));
-        return false;
-    }
-    if (!m_failure.isEmpty()) {
-        m_failure.clear();
-        emit stateChanged();
-    }
+    // A group still joined (a join without beginJoin) is left first, so that none of its
+    // events is taken for the new group's.
+    leaveGroup();
+    m_failure.clear();
     m_server = server;
+    m_link = Link::Joining;
+    emit stateChanged();
     // Before the worker runs, the join waits for it (see startEngine).
     if (m_worker)
         sendSwitchGroup(true);
@@ -247,13 +332,26 @@ void TalkSession::sendSwitchGroup(bool withName)
     msg.value2 = m_server->tcpPort;
     msg.value3 = m_server->udpPort;
     send(msg);
+    m_engineInGroup = m_worker != nullptr;
 }
 
 void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
 {
+    if (m_pendingLeaves > 0) {
+        // Of a group already left (a grant, a login, a voice still on its way); the leave's own
+        // S_DISCONNECTED closes them.
+        if (msg.cmd == THREAD_CMD::S_DISCONNECTED)
+            --m_pendingLeaves;
+        return;
+    }
     const qint64 uid = msg.uid.value_or(0);
     switch (msg.cmd) {
     case THREAD_CMD::S_DISCONNECTED:
+        // A loss ends what was in progress: the transmission (the floor went with the
+        // connection), the modes and the presence shown. The next press asks again.
+        endTransmission();
+        forgetConnection();
+        m_link = Link::Lost;
         emit stateChanged();
         emit engineEvent(msg);
         // One attempt pending at a time: a second report of the same loss restarts the wait
@@ -263,7 +361,7 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
             m_reloginTimer.start();
         return;
     case THREAD_CMD::P_LOGIN_SUCCEED:
-        m_loggedIn = true;
+        m_link = Link::LoggedIn;
         break;
     case THREAD_CMD::P_USER_ENTER:
         m_members->enter(uid, msg.value1.toString());
@@ -320,7 +418,9 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
 
 void TalkSession::pressTalk()
 {
-    if (m_closed || m_pttPressed)
+    // Without a connection the request would be dropped and the press would hang on, pressed,
+    // into the next login; without a microphone there is nothing to send.
+    if (m_pttPressed || !canTalk())
         return;
     m_pttPressed = true;
     ++m_pressSerial;
@@ -371,7 +471,7 @@ void TalkSession::feedPcm(const QByteArray &chunk)
 
 void TalkSession::toggleMode()
 {
-    if (!m_loggedIn)
+    if (!loggedIn())
         return;
     if (m_broadcastMode) {
         send(THREAD_MSG(THREAD_CMD::C_REQ_EXIT_GB_MODE));

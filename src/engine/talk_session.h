@@ -5,9 +5,14 @@
 // The session
 // - opens capture, then playback (each awaited, through AudioDevices so that sessions that come
 //   and go quickly never undo each other), then starts the worker; closing stops playback, then
-//   capture, and ends the worker;
+//   capture, and ends the worker. A device that does not open leaves the session listen-only
+//   (no capture) or talk-only (no playback), with the reason kept; it still signs in;
 // - joins a group once it is told the talk server's address, and after a disconnection joins
 //   again `reloginDelay` later, without limit, until it is closed or given another group;
+// - leaves the old group at once when another is chosen, before it knows where the new one is:
+//   what the session names (gid(), link()) and where the engine is never differ;
+// - ends what was in progress when the connection goes or the group changes: the transmission
+//   (with its release beep), the modes and the members shown belong to that connection;
 // - refuses, with failure() set and `failed` emitted, a talk server key that cannot make a
 //   sign-in token and ports outside 1-65535, instead of connecting (and failing) again and again;
 // - gates captured chunks: they reach the engine only while the floor is the console's;
@@ -41,6 +46,7 @@ struct TalkSessionSettings {
     bool relogin = true;                          // log in again after a disconnection
     bool capture = true;                          // open the capture device (chunks go to the engine)
     bool playback = true;                         // open the playback device (voice heard is played)
+    bool requireDevices = false;                  // a device that does not open fails open()
 };
 
 struct TalkServer {
@@ -52,17 +58,28 @@ struct TalkServer {
 class TalkSession : public QObject {
     Q_OBJECT
 public:
+    // Where the session stands with its group.
+    enum class Link {
+        NoGroup,  // none chosen
+        Joining,  // chosen; the server is being looked up or connected to
+        LoggedIn, // signed in: talking is possible
+        Lost,     // the connection failed or went; another attempt follows reloginDelay later
+        Failed,   // the group's server is unknown or unusable; no attempt follows
+    };
+
     TalkSession(PocEngineConfig config, TalkSessionSettings settings = {}, QObject *parent = nullptr);
     // Closes the session if that has not happened: the stop requests go out, the worker ends.
     ~TalkSession() override;
 
     // --- Life.
-    // Capture, playback, then the worker. False when a device failed to open (failure() says
-    // which) or the session was closed meanwhile.
+    // Capture, playback, then the worker. A device that does not open is noted (captureFailure(),
+    // playbackFailure()) and the session goes on without it, unless settings().requireDevices:
+    // then false, with failure() saying which. False too when the session was closed meanwhile.
     QCoro::Task<bool> open();
     // Stops playback, then capture, and ends the worker; a second call finds nothing to stop.
     QCoro::Task<void> close();
-    // Closes and opens capture and playback again (the host's "RESTART_RECORD_AND_PLAY").
+    // Closes and opens capture and playback again (the host's "RESTART_RECORD_AND_PLAY"); a
+    // device that had failed is tried again.
     QCoro::Task<void> restartAudio();
     bool isOpened() const { return m_opened; }
     bool isClosed() const { return m_closed; }
@@ -72,16 +89,24 @@ public:
     // Whether the session holds the capture and the playback device right now.
     bool captureOpen() const;
     bool playbackOpen() const;
+    // Why the capture or the playback device did not open; empty when it did or is not used.
+    QString captureFailure() const { return m_captureFailure; }
+    QString playbackFailure() const { return m_playbackFailure; }
 
     // --- The group.
     // Who the console is in every group: account id, member id, and the name sent with the first login.
     void setIdentity(qint64 aid, qint64 uid, const QString &name);
     qint64 selfUid() const { return m_uid; }
-    // Forgets the members and any pending login and waits for a server (the screen asks the web
-    // API where the group is).
+    // Leaves the current group at once (a transmission in progress is released there first) and
+    // waits for the new group's server (the screen asks the web API where the group is).
     void beginJoin(qint64 gid);
-    // Logs into `gid` at `server`. False, with failure() set, when the server or the key is unusable.
+    // Logs into `gid` at `server`. False, with failure() set and the session out of every group,
+    // when the server or the key is unusable.
     bool joinGroup(qint64 gid, const TalkServer &server);
+    // Where `gid` is could not be found out: the session stays out of every group, with
+    // failure() = `why`, and tries nothing more until it is given a group again.
+    void failJoin(const QString &why);
+    Link link() const { return m_link; }
     qint64 gid() const { return m_gid; }
     std::optional<TalkServer> server() const { return m_server; }
     // Why the session cannot talk (a bad key, a bad server address, a device that did not
@@ -89,7 +114,8 @@ public:
     QString failure() const { return m_failure; }
 
     // --- Talking.
-    // The press of the push-to-talk button: beep, wait reqMicDelay, request the floor.
+    // The press of the push-to-talk button: beep, wait reqMicDelay, request the floor. Does
+    // nothing unless canTalk().
     void pressTalk();
     // The release (also after talkLimitSeconds): give the floor back, beep.
     void releaseTalk();
@@ -104,7 +130,9 @@ public:
     void exitBroadcast();
     void exitP2P(qint64 peer);
 
-    bool loggedIn() const { return m_loggedIn; }
+    bool loggedIn() const { return m_link == Link::LoggedIn; }
+    // Signed in, and the voice has a source (the capture device, or feedPcm without one).
+    bool canTalk() const;
     bool pttPressed() const { return m_pttPressed; }
     bool recording() const { return m_recording; }
     bool broadcastMode() const { return m_broadcastMode; }
@@ -124,7 +152,7 @@ Q_SIGNALS:
     void engineEvent(const vorlink::THREAD_MSG &msg);
     // A login attempt after a disconnection goes out now.
     void reloggingIn();
-    // A press or release wants the push-to-talk beep.
+    // A press or release wants the push-to-talk beep (so does a transmission ended by a loss).
     void beep();
     void talkSecondsChanged(int seconds);
     // failure() became `text`.
@@ -141,6 +169,9 @@ private:
     void onChunk(const QByteArray &chunk);
     void setFailure(const QString &text);
     void closeNow();
+    void leaveGroup();
+    void endTransmission();
+    void forgetConnection();
 
     PocEngineConfig m_config;
     TalkSessionSettings m_settings;
@@ -156,8 +187,14 @@ private:
     qint64 m_gid = 0;
     std::optional<TalkServer> m_server;
     QString m_failure;
+    QString m_captureFailure;
+    QString m_playbackFailure;
 
-    bool m_loggedIn = false;
+    Link m_link = Link::NoGroup;
+    // A C_SWITCH_GROUP with a server went to the engine since it last left a group.
+    bool m_engineInGroup = false;
+    // Leaves the engine has not acknowledged yet: until it has, its events are of the group left.
+    int m_pendingLeaves = 0;
     bool m_pttPressed = false;
     quint64 m_pressSerial = 0;
     bool m_recording = false;

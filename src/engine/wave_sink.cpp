@@ -30,7 +30,17 @@ MethodChannelWaveSink::MethodChannelWaveSink(BinaryMessenger *messenger)
 // stay valid if this object is replaced while they are pending.
 QCoro::Task<MethodResult> MethodChannelWaveSink::start()
 {
-    return m_method.invokeMethod(QStringLiteral("start"), QVariant(), kDeviceTimeout);
+    // A copy: this object may be replaced while the calls are pending.
+    const MethodChannel method = m_method;
+    const MethodResult started = co_await method.invokeMethod(QStringLiteral("start"), QVariant(), kDeviceTimeout);
+    if (!started.isSuccess())
+        co_return started;
+    // "start" answers 0 whatever became of the output; the plug-in tells apart whether it opened.
+    // One that cannot tell (not implemented) is taken at its word.
+    const MethodResult why = co_await method.invokeMethod(QStringLiteral("openError"), QVariant(), kDeviceTimeout);
+    if (why.isSuccess() && why.value.typeId() == QMetaType::QString && !why.value.toString().isEmpty())
+        co_return MethodResult::error(QStringLiteral("audio-output"), why.value.toString());
+    co_return started;
 }
 
 QCoro::Task<MethodResult> MethodChannelWaveSink::play(const QByteArray &pcm)

@@ -4,6 +4,8 @@
 //   "start" and "stop" (no argument) and "play" (one byte array of signed 16-bit mono PCM at
 //   8000 Hz, low byte first); each answers an integer. "played" answers how many bytes the
 //   output has finished playing since "start" (int64), for players that follow the sound.
+//   "openError" answers why the last "start" opened no output (empty text when it did); start()
+//   comes back as the error "audio-output" with that text when it is not empty.
 // Failures are values: an error answer (or none at all) comes back to the caller as that
 // MethodResult; on success `value` holds the integer reply. "start" and "stop" not answered
 // within kDeviceTimeout (wave_source.h) come back as the error "timeout".

@@ -338,6 +338,7 @@ private slots:
     void talkAndRecord();
     void reconnectsAfterDisconnect_data();
     void reconnectsAfterDisconnect();
+    void lossEndsTheTransmission();
     void runsUnattendedUntilTheTime();
     void endsOnSignals_data();
     void endsOnSignals();
@@ -606,6 +607,34 @@ void TestTalkCli::reconnectsAfterDisconnect()
         QCOMPARE(server.connectionCount(), 1);
     }
     QCOMPARE(client.count("S_DISCONNECTED"), 1);
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+    QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());
+}
+
+void TestTalkCli::lossEndsTheTransmission()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    Client client(baseArgs(server) << QStringLiteral("--reconnect-delay-ms") << QStringLiteral("200"));
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    client.command("ptt-down");
+    QVERIFY(client.waitForEvent("P_START_RECORD"));
+    QVERIFY(server.waitForUdpCode(5, 1));
+    // The connection goes while the floor is held, with no ptt-up.
+    server.closeClient();
+    QVERIFY(client.waitForEvent("S_DISCONNECTED"));
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED", 2));
+    QCOMPARE(server.connectionCount(), 2);
+    // The next ptt-down asks for the floor on the new connection, and the voice follows.
+    server.drainUdp();
+    const int voice = server.udpDatagramsWithCode(5).size();
+    client.command("ptt-down");
+    QVERIFY(server.waitForTcpCode(3, 1));
+    QVERIFY(client.waitForEvent("P_START_RECORD", 2));
+    QVERIFY(server.waitForUdpCode(5, voice + 1));
+    client.command("ptt-up");
+    QVERIFY(server.waitForTcpCode(4, 1));
     client.command("quit");
     QVERIFY(client.waitForExit());
     QVERIFY2(client.process.exitCode() == 0, client.process.readAllStandardError().constData());

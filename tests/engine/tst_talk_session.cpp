@@ -1,11 +1,13 @@
 // The talk session against a talk server on loopback: floor gating of the voice it is fed, the
-// talk limit, refusing unusable keys and ports before connecting, and sessions that come and go
-// quickly over slow audio devices without undoing each other.
+// talk limit, refusing unusable keys and ports before connecting, a loss or a failed group switch
+// ending what was in progress, and sessions that come and go quickly over slow audio devices
+// without undoing each other.
 #include "audio_devices.h"
 #include "talk_session.h"
 #include "test_talk_server.h"
 
 #include <QPointer>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +92,27 @@ private:
     QObject m_context;
 };
 
+int withCode(const QList<QByteArray> &packets, int code)
+{
+    return int(std::count_if(packets.cbegin(), packets.cend(), [code](const QByteArray &p) { return codeOf(p) == code; }));
+}
+
+// A loopback TCP port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A presence packet: `uid` entered group `gid` under `name`.
+QByteArray entered(qint64 uid, qint64 gid, const QByteArray &name)
+{
+    return packet(20, 0, be32(quint32(uid)) + be32(quint32(gid)) + be32(1) + u8(int(name.size())) + name);
+}
+
 } // namespace
 
 class TestTalkSession : public QObject {
@@ -98,6 +121,9 @@ private slots:
     void voiceOnlyWhileTheFloorIsHeld();
     void talkLimitGivesTheFloorBack();
     void releaseBeforeTheGrant();
+    void lossEndsTheTransmission();
+    void failedSwitchLeavesTheOldGroup_data();
+    void failedSwitchLeavesTheOldGroup();
     void unusableServerIsRefused_data();
     void unusableServerIsRefused();
     void quickSessionsOverSlowDevices();
@@ -197,6 +223,140 @@ void TestTalkSession::releaseBeforeTheGrant()
     QVERIFY(!session.recording());
     QVERIFY(!session.talkTimerActive());
     QCOMPARE(server.tcpPacketsWithCode(3).size(), 1);
+}
+
+void TestTalkSession::lossEndsTheTransmission()
+{
+    TestTalkServer server;
+    server.autoGrantFloor = true;
+    TalkSessionSettings settings = noDevices();
+    settings.reloginDelay = std::chrono::milliseconds(100);
+    TalkSession session(engineConfig(), settings);
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    int beeps = 0;
+    connect(&session, &TalkSession::beep, this, [&] { ++beeps; });
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+    server.sendTcp(entered(2002, kGid, "Bob"));
+    server.sendTcp(packet(39, 0, u8(60) + be32(60))); // broadcast mode on
+    QTRY_VERIFY(session.broadcastMode());
+    QCOMPARE(session.members()->count(), 1);
+
+    // Talking when the connection goes.
+    session.pressTalk();
+    QTRY_VERIFY(session.recording());
+    QCOMPARE(beeps, 1);
+    server.closeClient();
+    QTRY_VERIFY(!session.loggedIn());
+    QCOMPARE(session.link(), TalkSession::Link::Lost);
+    // The transmission ended, with its release tone; nothing of the lost connection is shown.
+    QVERIFY(!session.pttPressed());
+    QVERIFY(!session.recording());
+    QVERIFY(!session.talkTimerActive());
+    QCOMPARE(session.talkSeconds(), 0);
+    QCOMPARE(beeps, 2);
+    QVERIFY(!session.broadcastMode());
+    QCOMPARE(session.members()->count(), 0);
+
+    // Logged in again: the next press asks for the floor on the new connection and is heard.
+    QTRY_COMPARE(server.connectionCount(), 2);
+    QTRY_VERIFY(session.loggedIn());
+    QCOMPARE(session.link(), TalkSession::Link::LoggedIn);
+    session.pressTalk();
+    QVERIFY(server.waitForTcpCode(3, 1));
+    QTRY_VERIFY(session.recording());
+    const int voiceBefore = server.udpDatagramsWithCode(5).size();
+    for (int i = 0; i < 10; ++i)
+        session.feedPcm(QByteArray(320, '\x11'));
+    QVERIFY(server.waitForUdpCode(5, voiceBefore + 1));
+    session.releaseTalk();
+    QVERIFY(server.waitForTcpCode(4, 1));
+    QCOMPARE(beeps, 4);
+}
+
+void TestTalkSession::failedSwitchLeavesTheOldGroup_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("link");
+    // The web API could not say where the group is.
+    QTest::newRow("group not found") << QStringLiteral("lookup") << int(TalkSession::Link::Failed);
+    // The group's talk server refuses the connection: the session keeps trying there, only there.
+    QTest::newRow("server refused") << QStringLiteral("closed") << int(TalkSession::Link::Lost);
+    // An address the session cannot use.
+    QTest::newRow("server unusable") << QStringLiteral("unusable") << int(TalkSession::Link::Failed);
+}
+
+void TestTalkSession::failedSwitchLeavesTheOldGroup()
+{
+    QFETCH(QString, how);
+    QFETCH(int, link);
+    TestTalkServer oldServer;
+    oldServer.autoGrantFloor = true;
+    TalkSessionSettings settings = noDevices();
+    settings.reloginDelay = std::chrono::milliseconds(50);
+    TalkSession session(engineConfig(), settings);
+    session.setIdentity(31, kUid, QStringLiteral("Console"));
+    int beeps = 0;
+    connect(&session, &TalkSession::beep, this, [&] { ++beeps; });
+    int attempts = 0;
+    connect(&session, &TalkSession::reloggingIn, this, [&] { ++attempts; });
+    QVERIFY(QCoro::waitFor(session.open()));
+    QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), oldServer.tcpPort(), oldServer.udpPort()}));
+    QTRY_VERIFY(session.loggedIn());
+    oldServer.sendTcp(entered(2002, kGid, "Bob"));
+    QTRY_COMPARE(session.members()->count(), 1);
+
+    // Talking in the old group when another group is chosen.
+    session.pressTalk();
+    QTRY_VERIFY(session.recording());
+    session.beginJoin(kGid + 1);
+    // The old group is left at once, the floor given back there first.
+    QVERIFY(oldServer.waitForTcpCode(4, 1));
+    QVERIFY(waitUntil([&] { return oldServer.disconnects == 1; }));
+    QVERIFY(!session.loggedIn());
+    QCOMPARE(session.link(), TalkSession::Link::Joining);
+    QVERIFY(!session.pttPressed());
+    QVERIFY(!session.recording());
+    QCOMPARE(beeps, 2);
+    QCOMPARE(session.members()->count(), 0);
+    QCOMPARE(session.gid(), kGid + 1);
+
+    QString reported;
+    connect(&session, &TalkSession::failed, this, [&](const QString &text) { reported = text; });
+    if (how == QLatin1String("lookup")) {
+        session.failJoin(QStringLiteral("no such group"));
+        QCOMPARE(reported, QStringLiteral("no such group"));
+    } else if (how == QLatin1String("closed")) {
+        const quint16 port = closedPort();
+        QVERIFY(session.joinGroup(kGid + 1, TalkServer{QStringLiteral("127.0.0.1"), port, port}));
+        // Two attempts at the new server have failed by now.
+        QTRY_VERIFY(attempts >= 2);
+    } else {
+        QVERIFY(!session.joinGroup(kGid + 1, TalkServer{QStringLiteral("talk.example.net"), 1, 1}));
+        QVERIFY2(reported.contains(QStringLiteral("talk.example.net")), qPrintable(reported));
+    }
+    QTRY_COMPARE(int(session.link()), link);
+    QVERIFY(!session.loggedIn());
+
+    // A press now reaches nobody: not the old group, whose server hears nothing more.
+    session.pressTalk();
+    QVERIFY(!session.pttPressed());
+    for (int i = 0; i < 20; ++i)
+        session.feedPcm(QByteArray(320, '\x11'));
+    session.releaseTalk();
+    QCOMPARE(beeps, 2);
+    // Marker: a session that joins the old server afterwards is its second connection, and the
+    // old server heard one floor request, one release and no voice after the switch.
+    const int voice = oldServer.udpDatagramsWithCode(5).size();
+    TalkSession marker(engineConfig(), noDevices());
+    QVERIFY(QCoro::waitFor(marker.open()));
+    QVERIFY(marker.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), oldServer.tcpPort(), oldServer.udpPort()}));
+    QTRY_VERIFY(marker.loggedIn());
+    QCOMPARE(oldServer.connectionCount(), 2);
+    QCOMPARE(oldServer.udpDatagramsWithCode(5).size(), voice);
+    QCOMPARE(withCode(oldServer.allTcpPackets, 3), 1);
+    QCOMPARE(withCode(oldServer.allTcpPackets, 4), 1);
 }
 
 void TestTalkSession::unusableServerIsRefused_data()

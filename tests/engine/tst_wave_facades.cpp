@@ -143,18 +143,21 @@ void TestWaveFacades::sinkMethods()
     const QByteArray pcm = QByteArray::fromHex("D4FE0201");
     QCOMPARE(await(sink.play(pcm)).value, QVariant(4));
     QCOMPARE(await(sink.stop()).value, QVariant(0));
-    QCOMPARE(calls.size(), 3);
+    // The start asks whether the output opened; an answer that is no text means it did.
+    QCOMPARE(calls.size(), 4);
     QCOMPARE(calls[0].first, QStringLiteral("start"));
     QVERIFY(calls[0].second.isNull());
-    QCOMPARE(calls[1].first, QStringLiteral("play"));
-    QCOMPARE(calls[1].second, QVariant(pcm));
-    QCOMPARE(calls[2].first, QStringLiteral("stop"));
+    QCOMPARE(calls[1].first, QStringLiteral("openError"));
+    QVERIFY(calls[1].second.isNull());
+    QCOMPARE(calls[2].first, QStringLiteral("play"));
+    QCOMPARE(calls[2].second, QVariant(pcm));
+    QCOMPARE(calls[3].first, QStringLiteral("stop"));
 
     // A play whose task is dropped still goes out.
     {
         auto dropped = sink.play(QByteArray(8, '\0'));
     }
-    QTRY_COMPARE(calls.size(), 4);
+    QTRY_COMPARE(calls.size(), 5);
 }
 
 void TestWaveFacades::sinkErrorsAndMissingPlugin()
@@ -168,6 +171,19 @@ void TestWaveFacades::sinkErrorsAndMissingPlugin()
     const MethodResult r = await(sink.start());
     QVERIFY(r.isError());
     QCOMPARE(r.errorMessage, QStringLiteral("no device"));
+
+    // A start that answers 0 but opened nothing, as the plug-in tells when asked.
+    BinaryMessenger silent;
+    MethodChannel quiet(QStringLiteral("wavesink"), &silent);
+    quiet.setMethodCallHandler([](const QString &name, const QVariant &, const MethodChannel::ResultCallback &reply) {
+        reply(name == QLatin1String("openError") ? MethodResult::success(QStringLiteral("no sound card"))
+                                                 : MethodResult::success(0));
+    });
+    MethodChannelWaveSink unheard(&silent);
+    const MethodResult opened = await(unheard.start());
+    QVERIFY(opened.isError());
+    QCOMPARE(opened.errorCode, QStringLiteral("audio-output"));
+    QCOMPARE(opened.errorMessage, QStringLiteral("no sound card"));
 
     BinaryMessenger empty;
     MethodChannelWaveSink nobody(&empty);

@@ -22,6 +22,7 @@
 #include "settings_store.h"
 #include "sim_service.h"
 #include "talk/talk_server.h"
+#include "talk_session.h"
 #include "toast.h"
 #include "wave_sink.h"
 #include "wave_source.h"
@@ -770,12 +771,28 @@ private slots:
             QTest::qWait(50);
             QVERIFY(!DialogBarrier::topmost(m_app->window()));
         }
+        // The question in Chinese, answered with Cancel: nothing is asked for.
+        Messages::setLanguage(u"zh"_s);
         QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
         QVERIFY(QTest::qWaitFor([&] { return DialogBarrier::topmost(m_app->window()) != nullptr; }, 5000));
+        Messages::setLanguage(u"en"_s);
         DialogBarrier *dialog = DialogBarrier::topmost(m_app->window());
+        QCOMPARE(dialog->findChild<QLabel *>(u"message"_s)->text(), u"选呼 Peer?"_s);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"cancel"_s), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !DialogBarrier::topmost(m_app->window()); }, 5000));
+        // Asked again once the first answer has been taken (a tap before that is ignored).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (DialogBarrier::topmost(m_app->window()))
+                    return true;
+                QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
+                return false;
+            },
+            5000));
+        dialog = DialogBarrier::topmost(m_app->window());
         auto *message = dialog->findChild<QLabel *>(u"message"_s);
         QVERIFY(message);
-        QCOMPARE(message->text(), u"选呼 Peer?"_s);
+        QCOMPARE(message->text(), u"Call Peer?"_s);
         QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"ok"_s), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return page->p2pPeer() == m_peerUid; }, 10000));
         QCOMPARE(page->bannerText(), u"P2P Mode <Peer>"_s);
@@ -846,6 +863,230 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return logins >= 1; }, 15000));
         QVERIFY(page->loggedIn());
         QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+    }
+
+    // Holding the space bar when the service stops: the transmission ends at once, visibly, and
+    // after the service is back the next press asks for the floor again and is heard.
+    void lossEndsTheTransmission()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        int beeps = 0;
+        const auto beepWatch = connect(page->session(), &TalkSession::beep, page, [&] { ++beeps; });
+        const auto unwatch = qScopeGuard([&] { disconnect(beepWatch); });
+        press(page, true);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QCOMPARE(beeps, 1);
+        const quint16 http = QUrl(m_service->apiOrigin()).port();
+        const quint16 tcp = m_service->talk()->tcpPort();
+        const quint16 udp = m_service->talk()->udpPort();
+        m_service.reset();
+        QVERIFY(QTest::qWaitFor([&] { return !page->loggedIn(); }, 10000));
+        // Ended, with the release tone, though the key is still down.
+        QVERIFY(!page->pttPressed());
+        QVERIFY(!page->recording());
+        QVERIFY(!page->promptBubble()->isVisible());
+        QVERIFY(!page->audioWave()->isAnimating());
+        QVERIFY(!page->pttButton()->pressedLook());
+        QCOMPARE(beeps, 2);
+        QCOMPARE(page->bannerText(), u"No connection"_s);
+        QCOMPARE(page->banner()->text(), u"No connection"_s);
+        QCOMPARE(page->memberTiles()->count(), 0);
+        QCOMPARE(page->onlineText(), u"Online: 0"_s);
+        release(page, true);
+        QCOMPARE(beeps, 2);
+
+        sim::SimConfig again = m_config;
+        again.httpPort = http;
+        again.talkTcpPort = tcp;
+        again.talkUdpPort = udp;
+        m_service = std::make_unique<sim::SimService>(again);
+        QString error;
+        QVERIFY2(m_service->start(&error), qPrintable(error));
+        QVERIFY(QTest::qWaitFor([&] { return page->loggedIn(); }, 15000));
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+        const QString heardPath = m_dir.filePath(u"peer-heard-%1.wav"_s.arg(m_run));
+        TalkPeer peer(peerArgs(u"Peer"_s) + QStringList{u"--record"_s, heardPath});
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        press(page, true);
+        QVERIFY(QTest::qWaitFor([&] { return floorHolder() == m_selfUid; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QVERIFY(peer.waitFor(peerEvent("P_USER_START_SPEAKING", m_selfUid)));
+        QVERIFY(peer.waitFor(R"("event":"P_USER_AUDIO")"));
+        release(page, true);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_STOP_SPEAKING", m_selfUid)));
+        QVERIFY(peer.quit());
+    }
+
+    void failedSwitchLeavesTheOldGroup_data()
+    {
+        QTest::addColumn<bool>("lookupFails");
+        // "getGroupIp" refuses a group that is not the account's.
+        QTest::newRow("group not found") << true;
+        // The talk server refuses every sign-in (the service's clock is far ahead of the tokens).
+        QTest::newRow("sign-in refused") << false;
+    }
+
+    // Another group chosen while a member of the old one listens: whether the new group cannot be
+    // found or its server refuses the console, the old group hears nothing more from the console
+    // and the screen says it has no connection.
+    void failedSwitchLeavesTheOldGroup()
+    {
+        QFETCH(bool, lookupFails);
+        const QString heardPath = m_dir.filePath(u"peer-heard-%1.wav"_s.arg(m_run));
+        TalkPeer peer(peerArgs(u"Listener"_s) + QStringList{u"--record"_s, heardPath});
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
+        QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
+
+        const QList<GROUP> groups = Manager::_getInstance()->groupList.list();
+        GROUP other;
+        for (const GROUP &g : groups)
+            if (g.gid != m_gid)
+                other = g;
+        QVERIFY(other.gid > 0);
+        const qint64 gid = lookupFails ? 987654 : other.gid;
+        const QString title = lookupFails ? u"Ghost"_s : other.title;
+        const auto clockBack = qScopeGuard([&] {
+            if (!lookupFails && m_service)
+                m_service->advanceClock(-100000);
+        });
+        if (!lookupFails)
+            m_service->advanceClock(100000);
+
+        page->chooseGroup(int(gid), title);
+        QCOMPARE(page->title(), title);
+        // The old group is left at once, before the new one is known.
+        QVERIFY(peer.waitFor(peerEvent("P_USER_LEAVE", m_selfUid)));
+        QVERIFY(QTest::qWaitFor([&] { return page->bannerText() == u"No connection"_s; }, 10000));
+        QCOMPARE(page->banner()->text(), u"No connection"_s);
+        QVERIFY(!page->loggedIn());
+        QCOMPARE(page->memberTiles()->count(), 0);
+        QCOMPARE(page->onlineText(), u"Online: 0"_s);
+        if (lookupFails) {
+            QVERIFY2(Toast::currentMessage().startsWith(u"Cannot talk: the group's talk server is unknown ("_s),
+                     qPrintable(Toast::currentMessage()));
+            QCOMPARE(page->session()->link(), TalkSession::Link::Failed);
+        } else {
+            QCOMPARE(page->session()->link(), TalkSession::Link::Lost);
+        }
+        QVERIFY(!m_service->talk()->onlineMembers(m_gid).contains(m_selfUid));
+
+        // The button asks for nothing: the old group's floor stays free and the peer takes it.
+        // Refused at once: no beep, no request to wait for.
+        press(page, false);
+        QVERIFY(!page->pttPressed());
+        QVERIFY(!page->pttButton()->pressedLook());
+        release(page, false);
+        peer.command("ptt-down");
+        QVERIFY(peer.waitFor(R"("event":"P_START_RECORD")"));
+        QCOMPARE(floorHolder(), m_peerUid);
+        peer.command("ptt-up");
+        QVERIFY(QTest::qWaitFor([&] { return floorHolder() == 0; }, 5000));
+        QCOMPARE(peerSaw(peer, "P_USER_START_SPEAKING"), 0);
+        QVERIFY(!peer.output.contains(R"("event":"P_USER_AUDIO")"));
+        QVERIFY(peer.quit());
+    }
+
+    void deviceFailures_data()
+    {
+        QTest::addColumn<bool>("captureFails");
+        QTest::addColumn<bool>("playbackFails");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("no microphone") << true << false << u"Listening only\nNo microphone: "_s;
+        QTest::newRow("no sound output") << false << true << u"Talking only\nNo sound output: "_s;
+        QTest::newRow("neither") << true << true << u"No microphone: "_s;
+    }
+
+    // A device that does not open leaves the rest of the screen working: it signs in and shows
+    // who is online; it listens without a microphone and talks without a sound output.
+    void deviceFailures()
+    {
+        QFETCH(bool, captureFails);
+        QFETCH(bool, playbackFails);
+        QFETCH(QString, notice);
+        if (captureFails)
+            qputenv("VORLINK_AUDIO_IN", "file:" + m_dir.filePath(u"no-such-microphone.wav"_s).toLocal8Bit());
+        if (playbackFails)
+            qputenv("VORLINK_AUDIO_OUT", "file:" + m_dir.filePath(u"no/such/folder/out.wav"_s).toLocal8Bit());
+        const QString heardPath = m_dir.filePath(u"peer-heard-%1.wav"_s.arg(m_run));
+        TalkPeer peer(peerArgs(u"Peer"_s) + QStringList{u"--record"_s, heardPath});
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
+        QCOMPARE(page->bannerText(), u"Normal Mode"_s);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
+
+        QLabel *label = page->deviceNoticeLabel();
+        QVERIFY2(label->text().startsWith(notice), qPrintable(label->text()));
+        QVERIFY(label->isVisible());
+        QCOMPARE(page->deviceNotice(), label->text());
+        if (captureFails)
+            QVERIFY2(label->text().contains(u"no-such-microphone.wav"_s), qPrintable(label->text()));
+        if (playbackFails)
+            QVERIFY2(label->text().contains(u"out.wav"_s), qPrintable(label->text()));
+        QCOMPARE(page->session()->captureOpen(), !captureFails);
+        QCOMPARE(page->session()->playbackOpen(), !playbackFails);
+        QCOMPARE(page->pttButton()->muteLook(), captureFails);
+
+        // Talking: only with a microphone.
+        press(page, false);
+        if (captureFails) {
+            // Refused at once: no beep, no request to wait for.
+            QVERIFY(!page->pttPressed());
+            QVERIFY(!page->pttButton()->pressedLook());
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+            QVERIFY(peer.waitFor(peerEvent("P_USER_START_SPEAKING", m_selfUid)));
+            QVERIFY(peer.waitFor(R"("event":"P_USER_AUDIO")"));
+        }
+        release(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return floorHolder() == 0; }, 5000));
+
+        QVERIFY(peer.quit());
+
+        // Listening: only with a sound output. The peer comes back and talks a second of tone.
+        const QString talkPath = m_dir.filePath(u"peer-talk-%1.wav"_s.arg(m_run));
+        QFile talk(talkPath);
+        QVERIFY(talk.open(QIODevice::WriteOnly));
+        talk.write(wavFile(tone(600, 1)));
+        talk.close();
+        TalkPeer talker(peerArgs(u"Talker"_s) + QStringList{u"--talk"_s, talkPath});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int i = memberIndex(page, m_peerUid);
+                return i >= 0 && page->members().at(i).isTalking;
+            },
+            15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int i = memberIndex(page, m_peerUid);
+                return i >= 0 && !page->members().at(i).isTalking;
+            },
+            15000));
+        if (playbackFails)
+            QCOMPARE(m_sink->plays, 0);
+        else
+            QVERIFY(QTest::qWaitFor([&] { return m_sink->plays >= 4; }, 5000));
+        QVERIFY(talker.quit());
+
+        // The devices come back (the host says so): the failed ones are opened again.
+        qputenv("VORLINK_AUDIO_IN", "file:" + m_inPath.toLocal8Bit());
+        qputenv("VORLINK_AUDIO_OUT", "file:" + m_outPath.toLocal8Bit());
+        MessageChannel(u"vorlink/main.event"_s).send(u"RESTART_RECORD_AND_PLAY"_s);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return page->deviceNotice().isEmpty() && page->session()->captureOpen() && page->session()->playbackOpen();
+            },
+            5000));
+        QVERIFY(!label->isVisible());
+        QVERIFY(!page->pttButton()->muteLook());
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        release(page, false);
     }
 
     void leavingEndsWorkerCaptureAndPlayback()

@@ -349,6 +349,14 @@ void TestWaveSink::unknownOutputOpensNothing()
     const qint64 written = s.written();
     QCOMPARE(s.call(QStringLiteral("play"), QByteArray(320, '\1')).value, zero);
     QCOMPARE(s.written(), written);
+    // Asked, it says why, so that the host can show a console that cannot be heard.
+    QCOMPARE(s.call(QStringLiteral("openError")).value,
+             QVariant(QStringLiteral("unknown audio output \"speaker:left\" (use pulse, null or file:PATH.wav)")));
+    QCOMPARE(s.call(QStringLiteral("stop")).value, zero);
+    // A later start that opens clears it.
+    useOutput(QStringLiteral("null"));
+    QCOMPARE(s.call(QStringLiteral("start")).value, zero);
+    QCOMPARE(s.call(QStringLiteral("openError")).value, QVariant(QString()));
     QCOMPARE(s.call(QStringLiteral("stop")).value, zero);
 }
 

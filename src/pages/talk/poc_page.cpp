@@ -200,6 +200,13 @@ QWidget *PocPage::createBody()
     connect(m_ptt, &PttButton::pressed, this, &PocPage::onPointerDown);
     connect(m_ptt, &PttButton::released, this, &PocPage::onPointerUp);
     grid->addWidget(m_ptt, 1, 1, Qt::AlignHCenter);
+    m_notice = new QLabel(area);
+    m_notice->setObjectName(QStringLiteral("pttNotice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #C62828; font-size: 13px;"));
+    m_notice->hide();
+    grid->addWidget(m_notice, 2, 0, 1, 3);
 
     m_broadcastButton = makeModeButton(QStringLiteral("broadcastButton"));
     connect(m_broadcastButton, &QToolButton::clicked, this, &PocPage::onModeButton);
@@ -275,7 +282,10 @@ QCoro::Task<void> PocPage::startLoginGroup()
     if (!self || m_session->isClosed() || serial != m_loginSerial)
         co_return;
     if (!Manager::isSuccess(answer)) {
+        // The old group is left already: the screen says there is no connection, and why.
         Toast::hide();
+        //% "the group's talk server is unknown (%1)"
+        m_session->failJoin(qtTrId("poc_group_server_unknown").arg(answer.value(QStringLiteral("msg")).toString()));
         co_return;
     }
     const TalkServer server{answer.value(QStringLiteral("ip")).toString(),
@@ -323,7 +333,9 @@ void PocPage::beep()
 
 QCoro::Task<void> PocPage::startPTT()
 {
-    if (m_session->isClosed() || m_session->pttPressed() || m_pressPending)
+    // Without a connection or a microphone a press has nothing to ask for; the banner and the
+    // notice under the button say why.
+    if (m_session->isClosed() || m_session->pttPressed() || m_pressPending || !m_session->canTalk())
         co_return;
     QPointer<PocPage> self(this);
     const quint64 serial = ++m_pressSerial;
@@ -353,7 +365,8 @@ QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
             name = m.name;
     QPointer<PocPage> self(this);
     m_confirming = true;
-    const QString question = QStringLiteral("选呼 ") + name + QStringLiteral("?");
+    //% "Call"
+    const QString question = qtTrId("poc_select_call") + QStringLiteral(" ") + name + QStringLiteral("?");
     const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
     if (!self)
         co_return;
@@ -390,8 +403,17 @@ QString PocPage::promptText() const
 
 QString PocPage::bannerText() const
 {
-    if (!m_session->loggedIn())
+    switch (m_session->link()) {
+    case TalkSession::Link::NoGroup:
+    case TalkSession::Link::Joining:
         return QStringLiteral("...");
+    case TalkSession::Link::Lost:
+    case TalkSession::Link::Failed:
+        //% "No connection"
+        return qtTrId("poc_no_connection");
+    case TalkSession::Link::LoggedIn:
+        break;
+    }
     if (m_session->broadcastMode())
         return qtTrId("poc_gb_mode");
     if (m_session->p2pPeer()) {
@@ -403,6 +425,26 @@ QString PocPage::bannerText() const
     }
     //% "Normal Mode"
     return qtTrId("poc_normal_mode");
+}
+
+QString PocPage::deviceNotice() const
+{
+    const QString capture = m_session->captureFailure();
+    const QString playback = m_session->playbackFailure();
+    QStringList lines;
+    if (!capture.isEmpty() && playback.isEmpty())
+        //% "Listening only"
+        lines << qtTrId("poc_listen_only");
+    if (capture.isEmpty() && !playback.isEmpty())
+        //% "Talking only"
+        lines << qtTrId("poc_talk_only");
+    if (!capture.isEmpty())
+        //% "No microphone: %1"
+        lines << qtTrId("poc_no_microphone").arg(capture);
+    if (!playback.isEmpty())
+        //% "No sound output: %1"
+        lines << qtTrId("poc_no_sound_output").arg(playback);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PocPage::onlineText() const
@@ -427,6 +469,14 @@ void PocPage::refresh()
         m_banner->setStyleSheet(style);
     m_online->setText(onlineText());
     m_ptt->setPressedLook(m_session->pttPressed());
+    const bool mute = !m_session->captureFailure().isEmpty();
+    m_ptt->setMuteLook(mute);
+    const QString notice = deviceNotice();
+    if (m_notice->text() != notice) {
+        m_notice->setText(notice);
+        m_notice->setVisible(!notice.isEmpty());
+        m_ptt->setToolTip(notice);
+    }
 
     const bool normal = !m_session->broadcastMode() && !m_session->p2pPeer();
     const qreal dpr = devicePixelRatioF();

@@ -8,6 +8,11 @@
 // removed anywhere shows here at once; the joined group carries the star and, when renamed,
 // gives the screen its new title.
 //
+// What the screen names, the session is in: a group chosen is joined from scratch (the old one is
+// left at once), and until the login succeeds the banner shows "..." or, once an attempt has
+// failed or the group's server is unknown, "No connection". A device that does not open is told
+// under the push-to-talk button (listening only, talking only), and the rest works without it.
+//
 // Nothing here waits on audio or the network: the web request, the audio facades and the engine
 // are all asynchronous, and every coroutine re-checks the screen after each co_await.
 // While the screen has the keyboard focus, holding the space bar is holding the button. The
@@ -73,6 +78,10 @@ public:
 
     QString bannerText() const;
     QString onlineText() const;
+    // What the push-to-talk area says about the audio devices: why the console can only listen,
+    // only talk, or neither; empty when both work.
+    QString deviceNotice() const;
+    QLabel *deviceNoticeLabel() const { return m_notice; }
     QLabel *banner() const { return m_banner; }
     QListView *groupList() const { return m_groupList; }
     MemberTilesView *memberTiles() const { return m_tiles; }
@@ -130,6 +139,7 @@ private:
     QLabel *m_online = nullptr;
     MemberTilesView *m_tiles = nullptr;
     PttButton *m_ptt = nullptr;
+    QLabel *m_notice = nullptr;
     QToolButton *m_broadcastButton = nullptr;
     QToolButton *m_modeButton = nullptr;
     QWidget *m_prompt = nullptr;

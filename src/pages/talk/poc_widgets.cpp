@@ -115,6 +115,15 @@ void PttButton::setPressedLook(bool pressed)
     update();
 }
 
+void PttButton::setMuteLook(bool mute)
+{
+    if (m_muteLook == mute)
+        return;
+    m_muteLook = mute;
+    setCursor(mute ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
 void PttButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -122,7 +131,7 @@ void PttButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(m_pressedLook ? QColor(0xD6, 0xD6, 0xD6) : QColor(0xF2, 0xF2, 0xF2));
     p.drawEllipse(rect().adjusted(2, 2, -2, -2));
-    const QColor colour = m_pressedLook ? kTalkingRed : kPttGreen;
+    const QColor colour = m_muteLook ? QColor(0xBD, 0xBD, 0xBD) : m_pressedLook ? kTalkingRed : kPttGreen;
     const QPixmap pixmap = cachedAssetPixmap(QStringLiteral("images/speak.png"), QSize(96, 96), colour, devicePixelRatioF());
     p.drawPixmap(QRect(width() / 2 - 48, height() / 2 - 48, 96, 96), pixmap);
 }

@@ -43,7 +43,8 @@ Q_SIGNALS:
 };
 
 // The round push-to-talk button: pointer down is a press, pointer up (or the pointer being taken
-// away) a release. Red picture on a darker disc while pressed, green otherwise.
+// away) a release. Red picture on a darker disc while pressed, green otherwise, grey while the
+// console has nothing to talk with (no microphone).
 class PttButton : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ public:
 
     void setPressedLook(bool pressed);
     bool pressedLook() const { return m_pressedLook; }
+    void setMuteLook(bool mute);
+    bool muteLook() const { return m_muteLook; }
     QSize sizeHint() const override { return {180, 180}; }
 
 Q_SIGNALS:
@@ -66,6 +69,7 @@ protected:
 private:
     bool m_pointerDown = false;
     bool m_pressedLook = false;
+    bool m_muteLook = false;
 };
 
 // The space bar as the push-to-talk button: pressed() when it goes down, released() when it

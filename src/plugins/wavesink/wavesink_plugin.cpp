@@ -16,6 +16,8 @@
 //   nothing else, so no lock is shared with the UI thread).
 // - The audio output is the one named by $VORLINK_AUDIO_OUT when "start" runs ("pulse", "null",
 //   "file:PATH.wav", or "auto"/unset: PulseAudio when a server answers, else null).
+// - "openError" (no argument) answers why the last "start" opened no output, as text; empty
+//   when it opened (and before any "start"), so that the host can tell a talk-only console.
 // - "played" (no argument) answers the number of bytes (int64) that the output has finished
 //   playing since the last "start" (0 while closed): how far the sound has got, for players that
 //   show a position. Buffers dropped by "stop" are not counted after the next "start".
@@ -86,6 +88,8 @@ private:
         } else if (method == "stop") {
             closeOutput();
             result.success(std::int32_t(0));
+        } else if (method == "openError") {
+            result.success(m_openError);
         } else if (method == "played") {
             result.success(StdValue(outputDevice ? g_bytesDone.load() - m_bytesDoneAtStart : std::int64_t(0)));
         } else if (method == "debugStats" && m_debugStats) {
@@ -108,8 +112,11 @@ private:
         waveFormat = {1, 1, 8000, 16000, 2, 16, 0};
         const char *backend = std::getenv("VORLINK_AUDIO_OUT");
         std::string error;
-        if (waveout::open(&outputDevice, &waveFormat, &WaveSinkPlugin::onBufferDone, 0, backend, &error) != waveout::kOk)
+        m_openError.clear();
+        if (waveout::open(&outputDevice, &waveFormat, &WaveSinkPlugin::onBufferDone, 0, backend, &error) != waveout::kOk) {
             std::fprintf(stderr, "wavesink: no audio output: %s\n", error.c_str());
+            m_openError = error.empty() ? std::string("the audio output did not open") : error;
+        }
     }
 
     void play(const StdValue &argument)
@@ -179,6 +186,7 @@ private:
     waveout::WaveFormat waveFormat{};             // device thread
     bool m_debugStats;
     std::int64_t m_bytesDoneAtStart = 0;                // device thread
+    std::string m_openError;                            // device thread: why the last "start" opened nothing
     vorlink::audio::DeviceThread m_thread; // last: ends (after its queued jobs) before the rest goes
 };
 
