@@ -119,6 +119,16 @@ private slots:
         QTest::newRow("quote and comma") << u"O\"Brien, J"_s << u"\"O\"\"Brien, J\""_s;
         QTest::newRow("line break") << u"two\nlines"_s << u"\"two\nlines\""_s;
         QTest::newRow("chinese") << u"陈伟"_s << u"\"陈伟\""_s;
+        // Cells a spreadsheet would read as a formula start with an apostrophe instead.
+        QTest::newRow("formula") << u"=SUM(A1)"_s << u"\"'=SUM(A1)\""_s;
+        QTest::newRow("plus") << u"+1"_s << u"\"'+1\""_s;
+        QTest::newRow("minus") << u"-1"_s << u"\"'-1\""_s;
+        QTest::newRow("at") << u"@x"_s << u"\"'@x\""_s;
+        QTest::newRow("tab") << u"\tx"_s << u"\"'\tx\""_s;
+        QTest::newRow("carriage return") << u"\rx"_s << u"\"'\rx\""_s;
+        QTest::newRow("formula with quotes and commas") << u"=HYPERLINK(\"http://x\",\"y\")"_s
+                                                         << u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""_s;
+        QTest::newRow("sign inside") << u"Van-12 +x"_s << u"\"Van-12 +x\""_s;
     }
     void csvQuotesEveryField()
     {
