@@ -328,6 +328,20 @@ private slots:
         QVERIFY(m_urls.opened.isEmpty());
     }
 
+    void refusedRenewalShowsTheServicesMessage()
+    {
+        // The service renews only cards issued abroad: a mainland card (8986...) is refused.
+        const qint64 uid = f.scalar(u"SELECT MIN(uid) FROM devices WHERE account_id = ?"_s, {f.accountId()}).toLongLong();
+        f.service->store().exec(u"UPDATE devices SET iccid1 = '89860012345678901234', iccid2 = '' WHERE uid = ?"_s, {uid});
+        DataCardRenewPage *p = openRenew();
+        QVERIFY(p);
+        QCOMPARE(p->state()->model()->at(0).uid, int(uid));
+        Toast::hide();
+        QCOMPARE(QCoro::waitFor(p->renew(0)), QString());
+        QCOMPARE(Toast::currentMessage(), u"Domestic data cards cannot be renewed here"_s);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
     void renewRefusesOtherSchemes_data()
     {
         QTest::addColumn<QString>("url");
