@@ -2,6 +2,7 @@
 // (36 terminals, pages of 20) in browse and selection mode.
 #include "device_list_page.h"
 #include "pickers.h"
+#include "fresh_home.h"
 #include "terminals_fixture.h"
 
 #include <QFileDialog>
@@ -388,6 +389,22 @@ private slots:
         QCOMPARE(lines.size(), 1 + 20 + 1); // header, the loaded rows, and the empty text after the last CRLF
         QVERIFY(lines.at(1).startsWith("\"Patrol 01\",\""));
         QVERIFY(Toast::currentMessage().startsWith(u"Saved as "_s));
+    }
+
+    void exportDialogStartsInAFolderThatExists()
+    {
+        // A fresh account has no Documents folder yet.
+        test::FreshHome home;
+        QVERIFY(home.isValid());
+        DeviceListPage *p = openList();
+        QVERIFY(p);
+        QTRY_VERIFY(p->exportButton()->isVisible());
+        QTest::mouseClick(p->exportButton(), Qt::LeftButton);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = p->findChild<QFileDialog *>(u"exportCsvDialog"_s)) != nullptr);
+        QCOMPARE(dialog->directory().absolutePath(), home.path());
+        QCOMPARE(dialog->selectedFiles(), QStringList{home.path() + u"/devices.csv"_s});
+        dialog->reject();
     }
 };
 
