@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "settings_store.h"
 #include "sim_session.h"
+#include "test_http_server.h"
 #include "track_export.h"
 #include "web_view_map.h"
 
@@ -20,8 +21,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -97,6 +101,17 @@ class TestLocationMap : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_service;
+    DeploymentSettings m_deployment;
+
+    // Sends the web API requests to `server` until the guard goes; map pages still come from the
+    // simulated service.
+    auto apiAt(const TestHttpServer &server)
+    {
+        DeploymentSettings staged = m_deployment;
+        staged.apiOrigin = QUrl(server.origin());
+        DeploymentSettings::setCurrent(staged);
+        return qScopeGuard([this] { DeploymentSettings::setCurrent(m_deployment); });
+    }
 
     // Terminals of the signed-in account that are online and move about.
     QList<SIMPLE_DEVICE> movingTerminals(int count)
@@ -132,11 +147,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        DeploymentSettings deployment;
         QString error;
-        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        m_service = test::startSim(m_dir.path(), &m_deployment, &error);
         QVERIFY2(m_service, qPrintable(error));
-        DeploymentSettings::setCurrent(deployment);
+        DeploymentSettings::setCurrent(m_deployment);
         Manager::init();
         Messages::setLanguage(u"en"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
@@ -492,6 +506,79 @@ private slots:
         QCOMPARE(lint.readAllStandardOutput().trimmed(), QByteArray("3"));
         QCOMPARE(TrackExport::suggestedFileName(u"a/b:c"_s, u"2025-08-03"_s, u"10:00:01"_s, u"11:59:59"_s, u"gpx"_s),
                  u"a_b_c 2025-08-03 10-00-01 to 11-59-59.gpx"_s);
+    }
+
+    void failedLogDownloadIsAskedForAgain_data()
+    {
+        QTest::addColumn<int>("status"); // of the failing download; 0: the connection is closed unanswered
+        QTest::newRow("server error") << 500;
+        QTest::newRow("gone") << 404;
+        QTest::newRow("connection closed") << 0;
+    }
+    void failedLogDownloadIsAskedForAgain()
+    {
+        QFETCH(int, status);
+        const QDate day(2025, 8, 3);
+        const qint64 ten = QDateTime(day, QTime(10, 0)).toSecsSinceEpoch();
+        QByteArray log;
+        for (int i = 0; i < 5; ++i)
+            log += QByteArray::number(ten + 5 * i) + ":lat=51.5" + QByteArray::number(i) + ",lng=-0.1\r\n";
+        // A server that hangs up on every connection.
+        QTcpServer closer;
+        QVERIFY(closer.listen(QHostAddress::LocalHost));
+        int hungUp = 0;
+        connect(&closer, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *c = closer.nextPendingConnection()) {
+                ++hungUp;
+                c->close();
+                c->deleteLater();
+            }
+        });
+        int trackers = 0, served = 0, failed = 0;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getTracker"_s) {
+                ++trackers;
+                // The first log address fails, later ones work.
+                const QString origin = trackers == 1 && status == 0 ? u"http://127.0.0.1:%1"_s.arg(closer.serverPort()) : server.origin();
+                const QString url2 = origin + u"/track.log"_s;
+                return TestResponse::json(QJsonDocument(QJsonObject{{u"ret"_s, 0}, {u"msg"_s, u""_s}, {u"url2"_s, url2}}).toJson());
+            }
+            if (trackers == 1) {
+                ++failed;
+                return TestResponse{status, "failed\n", {}};
+            }
+            ++served;
+            return TestResponse{200, log, {}};
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        GpsTrackSession session(nullptr);
+        QSignalSpy drawn(&session, &GpsTrackSession::drawn);
+        session.chooseDate(day);
+        session.chooseDevice(SIMPLE_DEVICE(5, u"Van 5"_s));
+        QVERIFY(drawn.wait(30000));
+        QCOMPARE(session.status, GpsTrackSession::Status::Failed);
+        QCOMPARE(session.statusText(), u"Failed"_s);
+        QVERIFY(!session.logLines);
+        QCOMPARE(trackers, 1);
+        QCOMPARE(failed + (hungUp > 0 ? 1 : 0), 1);
+        QCOMPARE(served, 0);
+
+        // The next draw asks again, and the log then kept serves the draws after it.
+        session.chooseWindowEnd(QTime(23, 0));
+        QVERIFY(drawn.wait(30000));
+        QCOMPARE(session.status, GpsTrackSession::Status::Success);
+        QCOMPARE(session.drawnFixes().size(), 5);
+        QCOMPARE(trackers, 2);
+        QCOMPARE(served, 1);
+        // Without a map and with the log at hand, the draw ends at once.
+        session.chooseWindowStart(QTime(10, 0));
+        QCOMPARE(drawn.size(), 3);
+        QCOMPARE(session.status, GpsTrackSession::Status::Success);
+        QCOMPARE(session.drawnFixes().size(), 4); // the window starts at 10:00:01
+        QCOMPARE(trackers, 2);
+        QCOMPARE(served, 1);
     }
 
     void leavingWhileATrackLoadsDrawsNothing()
