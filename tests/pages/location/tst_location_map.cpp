@@ -667,6 +667,49 @@ private slots:
         QCOMPARE(session.chipTarget(lastRow).has_value(), list.last().online);
     }
 
+    void cellRequestThatFailsShowsIt_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused") << true;   // an envelope with "ret" -1
+        QTest::newRow("server error") << false; // no envelope at all
+    }
+    void cellRequestThatFailsShowsIt()
+    {
+        QFETCH(bool, refused);
+        const TestResponse failure = refused ? TestResponse::json(R"({"ret":-1,"msg":"busy"})") : TestResponse{500, "busy\n", {}};
+        QHash<QString, int> asked;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getGroupCellLocation"_s)
+                return TestResponse::json(R"({"ret":0,"msg":"","data":[{"uid":1,"name":"A","online":1},{"uid":2,"name":"B","online":1}]})");
+            const QString uid = r.queryValue(u"uid"_s);
+            const int n = ++asked[uid];
+            // A: fails, then answers. B: not ready, then fails.
+            if (uid == u"1"_s)
+                return n == 1 ? failure : TestResponse::json(R"({"ret":0,"msg":"","data":"22.5|114.0|now"})");
+            return n == 1 ? TestResponse::json(R"({"ret":0,"msg":""})") : failure;
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        CellLocationSession session(nullptr);
+        session.pauseMs = 10;
+        session.passGapMs = 10;
+        QList<bool> passes;
+        connect(&session, &CellLocationSession::passEnded, this, [&](bool all) { passes.append(all); });
+        QCoro::waitFor(session.loadGroup(7));
+        QTRY_VERIFY_WITH_TIMEOUT(!passes.isEmpty() && passes.last(), 30000);
+        QCOMPARE(passes, (QList<bool>{false, true}));
+        QCOMPARE(asked.value(u"1"_s), 2);
+        QCOMPARE(asked.value(u"2"_s), 2);
+        const QModelIndex a = session.index(0), b = session.index(1);
+        QCOMPARE(a.data(CellLocationSession::DoneRole).toBool(), true);
+        QCOMPARE(a.data(CellLocationSession::FailedRole).toBool(), false);
+        // B is not asked again (no pass follows) and no longer shows that it is being asked.
+        QCOMPARE(b.data(CellLocationSession::DoneRole).toBool(), false);
+        QCOMPARE(b.data(CellLocationSession::FailedRole).toBool(), true);
+        QVERIFY(!session.chipTarget(1));
+    }
+
     void cleanupTestCase() { m_service.reset(); }
 };
 
