@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -40,9 +41,49 @@ using namespace vorlink;
 
 namespace {
 
+// The map of the screens, keeping a copy of every script it sends to the page.
+class RecordingMap : public WebViewMap {
+public:
+    QStringList scripts;
+
+protected:
+    void evaluate(const QString &script, std::function<void()> done) override
+    {
+        scripts.append(script);
+        WebViewMap::evaluate(script, std::move(done));
+    }
+};
+
+// The icon names in the scripts: the map pages know only these three.
+QStringList unknownIcons(const QStringList &scripts)
+{
+    static const QRegularExpression icon(u"'((?:[^'\\\\]|\\\\.)*\\.png)'"_s);
+    static const QStringList known{u"marker_red.png"_s, u"start.png"_s, u"end.png"_s};
+    QStringList unknown;
+    for (const QString &script : scripts) {
+        for (auto it = icon.globalMatch(script); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!known.contains(name))
+                unknown.append(name);
+        }
+    }
+    return unknown;
+}
+
+// Markers the page holds but does not draw (an icon it does not have).
+QList<qint64> undrawnMarkers(const QJsonObject &state)
+{
+    QList<qint64> ids;
+    for (const auto v : state.value(u"markers"_s).toArray()) {
+        if (!v.toObject().value(u"drawn"_s).toBool())
+            ids.append(v.toObject().value(u"id"_s).toInteger());
+    }
+    return ids;
+}
+
 // A map shown in a window of its own, with its page loaded.
 struct ShownMap {
-    std::unique_ptr<WebViewMap> map = std::make_unique<WebViewMap>();
+    std::unique_ptr<RecordingMap> map = std::make_unique<RecordingMap>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     int refreshes = 0;
 
@@ -339,9 +380,10 @@ private slots:
             QVERIFY(!CoordinateTransformUtil::isInChina(drawn.lng, drawn.lat));
             QCOMPARE(m.value(u"lat"_s).toDouble(), drawn.lat);
             QCOMPARE(m.value(u"lng"_s).toDouble(), drawn.lng);
-            const bool stale = GpsLocationSession::isStale(drawn.time, QDateTime::currentSecsSinceEpoch());
-            QCOMPARE(m.value(u"icon"_s).toString(), stale ? u"marker_grey.png"_s : u"marker_red.png"_s);
+            QCOMPARE(m.value(u"icon"_s).toString(), u"marker_red.png"_s);
         }
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
         // Centred on the last terminal that had a fix.
         QCOMPARE(st.value(u"center"_s).toObject().value(u"lat"_s).toDouble(), markerOf(st, terminals[2].tuid).value(u"lat"_s).toDouble());
         const QModelIndex row = session.index(1);
@@ -365,6 +407,57 @@ private slots:
         st = shown.state();
         QCOMPARE(st.value(u"markers"_s).toArray().size(), 1);
         QVERIFY(!markerOf(st, terminals[2].tuid).isEmpty());
+    }
+
+    void oldFixesAreMarkedInTheirTitle()
+    {
+        ShownMap shown;
+        QVERIFY(shown.open());
+        // Terminal 5 last reported long ago, terminal 6 a moment ago.
+        const qint64 oldTime = 1700000000;
+        qint64 freshTime = 0;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getRealLocation"_s) {
+                const QString url2 = server.origin() + u"/log/"_s + r.queryValue(u"tuid"_s);
+                return TestResponse::json(QJsonDocument(QJsonObject{{u"ret"_s, 0}, {u"msg"_s, u""_s}, {u"url2"_s, url2}}).toJson());
+            }
+            if (r.target == "/log/5")
+                return TestResponse{200, "1690000000:lat=51.4,lng=-0.2\r\n1700000000:lat=51.5,lng=-0.1\r\n", {}};
+            freshTime = QDateTime::currentSecsSinceEpoch() - 5;
+            return TestResponse{200, QByteArray::number(freshTime) + ":lat=51.6,lng=-0.3\r\n", {}};
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        GpsLocationSession session(shown.map.get());
+        session.pauseMs = 10;
+        bool done = false;
+        [](GpsLocationSession &s, QList<SIMPLE_DEVICE> d, bool *out) -> QCoro::Task<void> {
+            co_await s.setDevices(d);
+            *out = true;
+        }(session, {SIMPLE_DEVICE(5, u"Van 5"_s), SIMPLE_DEVICE(6, u"Van 6"_s)}, &done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(shown.settle());
+        const QJsonObject st = shown.state();
+        const QString oldText = QDateTime::fromSecsSinceEpoch(oldTime).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        const QString freshText = QDateTime::fromSecsSinceEpoch(freshTime).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QCOMPARE(markerOf(st, 5).value(u"title"_s).toString(), u"Van 5 "_s + oldText + u" (old)"_s);
+        QCOMPARE(markerOf(st, 6).value(u"title"_s).toString(), u"Van 6 "_s + freshText);
+        QCOMPARE(markerOf(st, 5).value(u"icon"_s).toString(), u"marker_red.png"_s);
+        QCOMPARE(markerOf(st, 6).value(u"icon"_s).toString(), u"marker_red.png"_s);
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
+        QVERIFY(shown.map->scripts.join(u'\n').contains(u"'marker_red.png')"_s));
+        QCOMPARE(unknownIcons({u"addSpecialMarker(5, 1.0, 2.0, 'Van 5', 'marker_grey.png')"_s}), QStringList{u"marker_grey.png"_s});
+        QCOMPARE(session.data(session.index(0), GpsLocationSession::StaleRole).toBool(), true);
+        QCOMPARE(session.data(session.index(1), GpsLocationSession::StaleRole).toBool(), false);
+
+        // The mark is a text of the interface language.
+        Messages::setLanguage(u"zh"_s);
+        const auto english = qScopeGuard([] { Messages::setLanguage(u"en"_s); });
+        QCoro::waitFor(session.refresh(false));
+        QVERIFY(shown.settle());
+        QCOMPARE(markerOf(shown.state(), 5).value(u"title"_s).toString(), u"Van 5 "_s + oldText + u"（旧位置）"_s);
     }
 
     void fixAges_data()
@@ -431,6 +524,8 @@ private slots:
         QCOMPARE(markerOf(st, day[4].time).value(u"special"_s).toBool(), false);
         QVERIFY(markerOf(st, day[1].time).isEmpty());
         QCOMPARE(st.value(u"center"_s).toObject().value(u"lat"_s).toDouble(), day.last().lat);
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
 
         // A window inside the day: the cached log is filtered again, ends included.
         const qint64 dayStart = QDateTime(yesterday, QTime(0, 0)).toSecsSinceEpoch();
@@ -663,6 +758,8 @@ private slots:
             QCOMPARE(marker.value(u"lng"_s).toDouble(), fields.value(1).toDouble());
             QCOMPARE(marker.value(u"icon"_s).toString(), u"marker_red.png"_s);
         }
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
         const int lastRow = int(list.size()) - 1;
         QCOMPARE(session.chipTarget(lastRow).has_value(), list.last().online);
     }
