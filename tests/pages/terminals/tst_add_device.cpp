@@ -342,6 +342,27 @@ private slots:
         QVERIFY(m_urls.opened.isEmpty());
     }
 
+    void refusalWithoutAMessageSaysFailed()
+    {
+        TestHttpServer server;
+        server.handler = [](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getUserDeviceList"_s)
+                return TestResponse::json(R"({"ret":0,"msg":"","page":1,"pageIdx":0,"result":[{"uid":5,"name":"Van","iccid":"350000000000005","iccid1":"89442011112222333344"}]})");
+            return TestResponse::json(R"({"ret":-1,"msg":""})");
+        };
+        QVERIFY(server.listen());
+        DeploymentSettings staged = f.deployment;
+        staged.apiOrigin = QUrl(server.origin());
+        DeploymentSettings::setCurrent(staged);
+        const auto restore = qScopeGuard([this] { DeploymentSettings::setCurrent(f.deployment); });
+        DataCardRenewPage *p = openRenew();
+        QVERIFY(p);
+        Toast::hide();
+        QCOMPARE(QCoro::waitFor(p->renew(0)), QString());
+        QCOMPARE(Toast::currentMessage(), u"Failed"_s);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
     void renewRefusesOtherSchemes_data()
     {
         QTest::addColumn<QString>("url");
