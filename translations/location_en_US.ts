@@ -23,6 +23,10 @@
         <source>No GPS fix</source>
         <translation>No GPS fix</translation>
     </message>
+    <message id="loc_old_fix">
+        <source>%1 (old)</source>
+        <translation>%1 (old)</translation>
+    </message>
     <message id="loc_export_gpx">
         <source>Export GPX</source>
         <translation>Export GPX</translation>

@@ -23,6 +23,10 @@
         <source>No GPS fix</source>
         <translation>暂无定位</translation>
     </message>
+    <message id="loc_old_fix">
+        <source>%1 (old)</source>
+        <translation>%1（旧位置）</translation>
+    </message>
     <message id="loc_export_gpx">
         <source>Export GPX</source>
         <translation>导出 GPX</translation>

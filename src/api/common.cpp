@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -184,6 +185,30 @@ QString Common::iconImageFor(int iconType)
     default:
         return iconType < 0 ? QString() : QStringLiteral("images/warning.png");
     }
+}
+
+QFileDialog *Common::openSaveDialog(QWidget *parent, const SaveDialogOptions &options,
+                                   std::function<void(const QString &)> chosen)
+{
+    auto *dialog = new QFileDialog(parent, options.title);
+    dialog->setObjectName(options.objectName);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!options.nameFilter.isEmpty())
+        dialog->setNameFilter(options.nameFilter);
+    if (!options.defaultSuffix.isEmpty())
+        dialog->setDefaultSuffix(options.defaultSuffix);
+    dialog->setDirectory(saveFolder(options.folder));
+    if (!options.fileName.isEmpty())
+        dialog->selectFile(options.fileName);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString &path) {
+        if (!path.isEmpty() && chosen)
+            chosen(path);
+    });
+    dialog->open();
+    return dialog;
 }
 
 bool Common::openLink(const QUrl &url)

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QLabel;
 class QWidget;
 
@@ -47,6 +48,15 @@ struct InputDialogOptions {
     std::optional<int> maxLength;
     bool showCountTip = false;
     QString value;
+};
+
+struct SaveDialogOptions {
+    QString title;
+    QString fileName;      // the suggested name
+    QString nameFilter;    // "CSV (*.csv)"
+    QString defaultSuffix; // added to a name typed without one
+    QStandardPaths::StandardLocation folder = QStandardPaths::DocumentsLocation; // see saveFolder
+    QString objectName;
 };
 
 // One run of getRichText: its own colour and size, or the row's.
@@ -83,6 +93,13 @@ public:
     // The language switch: ticking a language switches to it and stores it under "lang" at once;
     // returns what the dialog returns.
     static QCoro::Task<std::optional<int>> toSwitchLang(QWidget *context);
+
+    // The one save-file dialog of the console, opened (not run modally: the screen, its map and
+    // its playback keep going) over `parent`, in saveFolder(options.folder). Not the system's
+    // dialog, which would hold the screen up while it is open. `chosen` runs with the accepted
+    // path while the dialog still exists; the dialog deletes itself once closed.
+    static QFileDialog *openSaveDialog(QWidget *parent, const SaveDialogOptions &options,
+                                       std::function<void(const QString &)> chosen);
 
     static QWidget *getProgressIndicator(const QColor &color, int size = 8);
 

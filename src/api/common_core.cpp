@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -169,6 +170,14 @@ QString firstLower(const QString &text)
 } // namespace vorlink
 
 namespace vorlink {
+
+QString CommonCore::saveFolder(QStandardPaths::StandardLocation kind)
+{
+    const QString folder = QStandardPaths::writableLocation(kind);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return QDir(folder).absolutePath();
+    return QDir::homePath();
+}
 
 QString CommonCore::tempFolder()
 {

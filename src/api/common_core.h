@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -81,6 +82,11 @@ public:
     // The user's temporary folder: a folder of this user alone (mode 0700) under the system's
     // temporary location, made on first use. "" when it cannot be made or is not ours.
     static QString tempFolder();
+
+    // Where a save-file dialog starts: the user's folder of that kind (documents, music...) when
+    // it exists, else the home folder. A fresh account often has neither yet, and a dialog sent
+    // to a missing folder opens wherever the program happened to be started.
+    static QString saveFolder(QStandardPaths::StandardLocation kind);
 
     // Exactly 15 ASCII letters or digits.
     static bool isImei(const QString &text);

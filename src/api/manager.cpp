@@ -359,6 +359,14 @@ QCoro::Task<QString> Manager::getContentFromURL(QString url)
 QCoro::Task<QString> Manager::getContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
                                                 const QObject *cancelWith)
 {
+    QCoro::Task<std::optional<QString>> fetch = tryGetContentFromURL(std::move(url), std::move(onProgress), cancelWith);
+    const std::optional<QString> text = co_await std::move(fetch);
+    co_return text.value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> Manager::tryGetContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
+                                                                  const QObject *cancelWith)
+{
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Text, accLangOrDefault());
     QNetworkReply *reply = m_network->get(request);
@@ -373,7 +381,7 @@ QCoro::Task<QString> Manager::getContentFromURL(QString url, std::function<void(
     }
     const RawAnswer raw = co_await finish(reply);
     if (!transportOk(raw) || raw.status != 200)
-        co_return QString();
+        co_return std::nullopt;
     co_return QString::fromUtf8(raw.body);
 }
 

@@ -118,6 +118,10 @@ public:
     // stops its download.
     QCoro::Task<QString> getContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
                                            const QObject *cancelWith);
+    // The same, telling a failure (no answer, a status other than 200, given up) apart from an
+    // empty body: nullopt then.
+    QCoro::Task<std::optional<QString>> tryGetContentFromURL(QString url, std::function<void(qint64, qint64)> onProgress,
+                                                             const QObject *cancelWith);
     // POST of `text` to a full address, with no headers of our own; the decoded JSON value on
     // status 200, nullopt on any failure.
     QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);

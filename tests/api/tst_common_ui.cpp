@@ -1,6 +1,7 @@
 // Toast, the three dialogs, the language switch and the styling helpers, offscreen.
 #include "common.h"
 #include "dialog_barrier.h"
+#include "fresh_home.h"
 #include "my_check_box.h"
 #include "navigation.h"
 #include "settings_store.h"
@@ -9,9 +10,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -96,6 +100,9 @@ private slots:
 
     void switchLanguage();
     void helpers();
+
+    void saveDialogStartsInAFolderThatExists_data();
+    void saveDialogStartsInAFolderThatExists();
 
 private:
     QWidget *m_window = nullptr;
@@ -509,6 +516,53 @@ void TestCommonUi::helpers()
     QVERIFY(rich->sizeHint().width() > 0);
     std::unique_ptr<QWidget> arrow(Common::_rightArrow());
     QCOMPARE(static_cast<QLabel *>(arrow.get())->pixmap().height(), 24);
+}
+
+void TestCommonUi::saveDialogStartsInAFolderThatExists_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("made");     // the folder made in the home folder, "" for none
+    QTest::addColumn<QString>("expected"); // where the dialog starts, "" for the home folder
+    const int documents = QStandardPaths::DocumentsLocation;
+    const int music = QStandardPaths::MusicLocation;
+    QTest::newRow("fresh home, documents") << documents << QString() << QString();
+    QTest::newRow("documents there") << documents << QStringLiteral("Documents") << QStringLiteral("Documents");
+    QTest::newRow("fresh home, music") << music << QString() << QString();
+    QTest::newRow("music there") << music << QStringLiteral("Music") << QStringLiteral("Music");
+    QTest::newRow("another folder there") << documents << QStringLiteral("Music") << QString();
+}
+
+void TestCommonUi::saveDialogStartsInAFolderThatExists()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+    test::FreshHome home;
+    QVERIFY(home.isValid());
+    if (!made.isEmpty())
+        home.make(made);
+    const QString folder = expected.isEmpty() ? home.path() : home.path() + QLatin1Char('/') + expected;
+    const auto location = QStandardPaths::StandardLocation(kind);
+    QCOMPARE(Common::saveFolder(location), folder);
+
+    SaveDialogOptions options;
+    options.title = QStringLiteral("Save");
+    options.fileName = QStringLiteral("devices.csv");
+    options.nameFilter = QStringLiteral("CSV (*.csv)");
+    options.defaultSuffix = QStringLiteral("csv");
+    options.folder = location;
+    options.objectName = QStringLiteral("saveDialog");
+    QStringList chosen;
+    QPointer<QFileDialog> dialog = Common::openSaveDialog(m_window, options, [&](const QString &path) { chosen.append(path); });
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->objectName(), QStringLiteral("saveDialog"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->directory().absolutePath(), folder);
+    QCOMPARE(dialog->selectedFiles(), QStringList{folder + QStringLiteral("/devices.csv")});
+    QMetaObject::invokeMethod(dialog, "accept");
+    QCOMPARE(chosen, QStringList{folder + QStringLiteral("/devices.csv")});
+    QTRY_VERIFY(!dialog); // gone once closed
 }
 
 QTEST_MAIN(TestCommonUi)

@@ -99,6 +99,13 @@ private slots:
         QCOMPARE(marker(st, 10000016).value(u"title"_s).toString(), u"O'Brien @ 2024-05-01 10:00"_s);
         QCOMPARE(marker(st, 10000016).value(u"icon"_s).toString(), u"marker_red.png"_s);
         QCOMPARE(marker(st, 1700000000).value(u"icon"_s).toString(), u"start.png"_s);
+        for (const qint64 id : {4021LL, 10000016LL, 1700000000LL})
+            QVERIFY(marker(st, id).value(u"drawn"_s).toBool());
+        // The page has the three icons of the console and no other: a marker with another one is
+        // kept but not drawn, as a page without that image would do.
+        eval(page, u"addSpecialMarker(77, 22.8, 114.3, 'grey', 'marker_grey.png')"_s);
+        QCOMPARE(marker(state(page), 77).value(u"drawn"_s).toBool(), false);
+        eval(page, u"delMarker(77)"_s);
 
         // Removing and adding again under the same id keeps one marker, at the new place.
         eval(page, u"delMarker(10000016)"_s);

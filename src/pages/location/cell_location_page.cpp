@@ -18,7 +18,8 @@ namespace vorlink {
 namespace {
 
 // A chip: the name (dark when online, grey when not), then a turning arc while the terminal is
-// still asked, a grey crossed-out wireless sign when it is offline, nothing when it is done.
+// still asked, a red exclamation mark when its last question failed, a grey crossed-out wireless
+// sign when it is offline, nothing when it is done.
 class ChipDelegate : public QStyledItemDelegate {
 public:
     ChipDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view)
@@ -61,7 +62,16 @@ public:
             text.setRight(sign.left() - 6);
         p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                     option.fontMetrics.elidedText(index.data(CellLocationSession::NameRole).toString(), Qt::ElideRight, text.width()));
-        if (!done) {
+        if (index.data(CellLocationSession::FailedRole).toBool()) {
+            const QRectF disc = QRectF(sign).adjusted(1, 1, -1, -1);
+            QPainterPath round;
+            round.addEllipse(disc);
+            p->fillPath(round, theme::red);
+            p->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            const qreal x = disc.center().x();
+            p->drawLine(QPointF(x, disc.top() + 3.5), QPointF(x, disc.bottom() - 6));
+            p->drawPoint(QPointF(x, disc.bottom() - 3.5));
+        } else if (!done) {
             p->setPen(QPen(theme::primary, 2));
             p->drawArc(sign.adjusted(2, 2, -2, -2), -m_turn * 16, 270 * 16);
         } else if (!online) {

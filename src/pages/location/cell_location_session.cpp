@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vorlink {
@@ -74,10 +76,16 @@ QCoro::Task<void> CellLocationSession::pass(List list)
         CellLocation &t = (*list)[row]; // the list is ours alone: the reference is still good
         const QString data = answer.value(u"data"_s).toString();
         if (!Manager::isSuccess(answer)) {
-            // Asked again only if a later pass runs.
+            // Asked again only if a later pass runs; meanwhile, and for good when none does, the
+            // chip says it failed rather than that it is still being asked.
+            t.failed = true;
+            rowChanged(list, row);
         } else if (data.isEmpty()) {
             allAnswered = false;
+            if (std::exchange(t.failed, false))
+                rowChanged(list, row);
         } else {
+            t.failed = false;
             const QStringList fields = data.split(u'|');
             bool latOk = false, lngOk = false;
             const double lat = fields.size() >= 3 ? fields.at(0).trimmed().toDouble(&latOk) : 0;
@@ -147,6 +155,7 @@ QVariant CellLocationSession::data(const QModelIndex &index, int role) const
     case DoneRole: return c.done;
     case LatRole: return c.lat;
     case LngRole: return c.lng;
+    case FailedRole: return !c.done && c.failed;
     default: return {};
     }
 }

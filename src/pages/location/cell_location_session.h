@@ -2,7 +2,8 @@
 // What the cell-location screen does, without widgets: the terminals of one talk group, and the
 // slow walk that asks the server for each online terminal's cell position, one request at a
 // time with a pause after each, placing a red marker for every answer. Positions are drawn as
-// the server sends them (no datum conversion).
+// the server sends them (no datum conversion). A terminal whose question fails is asked again
+// only by a later pass; until an answer comes it shows that it failed.
 // Thread: UI thread.
 
 #include "map_bridge.h"
@@ -26,6 +27,7 @@ struct CellLocation {
     std::optional<QString> info; // third field of the answer, shown after the name
     bool online = false;
     bool done = false; // no more questions for it
+    bool failed = false; // the last question about it failed (no answer, or a refusal)
     int tries = 0;
 
     // "uid" must be an integer and "name" a text; nothing otherwise.
@@ -42,6 +44,7 @@ public:
         DoneRole,
         LatRole,
         LngRole,
+        FailedRole, // not done, and the last question failed: it is no longer being asked
     };
 
     explicit CellLocationSession(MapBridge *map, QObject *parent = nullptr);

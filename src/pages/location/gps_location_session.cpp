@@ -85,8 +85,7 @@ QCoro::Task<void> GpsLocationSession::refresh(bool centre)
                 const auto [lng, lat] = gcj02(*fix);
                 const qint64 now = QDateTime::currentSecsSinceEpoch();
                 m_map->delMarker(device.tuid);
-                MapCall placed = m_map->addSpecialMarker(device.tuid, device.name + u' ' + fix->datetime,
-                                                         isStale(fix->time, now) ? kStaleIcon : kFreshIcon, lat, lng);
+                MapCall placed = m_map->addSpecialMarker(device.tuid, markerTitle(device.name, *fix, now), kIcon, lat, lng);
                 if (centre)
                     placed = m_map->center(lat, lng);
                 m_fixes.insert(device.tuid, *fix);
@@ -122,6 +121,15 @@ void GpsLocationSession::rowChanged(int tuid)
         if (m_devices.at(row).tuid == tuid)
             Q_EMIT dataChanged(index(row), index(row));
     }
+}
+
+QString GpsLocationSession::markerTitle(const QString &name, const GpsFix &fix, qint64 now)
+{
+    const QString title = name + u' ' + fix.datetime;
+    if (!isStale(fix.time, now))
+        return title;
+    //% "%1 (old)"
+    return qtTrId("loc_old_fix").arg(title);
 }
 
 QString GpsLocationSession::ageText(qint64 fixTime, qint64 now)

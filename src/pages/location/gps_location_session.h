@@ -1,8 +1,9 @@
 #pragma once
 // What the GPS-location screen does, without widgets: the chosen terminals, their latest GPS fix
 // as a red marker each, refreshed every 30 seconds. Also the list model of the chosen terminals
-// with the time of each one's fix and how old it is; a fix older than 10 minutes is "stale" and
-// its marker is drawn grey.
+// with the time of each one's fix and how old it is; a fix older than 10 minutes is "stale", and
+// its marker's title says so. The map pages are someone else's and promise only the red marker,
+// start and end images, so an old fix is told apart by its text, not by an image of our own.
 // Thread: UI thread.
 
 #include "gps_fix.h"
@@ -35,8 +36,7 @@ public:
     static constexpr int kRefreshMs = 30000;
     static constexpr int kPauseMs = 1000;
     static constexpr qint64 kStaleAfterSecs = 600;
-    static inline const QString kFreshIcon = QStringLiteral("marker_red.png");
-    static inline const QString kStaleIcon = QStringLiteral("marker_grey.png");
+    static inline const QString kIcon = QStringLiteral("marker_red.png");
 
     // Tests shorten these.
     int refreshMs = kRefreshMs;
@@ -56,6 +56,8 @@ public:
     // "just now", "12 min ago", "3 h ago", "2 d ago" for a fix at `fixTime` seen at `now`.
     static QString ageText(qint64 fixTime, qint64 now);
     static bool isStale(qint64 fixTime, qint64 now) { return now - fixTime > kStaleAfterSecs; }
+    // The marker's title: the name, one blank and the fix time, then "(old)" for a stale fix.
+    static QString markerTitle(const QString &name, const GpsFix &fix, qint64 now);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -1,5 +1,6 @@
 #include "gps_track_page.h"
 
+#include "common.h"
 #include "date_time_picker.h"
 #include "my_button.h"
 #include "pickers.h"
@@ -8,12 +9,10 @@
 #include "track_export.h"
 
 #include <QCoro/QCoroSignal>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace vorlink {
@@ -179,23 +178,17 @@ void GpsTrackPage::saveAs(const QString &format)
         Toast::show(qtTrId("loc_export_empty"));
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = TrackExport::suggestedFileName(m_session->deviceName.value_or(QString()), m_session->date.value_or(QString()),
-                                                             m_session->windowStart, m_session->windowEnd, format);
-    // Not exec(): the dialog runs while the event loop (and the map) keeps going.
-    auto *dialog = new QFileDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("exportDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialogOptions options;
     //% "Save the track"
-    dialog->setWindowTitle(qtTrId("loc_export_title"));
-    dialog->setNameFilter(format == QLatin1StringView("kml") ? QStringLiteral("KML (*.kml)") : QStringLiteral("GPX (*.gpx)"));
-    dialog->setDefaultSuffix(format);
-    dialog->setDirectory(folder);
-    dialog->selectFile(suggested);
+    options.title = qtTrId("loc_export_title");
+    options.fileName = TrackExport::suggestedFileName(m_session->deviceName.value_or(QString()), m_session->date.value_or(QString()),
+                                                      m_session->windowStart, m_session->windowEnd, format);
+    options.nameFilter = format == QLatin1StringView("kml") ? QStringLiteral("KML (*.kml)") : QStringLiteral("GPX (*.gpx)");
+    options.defaultSuffix = format;
+    options.objectName = QStringLiteral("exportDialog");
     // The chosen file is taken while the dialog still exists: it deletes itself once closed, before
     // anything queued after its answer runs.
-    connect(dialog, &QFileDialog::fileSelected, this, [this, format](const QString &path) {
+    Common::openSaveDialog(this, options, [this, format](const QString &path) {
         if (exportTrack(path, format)) {
             //% "Track saved"
             Toast::show(qtTrId("loc_export_saved"));
@@ -204,7 +197,6 @@ void GpsTrackPage::saveAs(const QString &format)
             Toast::show(qtTrId("loc_export_failed"));
         }
     });
-    dialog->open();
 }
 
 } // namespace vorlink

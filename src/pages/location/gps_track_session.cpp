@@ -128,14 +128,21 @@ QCoro::Task<void> GpsTrackSession::drawTrack()
             Q_EMIT self->changed();
         };
         const QString url2 = answer.value(u"url2"_s).toString();
-        QCoro::Task<QString> fetch = manager->getContentFromURL(url2, std::move(onProgress), token);
-        const QString text = co_await std::move(fetch);
+        QCoro::Task<std::optional<QString>> fetch = manager->tryGetContentFromURL(url2, std::move(onProgress), token);
+        const std::optional<QString> text = co_await std::move(fetch);
         if (superseded())
             co_return;
         delete token;
         m_downloading = false;
         m_percent = -1;
-        logLines = gpsLogLines(text);
+        // A log that could not be fetched is not an empty day: nothing is kept, so that the next
+        // draw asks again.
+        if (!text) {
+            setStatus(Status::Failed);
+            Q_EMIT drawn();
+            co_return;
+        }
+        logLines = gpsLogLines(*text);
     }
 
     QList<MapScript::LatLng> points;

@@ -4,6 +4,9 @@
 // when only the window changes. A draw clears the map, puts a line through every fix of the
 // window, a marker on every fourth, and start and end markers.
 //
+// A log that cannot be fetched ends the draw as "Failed" and is not kept: the next draw asks for
+// it again. An empty log is kept like any other.
+//
 // A draw started while another runs supersedes it: the older one stops at its next step and
 // draws nothing more (its download is given up). Destroying the session (leaving the screen)
 // gives up its download the same way.

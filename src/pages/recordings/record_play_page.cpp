@@ -327,27 +327,17 @@ QFileDialog *RecordPlayPage::openSaveDialog(SaveKind kind, int row)
     if (kind == SaveKind::TransmissionWav && (row < 0 || row >= m_session->transmissions()->rowCount()))
         return nullptr;
     delete m_dialog.data();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    QString name = QStringLiteral("record.amr");
+    SaveDialogOptions options;
+    options.folder = QStandardPaths::MusicLocation;
+    options.fileName = QStringLiteral("record.amr");
     if (kind == SaveKind::Wav)
-        name = QStringLiteral("record.wav");
+        options.fileName = QStringLiteral("record.wav");
     if (kind == SaveKind::TransmissionWav)
-        name = QStringLiteral("record-%1.wav").arg(row + 1);
-    // Not the system's dialog: it would hold up the screen while it is open.
-    auto *dialog =
-        new QFileDialog(this, QString(), QDir(folder).filePath(name),
-                        kind == SaveKind::Amr ? QStringLiteral("AMR (*.amr)") : QStringLiteral("WAV (*.wav)"));
-    dialog->setObjectName(QStringLiteral("recordSaveDialog"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, kind, row](const QString &path) {
-        if (!path.isEmpty())
-            (void)save(kind, row, path);
-    });
+        options.fileName = QStringLiteral("record-%1.wav").arg(row + 1);
+    options.nameFilter = kind == SaveKind::Amr ? QStringLiteral("AMR (*.amr)") : QStringLiteral("WAV (*.wav)");
+    options.objectName = QStringLiteral("recordSaveDialog");
+    QFileDialog *dialog = Common::openSaveDialog(this, options, [this, kind, row](const QString &path) { (void)save(kind, row, path); });
     m_dialog = dialog;
-    dialog->open();
     return dialog;
 }
 

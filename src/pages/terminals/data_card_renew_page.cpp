@@ -82,8 +82,16 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
     params.append({QStringLiteral("iccid"), iccid});
     const QString url = m->GET_API_URL(QStringLiteral("reqOverseaCardRenew"), params);
     const QJsonObject answer = co_await m->getURL(url);
-    if (!self || !Manager::isSuccess(answer))
+    if (!self)
         co_return QString();
+    if (!Manager::isSuccess(answer)) {
+        // The service says why (a card it does not renew, an unknown card...): the operator
+        // would otherwise tap and see nothing happen.
+        const QString why = answer.value(QStringLiteral("msg")).toString();
+        //% "Failed"
+        Toast::show(why.isEmpty() ? qtTrId("failed") : why);
+        co_return QString();
+    }
     QString address = answer.value(QStringLiteral("url")).toString();
     address.replace(QStringLiteral("_ICCID_"), iccid);
     if (address.size() <= 8 || !openWebAddress(address))

@@ -29,7 +29,8 @@ public:
 
     // The notice text: the Chinese line is added for Chinese accounts.
     static QString noticeText(bool chineseAccount);
-    // The renewal of one row's card. Completes with the address opened, or "" when none was.
+    // The renewal of one row's card. Completes with the address opened, or "" when none was. A
+    // refusal shows the service's "msg".
     QCoro::Task<QString> renew(int row);
 
 protected:

@@ -167,9 +167,27 @@ bool DeviceFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 
 namespace {
 
+// Names come from the service and from whoever named the terminal: a cell that begins like a
+// formula would be evaluated by a spreadsheet, so it starts with an apostrophe, which spreadsheets
+// read as "text follows" and do not show.
+bool looksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r': return true;
+    default: return false;
+    }
+}
+
 QString csvField(const QString &text)
 {
-    QString quoted = text;
+    QString quoted = looksLikeFormula(text) ? QLatin1Char('\'') + text : text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

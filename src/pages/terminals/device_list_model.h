@@ -78,7 +78,8 @@ private:
 
 // The terminals as CSV (RFC 4180: CRLF line ends, every field quoted with inner quotes doubled),
 // UTF-8 with a byte-order mark so that spreadsheets read names in any script. Columns: name,
-// IMEI, online, registration date, broadcast permission; a header row first.
+// IMEI, online, registration date, broadcast permission; a header row first. A field beginning
+// with = + - @ TAB or CR gets a leading apostrophe so that no spreadsheet evaluates it.
 QByteArray devicesToCsv(const QList<POC_DEVICE> &devices);
 
 } // namespace vorlink

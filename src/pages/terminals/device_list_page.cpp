@@ -6,14 +6,12 @@
 #include "toast.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -202,17 +200,15 @@ bool DeviceListPage::exportCsvTo(const QString &path)
 
 void DeviceListPage::exportCsv()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    SaveDialogOptions options;
     //% "Export CSV"
-    auto *dialog = new QFileDialog(this, qtTrId("dev_export_csv"), QDir(folder).filePath(QStringLiteral("devices.csv")),
-                                   QStringLiteral("CSV (*.csv)"));
-    dialog->setObjectName(QStringLiteral("exportCsvDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    options.title = qtTrId("dev_export_csv");
+    options.fileName = QStringLiteral("devices.csv");
+    options.nameFilter = QStringLiteral("CSV (*.csv)");
+    options.defaultSuffix = QStringLiteral("csv");
+    options.objectName = QStringLiteral("exportCsvDialog");
     // The rows are taken when the user has chosen the file, so pages loaded meanwhile count too.
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) { exportCsvTo(path); });
-    dialog->open();
+    Common::openSaveDialog(this, options, [this](const QString &path) { exportCsvTo(path); });
 }
 
 void showDeviceListLoad(BasePageWidgetState &page, const DeviceListState &state, int rows, QWidget *list,

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "settings_store.h"
 #include "sim_session.h"
+#include "test_http_server.h"
 #include "track_export.h"
 #include "web_view_map.h"
 
@@ -20,8 +21,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -36,9 +41,49 @@ using namespace vorlink;
 
 namespace {
 
+// The map of the screens, keeping a copy of every script it sends to the page.
+class RecordingMap : public WebViewMap {
+public:
+    QStringList scripts;
+
+protected:
+    void evaluate(const QString &script, std::function<void()> done) override
+    {
+        scripts.append(script);
+        WebViewMap::evaluate(script, std::move(done));
+    }
+};
+
+// The icon names in the scripts: the map pages know only these three.
+QStringList unknownIcons(const QStringList &scripts)
+{
+    static const QRegularExpression icon(u"'((?:[^'\\\\]|\\\\.)*\\.png)'"_s);
+    static const QStringList known{u"marker_red.png"_s, u"start.png"_s, u"end.png"_s};
+    QStringList unknown;
+    for (const QString &script : scripts) {
+        for (auto it = icon.globalMatch(script); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!known.contains(name))
+                unknown.append(name);
+        }
+    }
+    return unknown;
+}
+
+// Markers the page holds but does not draw (an icon it does not have).
+QList<qint64> undrawnMarkers(const QJsonObject &state)
+{
+    QList<qint64> ids;
+    for (const auto v : state.value(u"markers"_s).toArray()) {
+        if (!v.toObject().value(u"drawn"_s).toBool())
+            ids.append(v.toObject().value(u"id"_s).toInteger());
+    }
+    return ids;
+}
+
 // A map shown in a window of its own, with its page loaded.
 struct ShownMap {
-    std::unique_ptr<WebViewMap> map = std::make_unique<WebViewMap>();
+    std::unique_ptr<RecordingMap> map = std::make_unique<RecordingMap>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     int refreshes = 0;
 
@@ -97,6 +142,17 @@ class TestLocationMap : public QObject {
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_service;
+    DeploymentSettings m_deployment;
+
+    // Sends the web API requests to `server` until the guard goes; map pages still come from the
+    // simulated service.
+    auto apiAt(const TestHttpServer &server)
+    {
+        DeploymentSettings staged = m_deployment;
+        staged.apiOrigin = QUrl(server.origin());
+        DeploymentSettings::setCurrent(staged);
+        return qScopeGuard([this] { DeploymentSettings::setCurrent(m_deployment); });
+    }
 
     // Terminals of the signed-in account that are online and move about.
     QList<SIMPLE_DEVICE> movingTerminals(int count)
@@ -132,11 +188,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SettingsStore::setFilePath(m_dir.filePath(u"settings.ini"_s));
-        DeploymentSettings deployment;
         QString error;
-        m_service = test::startSim(m_dir.path(), &deployment, &error);
+        m_service = test::startSim(m_dir.path(), &m_deployment, &error);
         QVERIFY2(m_service, qPrintable(error));
-        DeploymentSettings::setCurrent(deployment);
+        DeploymentSettings::setCurrent(m_deployment);
         Manager::init();
         Messages::setLanguage(u"en"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
@@ -325,9 +380,10 @@ private slots:
             QVERIFY(!CoordinateTransformUtil::isInChina(drawn.lng, drawn.lat));
             QCOMPARE(m.value(u"lat"_s).toDouble(), drawn.lat);
             QCOMPARE(m.value(u"lng"_s).toDouble(), drawn.lng);
-            const bool stale = GpsLocationSession::isStale(drawn.time, QDateTime::currentSecsSinceEpoch());
-            QCOMPARE(m.value(u"icon"_s).toString(), stale ? u"marker_grey.png"_s : u"marker_red.png"_s);
+            QCOMPARE(m.value(u"icon"_s).toString(), u"marker_red.png"_s);
         }
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
         // Centred on the last terminal that had a fix.
         QCOMPARE(st.value(u"center"_s).toObject().value(u"lat"_s).toDouble(), markerOf(st, terminals[2].tuid).value(u"lat"_s).toDouble());
         const QModelIndex row = session.index(1);
@@ -351,6 +407,57 @@ private slots:
         st = shown.state();
         QCOMPARE(st.value(u"markers"_s).toArray().size(), 1);
         QVERIFY(!markerOf(st, terminals[2].tuid).isEmpty());
+    }
+
+    void oldFixesAreMarkedInTheirTitle()
+    {
+        ShownMap shown;
+        QVERIFY(shown.open());
+        // Terminal 5 last reported long ago, terminal 6 a moment ago.
+        const qint64 oldTime = 1700000000;
+        qint64 freshTime = 0;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getRealLocation"_s) {
+                const QString url2 = server.origin() + u"/log/"_s + r.queryValue(u"tuid"_s);
+                return TestResponse::json(QJsonDocument(QJsonObject{{u"ret"_s, 0}, {u"msg"_s, u""_s}, {u"url2"_s, url2}}).toJson());
+            }
+            if (r.target == "/log/5")
+                return TestResponse{200, "1690000000:lat=51.4,lng=-0.2\r\n1700000000:lat=51.5,lng=-0.1\r\n", {}};
+            freshTime = QDateTime::currentSecsSinceEpoch() - 5;
+            return TestResponse{200, QByteArray::number(freshTime) + ":lat=51.6,lng=-0.3\r\n", {}};
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        GpsLocationSession session(shown.map.get());
+        session.pauseMs = 10;
+        bool done = false;
+        [](GpsLocationSession &s, QList<SIMPLE_DEVICE> d, bool *out) -> QCoro::Task<void> {
+            co_await s.setDevices(d);
+            *out = true;
+        }(session, {SIMPLE_DEVICE(5, u"Van 5"_s), SIMPLE_DEVICE(6, u"Van 6"_s)}, &done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(shown.settle());
+        const QJsonObject st = shown.state();
+        const QString oldText = QDateTime::fromSecsSinceEpoch(oldTime).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        const QString freshText = QDateTime::fromSecsSinceEpoch(freshTime).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        QCOMPARE(markerOf(st, 5).value(u"title"_s).toString(), u"Van 5 "_s + oldText + u" (old)"_s);
+        QCOMPARE(markerOf(st, 6).value(u"title"_s).toString(), u"Van 6 "_s + freshText);
+        QCOMPARE(markerOf(st, 5).value(u"icon"_s).toString(), u"marker_red.png"_s);
+        QCOMPARE(markerOf(st, 6).value(u"icon"_s).toString(), u"marker_red.png"_s);
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
+        QVERIFY(shown.map->scripts.join(u'\n').contains(u"'marker_red.png')"_s));
+        QCOMPARE(unknownIcons({u"addSpecialMarker(5, 1.0, 2.0, 'Van 5', 'marker_grey.png')"_s}), QStringList{u"marker_grey.png"_s});
+        QCOMPARE(session.data(session.index(0), GpsLocationSession::StaleRole).toBool(), true);
+        QCOMPARE(session.data(session.index(1), GpsLocationSession::StaleRole).toBool(), false);
+
+        // The mark is a text of the interface language.
+        Messages::setLanguage(u"zh"_s);
+        const auto english = qScopeGuard([] { Messages::setLanguage(u"en"_s); });
+        QCoro::waitFor(session.refresh(false));
+        QVERIFY(shown.settle());
+        QCOMPARE(markerOf(shown.state(), 5).value(u"title"_s).toString(), u"Van 5 "_s + oldText + u"（旧位置）"_s);
     }
 
     void fixAges_data()
@@ -417,6 +524,8 @@ private slots:
         QCOMPARE(markerOf(st, day[4].time).value(u"special"_s).toBool(), false);
         QVERIFY(markerOf(st, day[1].time).isEmpty());
         QCOMPARE(st.value(u"center"_s).toObject().value(u"lat"_s).toDouble(), day.last().lat);
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
 
         // A window inside the day: the cached log is filtered again, ends included.
         const qint64 dayStart = QDateTime(yesterday, QTime(0, 0)).toSecsSinceEpoch();
@@ -492,6 +601,79 @@ private slots:
         QCOMPARE(lint.readAllStandardOutput().trimmed(), QByteArray("3"));
         QCOMPARE(TrackExport::suggestedFileName(u"a/b:c"_s, u"2025-08-03"_s, u"10:00:01"_s, u"11:59:59"_s, u"gpx"_s),
                  u"a_b_c 2025-08-03 10-00-01 to 11-59-59.gpx"_s);
+    }
+
+    void failedLogDownloadIsAskedForAgain_data()
+    {
+        QTest::addColumn<int>("status"); // of the failing download; 0: the connection is closed unanswered
+        QTest::newRow("server error") << 500;
+        QTest::newRow("gone") << 404;
+        QTest::newRow("connection closed") << 0;
+    }
+    void failedLogDownloadIsAskedForAgain()
+    {
+        QFETCH(int, status);
+        const QDate day(2025, 8, 3);
+        const qint64 ten = QDateTime(day, QTime(10, 0)).toSecsSinceEpoch();
+        QByteArray log;
+        for (int i = 0; i < 5; ++i)
+            log += QByteArray::number(ten + 5 * i) + ":lat=51.5" + QByteArray::number(i) + ",lng=-0.1\r\n";
+        // A server that hangs up on every connection.
+        QTcpServer closer;
+        QVERIFY(closer.listen(QHostAddress::LocalHost));
+        int hungUp = 0;
+        connect(&closer, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *c = closer.nextPendingConnection()) {
+                ++hungUp;
+                c->close();
+                c->deleteLater();
+            }
+        });
+        int trackers = 0, served = 0, failed = 0;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getTracker"_s) {
+                ++trackers;
+                // The first log address fails, later ones work.
+                const QString origin = trackers == 1 && status == 0 ? u"http://127.0.0.1:%1"_s.arg(closer.serverPort()) : server.origin();
+                const QString url2 = origin + u"/track.log"_s;
+                return TestResponse::json(QJsonDocument(QJsonObject{{u"ret"_s, 0}, {u"msg"_s, u""_s}, {u"url2"_s, url2}}).toJson());
+            }
+            if (trackers == 1) {
+                ++failed;
+                return TestResponse{status, "failed\n", {}};
+            }
+            ++served;
+            return TestResponse{200, log, {}};
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        GpsTrackSession session(nullptr);
+        QSignalSpy drawn(&session, &GpsTrackSession::drawn);
+        session.chooseDate(day);
+        session.chooseDevice(SIMPLE_DEVICE(5, u"Van 5"_s));
+        QVERIFY(drawn.wait(30000));
+        QCOMPARE(session.status, GpsTrackSession::Status::Failed);
+        QCOMPARE(session.statusText(), u"Failed"_s);
+        QVERIFY(!session.logLines);
+        QCOMPARE(trackers, 1);
+        QCOMPARE(failed + (hungUp > 0 ? 1 : 0), 1);
+        QCOMPARE(served, 0);
+
+        // The next draw asks again, and the log then kept serves the draws after it.
+        session.chooseWindowEnd(QTime(23, 0));
+        QVERIFY(drawn.wait(30000));
+        QCOMPARE(session.status, GpsTrackSession::Status::Success);
+        QCOMPARE(session.drawnFixes().size(), 5);
+        QCOMPARE(trackers, 2);
+        QCOMPARE(served, 1);
+        // Without a map and with the log at hand, the draw ends at once.
+        session.chooseWindowStart(QTime(10, 0));
+        QCOMPARE(drawn.size(), 3);
+        QCOMPARE(session.status, GpsTrackSession::Status::Success);
+        QCOMPARE(session.drawnFixes().size(), 4); // the window starts at 10:00:01
+        QCOMPARE(trackers, 2);
+        QCOMPARE(served, 1);
     }
 
     void leavingWhileATrackLoadsDrawsNothing()
@@ -576,8 +758,53 @@ private slots:
             QCOMPARE(marker.value(u"lng"_s).toDouble(), fields.value(1).toDouble());
             QCOMPARE(marker.value(u"icon"_s).toString(), u"marker_red.png"_s);
         }
+        QCOMPARE(undrawnMarkers(st), QList<qint64>());
+        QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
         const int lastRow = int(list.size()) - 1;
         QCOMPARE(session.chipTarget(lastRow).has_value(), list.last().online);
+    }
+
+    void cellRequestThatFailsShowsIt_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused") << true;   // an envelope with "ret" -1
+        QTest::newRow("server error") << false; // no envelope at all
+    }
+    void cellRequestThatFailsShowsIt()
+    {
+        QFETCH(bool, refused);
+        const TestResponse failure = refused ? TestResponse::json(R"({"ret":-1,"msg":"busy"})") : TestResponse{500, "busy\n", {}};
+        QHash<QString, int> asked;
+        TestHttpServer server;
+        server.handler = [&](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getGroupCellLocation"_s)
+                return TestResponse::json(R"({"ret":0,"msg":"","data":[{"uid":1,"name":"A","online":1},{"uid":2,"name":"B","online":1}]})");
+            const QString uid = r.queryValue(u"uid"_s);
+            const int n = ++asked[uid];
+            // A: fails, then answers. B: not ready, then fails.
+            if (uid == u"1"_s)
+                return n == 1 ? failure : TestResponse::json(R"({"ret":0,"msg":"","data":"22.5|114.0|now"})");
+            return n == 1 ? TestResponse::json(R"({"ret":0,"msg":""})") : failure;
+        };
+        QVERIFY(server.listen());
+        const auto restore = apiAt(server);
+        CellLocationSession session(nullptr);
+        session.pauseMs = 10;
+        session.passGapMs = 10;
+        QList<bool> passes;
+        connect(&session, &CellLocationSession::passEnded, this, [&](bool all) { passes.append(all); });
+        QCoro::waitFor(session.loadGroup(7));
+        QTRY_VERIFY_WITH_TIMEOUT(!passes.isEmpty() && passes.last(), 30000);
+        QCOMPARE(passes, (QList<bool>{false, true}));
+        QCOMPARE(asked.value(u"1"_s), 2);
+        QCOMPARE(asked.value(u"2"_s), 2);
+        const QModelIndex a = session.index(0), b = session.index(1);
+        QCOMPARE(a.data(CellLocationSession::DoneRole).toBool(), true);
+        QCOMPARE(a.data(CellLocationSession::FailedRole).toBool(), false);
+        // B is not asked again (no pass follows) and no longer shows that it is being asked.
+        QCOMPARE(b.data(CellLocationSession::DoneRole).toBool(), false);
+        QCOMPARE(b.data(CellLocationSession::FailedRole).toBool(), true);
+        QVERIFY(!session.chipTarget(1));
     }
 
     void cleanupTestCase() { m_service.reset(); }

@@ -328,6 +328,41 @@ private slots:
         QVERIFY(m_urls.opened.isEmpty());
     }
 
+    void refusedRenewalShowsTheServicesMessage()
+    {
+        // The service renews only cards issued abroad: a mainland card (8986...) is refused.
+        const qint64 uid = f.scalar(u"SELECT MIN(uid) FROM devices WHERE account_id = ?"_s, {f.accountId()}).toLongLong();
+        f.service->store().exec(u"UPDATE devices SET iccid1 = '89860012345678901234', iccid2 = '' WHERE uid = ?"_s, {uid});
+        DataCardRenewPage *p = openRenew();
+        QVERIFY(p);
+        QCOMPARE(p->state()->model()->at(0).uid, int(uid));
+        Toast::hide();
+        QCOMPARE(QCoro::waitFor(p->renew(0)), QString());
+        QCOMPARE(Toast::currentMessage(), u"Domestic data cards cannot be renewed here"_s);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    void refusalWithoutAMessageSaysFailed()
+    {
+        TestHttpServer server;
+        server.handler = [](const TestRequest &r) {
+            if (r.queryValue(u"method"_s) == u"getUserDeviceList"_s)
+                return TestResponse::json(R"({"ret":0,"msg":"","page":1,"pageIdx":0,"result":[{"uid":5,"name":"Van","iccid":"350000000000005","iccid1":"89442011112222333344"}]})");
+            return TestResponse::json(R"({"ret":-1,"msg":""})");
+        };
+        QVERIFY(server.listen());
+        DeploymentSettings staged = f.deployment;
+        staged.apiOrigin = QUrl(server.origin());
+        DeploymentSettings::setCurrent(staged);
+        const auto restore = qScopeGuard([this] { DeploymentSettings::setCurrent(f.deployment); });
+        DataCardRenewPage *p = openRenew();
+        QVERIFY(p);
+        Toast::hide();
+        QCOMPARE(QCoro::waitFor(p->renew(0)), QString());
+        QCOMPARE(Toast::currentMessage(), u"Failed"_s);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
     void renewRefusesOtherSchemes_data()
     {
         QTest::addColumn<QString>("url");

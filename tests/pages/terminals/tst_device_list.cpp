@@ -2,6 +2,7 @@
 // (36 terminals, pages of 20) in browse and selection mode.
 #include "device_list_page.h"
 #include "pickers.h"
+#include "fresh_home.h"
 #include "terminals_fixture.h"
 
 #include <QFileDialog>
@@ -119,6 +120,16 @@ private slots:
         QTest::newRow("quote and comma") << u"O\"Brien, J"_s << u"\"O\"\"Brien, J\""_s;
         QTest::newRow("line break") << u"two\nlines"_s << u"\"two\nlines\""_s;
         QTest::newRow("chinese") << u"陈伟"_s << u"\"陈伟\""_s;
+        // Cells a spreadsheet would read as a formula start with an apostrophe instead.
+        QTest::newRow("formula") << u"=SUM(A1)"_s << u"\"'=SUM(A1)\""_s;
+        QTest::newRow("plus") << u"+1"_s << u"\"'+1\""_s;
+        QTest::newRow("minus") << u"-1"_s << u"\"'-1\""_s;
+        QTest::newRow("at") << u"@x"_s << u"\"'@x\""_s;
+        QTest::newRow("tab") << u"\tx"_s << u"\"'\tx\""_s;
+        QTest::newRow("carriage return") << u"\rx"_s << u"\"'\rx\""_s;
+        QTest::newRow("formula with quotes and commas") << u"=HYPERLINK(\"http://x\",\"y\")"_s
+                                                         << u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""_s;
+        QTest::newRow("sign inside") << u"Van-12 +x"_s << u"\"Van-12 +x\""_s;
     }
     void csvQuotesEveryField()
     {
@@ -378,6 +389,22 @@ private slots:
         QCOMPARE(lines.size(), 1 + 20 + 1); // header, the loaded rows, and the empty text after the last CRLF
         QVERIFY(lines.at(1).startsWith("\"Patrol 01\",\""));
         QVERIFY(Toast::currentMessage().startsWith(u"Saved as "_s));
+    }
+
+    void exportDialogStartsInAFolderThatExists()
+    {
+        // A fresh account has no Documents folder yet.
+        test::FreshHome home;
+        QVERIFY(home.isValid());
+        DeviceListPage *p = openList();
+        QVERIFY(p);
+        QTRY_VERIFY(p->exportButton()->isVisible());
+        QTest::mouseClick(p->exportButton(), Qt::LeftButton);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = p->findChild<QFileDialog *>(u"exportCsvDialog"_s)) != nullptr);
+        QCOMPARE(dialog->directory().absolutePath(), home.path());
+        QCOMPARE(dialog->selectedFiles(), QStringList{home.path() + u"/devices.csv"_s});
+        dialog->reject();
     }
 };
 
