@@ -84,7 +84,8 @@ QCoro::Task<RawAnswer> finish(QNetworkReply *r)
         return true;
     };
     auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
+        // An aborted reply is closed: nothing more to read.
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!decoder) {
             raw.contentEncoding = reply->rawHeader(QByteArrayLiteral("content-encoding"));
             decoder = std::make_unique<ContentDecoder>(ContentDecoder::codingOf(raw.contentEncoding), kMaxDecodedText);
@@ -427,7 +428,7 @@ QCoro::Task<std::optional<QString>> Manager::tryGetContentFromURL(QString url, s
         connect(cancelWith, &QObject::destroyed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
     const RawAnswer raw = co_await finish(reply);
-    if (!transportOk(raw) || raw.status != 200)
+    if (!transportOk(raw) || raw.status != 200 || raw.fault != ContentDecoder::Fault::None)
         co_return std::nullopt;
     co_return QString::fromUtf8(raw.body);
 }
@@ -439,7 +440,7 @@ QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QStr
     acceptOurEncodings(request);
     // A custom verb: post() would add a content type, and this request carries no header of ours.
     const RawAnswer raw = co_await finish(m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), text.toUtf8()));
-    if (!transportOk(raw) || raw.status != 200)
+    if (!transportOk(raw) || raw.status != 200 || raw.fault != ContentDecoder::Fault::None)
         co_return std::nullopt;
     // Wrapped in an array so that a bare number, text or literal decodes too.
     QJsonParseError error{};
@@ -488,7 +489,7 @@ QCoro::Task<DownloadResult> Manager::downloadFile(QString url, QString path, qin
     };
     auto is200 = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
     auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
         if (!is200())
             return;
         if (!decoder) {
