@@ -500,13 +500,13 @@ private slots:
         delete reply;
 
         QTemporaryDir folder;
+        QStringList toasts;
         auto played = std::make_unique<PlaybackSession>(*item, folder.path());
         const auto settle = qScopeGuard([&played] {
             played.reset();
             settleOutput();
         });
         PlaybackSession &session = *played;
-        QStringList toasts;
         connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
         QCoro::waitFor(session.prepare());
         QVERIFY2(session.downloaded(), qPrintable(toasts.join(u'|')));
@@ -607,6 +607,7 @@ private slots:
         const std::optional<REC_ITEM> item = stagedItem();
         QVERIFY(item);
         QTemporaryDir folder;
+        QList<double> shown; // outlives the session, which reports as it goes
         auto played = std::make_unique<PlaybackSession>(*item, folder.path());
         const auto settle = qScopeGuard([&played] {
             played.reset();
@@ -615,7 +616,6 @@ private slots:
         PlaybackSession &s = *played;
         QCoro::waitFor(s.prepare());
         QTRY_VERIFY(s.isPlaying());
-        QList<double> shown;
         connect(&s, &PlaybackSession::changed, this, [&] { shown.append(s.sliderValue()); });
 
         // Dragged to 6.3 s and let go while playing: 6 s and the console at once.
