@@ -12,6 +12,8 @@ packages=(
   qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
   # codec, crypto, audio, QR
   libopencore-amrnb-dev libssl-dev libpulse-dev libqrencode-dev libxcb1-dev
+  # gzip and deflate bodies of downloads and web answers
+  zlib1g-dev
   # run time: keychain, audio server, speech for the simulated terminals
   libsecret-1-0 gnome-keyring dbus dbus-x11 pulseaudio pulseaudio-utils espeak-ng sox
   # tests and benchmarks

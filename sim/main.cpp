@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
         {u"no-chatter"_s, u"The simulated terminals stay silent (they still answer point-to-point calls)."_s},
         {u"talk-floor-limit"_s, u"Seconds a member may hold the floor (default 60)."_s, u"S"_s},
         {u"talk-silence-limit"_s, u"Seconds of silence after which a talk client is dropped (default 90)."_s, u"S"_s},
+        {u"file-encoding"_s, u"Serve GPS logs, recordings and recording size checks in this content coding to clients that accept it (default identity)."_s, u"identity|gzip|deflate"_s},
     });
     parser.process(app);
 
@@ -102,6 +103,15 @@ int main(int argc, char *argv[])
             return 2;
         }
         *out = static_cast<int>(seconds * 1000);
+    }
+    if (parser.isSet(u"file-encoding"_s)) {
+        const auto coding = vorlink::sim::fileCodingFromName(parser.value(u"file-encoding"_s));
+        if (!coding) {
+            std::fprintf(stderr, "vorlink-sim: --file-encoding: identity, gzip or deflate, not %s\n",
+                         qPrintable(parser.value(u"file-encoding"_s)));
+            return 2;
+        }
+        config.fileCoding = *coding;
     }
     config.chatter = !parser.isSet(u"no-chatter"_s);
     const QString seed = parser.value(u"seed"_s);

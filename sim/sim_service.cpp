@@ -51,6 +51,13 @@ qint64 SimService::now() const
     return QDateTime::currentSecsSinceEpoch() + m_clockOffset;
 }
 
+void SimService::setFileCoding(FileCoding coding)
+{
+    m_config.fileCoding = coding;
+    if (m_api)
+        m_api->setFileCoding(coding);
+}
+
 bool SimService::start(QString *error)
 {
     if (m_config.dbPath.isEmpty() || m_config.dbPath == u":memory:"_s) {
@@ -90,6 +97,7 @@ bool SimService::start(QString *error)
     api.talkUdpPort = m_config.talkUdpPort;
     api.sessionSeconds = m_config.sessionSeconds;
     api.recordingsDir = QDir(m_dataDir).filePath(u"recordings"_s);
+    api.fileCoding = m_config.fileCoding;
 
     m_pages = std::make_unique<SimPages>(PageSettings{m_config.mapTiles});
     // The API listener also serves the pages; with TLS a second, plain listener serves only the
@@ -213,6 +221,8 @@ QString SimService::summary()
              .arg(m_config.talkTcpPort).arg(m_config.talkUdpPort).arg(m_config.talkLoginKey);
     s += u"  outbox:      %1%2 (the password-reset mail; open it on this computer)\n"_s.arg(m_webOrigin, QLatin1StringView(kOutboxPath));
     s += u"  database:    %1\n"_s.arg(m_config.dbPath);
+    if (m_config.fileCoding != FileCoding::Identity)
+        s += u"  files:       sent %1-encoded to clients that accept it\n"_s.arg(QString::fromLatin1(fileCodingToken(m_config.fileCoding)));
     if (m_config.tls)
         s += u"  CA file:     %1\n"_s.arg(m_tls.caFile);
     if (m_store.accountByName(QString::fromLatin1(kDemoAccounts[0].username))) {

@@ -6,6 +6,7 @@
 
 #include "data/key_material.h"
 #include "data/sim_store.h"
+#include "web/content_coding.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -40,6 +41,7 @@ struct SimConfig {
     bool chatter = true;            // the simulated terminals talk now and then
     int floorLimitMs = 60000;       // a floor held this long is taken back
     int silenceLimitMs = 90000;     // a talk client heard from on neither transport is dropped
+    FileCoding fileCoding = FileCoding::Identity; // GPS logs, recordings and size checks compressed, when accepted
 };
 
 class SimService : public QObject
@@ -63,6 +65,8 @@ public:
     // The service's clock: the system time moved by an offset that tests can advance.
     qint64 now() const;
     void advanceClock(qint64 seconds) { m_clockOffset += seconds; }
+    // The content coding of the files served from now on (tests switch it while running).
+    void setFileCoding(FileCoding coding);
 
     // Writes the deployment file that points the console at this service.
     bool writeDeployment(const QString &path, QString *error) const;

@@ -45,6 +45,7 @@ struct ApiContext {
     QByteArray body;
     QString lang = QStringLiteral("en");   // from "accLang"
     QString authorization;
+    std::optional<QByteArray> acceptEncoding;  // every "accept-encoding" value, joined; nullopt when none
     QHostAddress localAddress;             // the address the client reached us at
     QHostAddress peerAddress;              // the client's address
     qint64 now = 0;

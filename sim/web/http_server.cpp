@@ -44,6 +44,8 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     responder.writeHeader("Content-Type", reply.contentType);
+    if (!reply.contentEncoding.isEmpty())
+        responder.writeHeader("Content-Encoding", reply.contentEncoding);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeBody(reply.body);

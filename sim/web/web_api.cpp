@@ -134,6 +134,8 @@ HttpReply WebApi::handle(const HttpRequestData &request)
             ctx.lang = value.trimmed().toLower().startsWith("zh") ? u"zh"_s : u"en"_s;
         else if (lower == "authorization")
             ctx.authorization = QString::fromUtf8(value.left(512)).trimmed();
+        else if (lower == "accept-encoding")
+            ctx.acceptEncoding = ctx.acceptEncoding ? *ctx.acceptEncoding + ", " + value.left(512) : value.left(512);
     }
     bool tooLong = false;
     ctx.params = parseQuery(request.rawQuery, &tooLong);
@@ -239,17 +241,26 @@ bool WebApi::checkSignature(const ApiContext &ctx, const QStringList &keys) cons
 
 HttpReply WebApi::handleFile(const QString &what, ApiContext &ctx)
 {
+    HttpReply reply{404, "text/plain; charset=utf-8", "not found\n"};
     try {
         if (what == u"gps"_s)
-            return gpsLogFile(ctx);
-        if (what == u"rec"_s)
-            return recordingFileReply(ctx);
-        if (what == u"recsize"_s)
-            return recordingSizes(ctx);
+            reply = gpsLogFile(ctx);
+        else if (what == u"rec"_s)
+            reply = recordingFileReply(ctx);
+        else if (what == u"recsize"_s)
+            reply = recordingSizes(ctx);
     } catch (const std::exception &) {
         return HttpReply{403, "text/plain; charset=utf-8", "refused\n"};
     }
-    return HttpReply{404, "text/plain; charset=utf-8", "not found\n"};
+    const QByteArray token = fileCodingToken(m_settings.fileCoding);
+    if (reply.status == 200 && !token.isEmpty() && acceptsCoding(ctx.acceptEncoding, token)) {
+        QByteArray encoded = encodeBody(reply.body, m_settings.fileCoding);
+        if (!encoded.isEmpty() || reply.body.isEmpty()) {
+            reply.body = std::move(encoded);
+            reply.contentEncoding = token;
+        }
+    }
+    return reply;
 }
 
 // --- accounts and sessions -------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "../data/recordings.h"
 #include "../data/sim_store.h"
 #include "api_support.h"
+#include "content_coding.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -39,6 +40,7 @@ struct HttpReply {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
+    QByteArray contentEncoding; // the coding the body is in; empty for identity
 };
 
 struct WebApiSettings {
@@ -52,6 +54,7 @@ struct WebApiSettings {
     int maxGroupsPerAccount = 500;
     QString recordingsDir;      // recordings written by the talk server, <dir>/<gid>/<yyyy-MM-dd>.vrec
     QString resetPageOrigin;    // where the password-reset links of the outbox point (the API listener)
+    FileCoding fileCoding = FileCoding::Identity; // put on files (GPS logs, recordings, size checks) when accepted
 };
 
 class WebApi
@@ -63,6 +66,9 @@ public:
     HttpReply handle(const HttpRequestData &request);
 
     static QMap<QString, QString> parseQuery(const QString &rawQuery, bool *tooLong);
+
+    // The coding of the files served from now on.
+    void setFileCoding(FileCoding coding) { m_settings.fileCoding = coding; }
 
 private:
     using Handler = QJsonObject (WebApi::*)(ApiContext &);

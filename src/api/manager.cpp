@@ -1,6 +1,7 @@
 #include "manager.h"
 
 #include "common_core.h"
+#include "content_decoder.h"
 #include "conv.h"
 #include "deployment_settings.h"
 
@@ -19,6 +20,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -27,6 +29,10 @@ namespace vorlink {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// What a compressed download may expand to beyond the promised length (at least as much again),
+// and in all when no length was promised. A whole day of a recording is under 80 MB.
+constexpr qint64 kDownloadSlack = 16LL * 1024 * 1024;
+constexpr qint64 kMaxDownloadWithoutLength = 512LL * 1024 * 1024;
 
 // Nothing is remembered between requests: the session travels in the "authorization" header.
 class NoCookieJar : public QNetworkCookieJar {
@@ -50,19 +56,54 @@ using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 struct RawAnswer {
     QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
     int status = 0;
-    QByteArray body;
+    QByteArray body;              // decoded
+    ContentDecoder::Fault fault = ContentDecoder::Fault::None;
+    QByteArray contentEncoding;   // as the server named it
 };
 
-// Waits for the reply; the reply is gone afterwards. The manager outlives every reply, so the
-// wait always ends.
+// The decoded size of a compressed answer of the web API or a text fetch. Far above any real
+// answer (a day of GPS fixes is well under a megabyte); a body that expands beyond it is refused.
+constexpr qint64 kMaxDecodedText = 32LL * 1024 * 1024;
+
+// Asks for the codings the console reads itself: the network layer then leaves bodies as they
+// came, and every body goes through ContentDecoder.
+void acceptOurEncodings(QNetworkRequest &request)
+{
+    request.setRawHeader(QByteArrayLiteral("accept-encoding"), QByteArray(ContentDecoder::kAcceptedEncodings));
+}
+
+// Waits for the reply, decoding the body as it arrives; the reply is gone afterwards. The
+// manager outlives every reply, so the wait always ends.
 QCoro::Task<RawAnswer> finish(QNetworkReply *r)
 {
     ReplyPtr reply(r);
-    co_await reply.get();
     RawAnswer raw;
+    std::unique_ptr<ContentDecoder> decoder;
+    const ContentDecoder::Sink sink = [&raw](QByteArrayView piece) {
+        raw.body.append(piece.data(), piece.size());
+        return true;
+    };
+    auto drain = [&] {
+        // An aborted reply is closed: nothing more to read.
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (!decoder) {
+            raw.contentEncoding = reply->rawHeader(QByteArrayLiteral("content-encoding"));
+            decoder = std::make_unique<ContentDecoder>(ContentDecoder::codingOf(raw.contentEncoding), kMaxDecodedText);
+        }
+        // A refused body is read to its end and dropped: what it costs is what it weighs on
+        // the wire, and a refused coding still gets its own message.
+        (void)decoder->feed(chunk, sink);
+    };
+    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), drain);
+    co_await reply.get();
+    reply->disconnect();
     raw.error = reply->error();
     raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    raw.body = reply->readAll();
+    drain();
+    if (!decoder->finish()) {
+        raw.fault = decoder->fault();
+        raw.body.clear();
+    }
     co_return raw;
 }
 
@@ -118,6 +159,10 @@ QJsonObject toEnvelope(const RawAnswer &raw, int otherSuccessRet, bool emptyBody
         return Manager::envelope(-1, unknownErrText());
     if (raw.status != 200)
         return Manager::envelope(otherSuccessRet, networkErrText() + QStringLiteral("\uFF1A") + QString::number(raw.status));
+    if (raw.fault == ContentDecoder::Fault::Unsupported)
+        return Manager::envelope(-1, Manager::unsupportedEncodingText(raw.contentEncoding));
+    if (raw.fault != ContentDecoder::Fault::None)
+        return Manager::envelope(-1, unknownErrText());
     QByteArray body = raw.body;
     if (body.isEmpty() && emptyBodyIsApiException)
         body = QByteArrayLiteral(R"({"ret": -1, "msg": "api exception"})");
@@ -307,6 +352,7 @@ QCoro::Task<QJsonObject> Manager::getURL(QString url, std::optional<QString> acc
 {
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Json, accLang ? *accLang : accLangOrDefault());
+    acceptOurEncodings(request);
     const quint64 session = m_session;
     const RawAnswer raw = co_await finish(m_network->get(request));
     co_return co_await settle(session, toEnvelope(raw, -1, true));
@@ -316,6 +362,7 @@ QCoro::Task<QJsonObject> Manager::postRaw(QString url, QByteArray body, bool jso
 {
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Json, QStringLiteral("en"));
+    acceptOurEncodings(request);
     const quint64 session = m_session;
     QNetworkReply *reply = nullptr;
     if (jsonContentType) {
@@ -369,6 +416,7 @@ QCoro::Task<std::optional<QString>> Manager::tryGetContentFromURL(QString url, s
 {
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Text, accLangOrDefault());
+    acceptOurEncodings(request);
     QNetworkReply *reply = m_network->get(request);
     if (onProgress) {
         connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -380,17 +428,19 @@ QCoro::Task<std::optional<QString>> Manager::tryGetContentFromURL(QString url, s
         connect(cancelWith, &QObject::destroyed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
     const RawAnswer raw = co_await finish(reply);
-    if (!transportOk(raw) || raw.status != 200)
+    if (!transportOk(raw) || raw.status != 200 || raw.fault != ContentDecoder::Fault::None)
         co_return std::nullopt;
     co_return QString::fromUtf8(raw.body);
 }
 
 QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QString text)
 {
-    const QNetworkRequest request = baseRequest(url);
+    QNetworkRequest request = baseRequest(url);
+    // Only the encodings, which the network layer would otherwise name (and undo) itself.
+    acceptOurEncodings(request);
     // A custom verb: post() would add a content type, and this request carries no header of ours.
     const RawAnswer raw = co_await finish(m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), text.toUtf8()));
-    if (!transportOk(raw) || raw.status != 200)
+    if (!transportOk(raw) || raw.status != 200 || raw.fault != ContentDecoder::Fault::None)
         co_return std::nullopt;
     // Wrapped in an array so that a bare number, text or literal decodes too.
     QJsonParseError error{};
@@ -403,31 +453,58 @@ QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QStr
 QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress,
                                                QPointer<QObject> cancelWith)
 {
+    const DownloadResult result = co_await downloadFile(std::move(url), std::move(path), -1, std::move(onProgress),
+                                                        std::move(cancelWith));
+    co_return result.ok();
+}
+
+QCoro::Task<DownloadResult> Manager::downloadFile(QString url, QString path, qint64 expectedLength,
+                                                  std::function<void(int)> onProgress, QPointer<QObject> cancelWith)
+{
     QNetworkRequest request = baseRequest(url);
-    request.setRawHeader(QByteArrayLiteral("accept-encoding"), QByteArrayLiteral("*"));
+    acceptOurEncodings(request);
     ReplyPtr reply(m_network->get(request));
     if (cancelWith) {
         QNetworkReply *r = reply.get();
         connect(cancelWith.get(), &QObject::destroyed, r, [r] { r->abort(); });
     }
+    // A body may expand up to what was promised and then as much again (a recording of today
+    // grows between its size check and its download), never without end.
+    const qint64 maxDecoded = expectedLength >= 0 ? std::max(2 * expectedLength, expectedLength + kDownloadSlack)
+                                                  : kMaxDownloadWithoutLength;
     QFile file(path);
     bool writeFailed = false;
-    qint64 written = 0;
-    auto is200 = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
-    auto drain = [&] {
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || writeFailed || !is200())
-            return;
+    QByteArray contentEncoding;
+    std::unique_ptr<ContentDecoder> decoder;
+    const ContentDecoder::Sink toFile = [&](QByteArrayView piece) {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             writeFailed = true;
-            return;
+            return false;
         }
-        if (file.write(chunk) != chunk.size())
+        if (file.write(piece.data(), piece.size()) != piece.size()) {
             writeFailed = true;
-        written += chunk.size();
+            return false;
+        }
+        return true;
+    };
+    auto is200 = [&reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200; };
+    auto drain = [&] {
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (!is200())
+            return;
+        if (!decoder) {
+            contentEncoding = reply->rawHeader(QByteArrayLiteral("content-encoding"));
+            decoder = std::make_unique<ContentDecoder>(ContentDecoder::codingOf(contentEncoding), maxDecoded);
+        }
+        if (!decoder->feed(chunk, toFile) && reply->isRunning()) {
+            // Nothing more is wanted. Queued: aborting here would end the reply inside its own signal.
+            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        }
     };
     connect(reply.get(), &QIODevice::readyRead, reply.get(), drain);
     if (onProgress) {
+        // Bytes on the wire against the length announced for them: compressed or not, the share
+        // is right.
         connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [onProgress](qint64 received, qint64 total) {
             if (total > 0)
                 onProgress(int(received * 100 / total));
@@ -435,25 +512,56 @@ QCoro::Task<bool> Manager::downloadOctetFromURL(QString url, QString path, std::
     }
     co_await reply.get();
     reply->disconnect();
-    bool ok = reply->error() == QNetworkReply::NoError && is200();
-    if (ok) {
+    DownloadResult result;
+    if (is200())
         drain();
-        // A connection closed before the announced length is a cut download, not a file.
+    const ContentDecoder::Fault fault = decoder ? decoder->fault() : ContentDecoder::Fault::None;
+    // A refused body was aborted on purpose: its own reason comes before the abort's.
+    if (fault == ContentDecoder::Fault::Unsupported) {
+        result.failure = DownloadResult::Failure::UnsupportedEncoding;
+        result.message = unsupportedEncodingText(contentEncoding);
+    } else if (fault == ContentDecoder::Fault::TooLarge) {
+        result.failure = DownloadResult::Failure::TooLarge;
+    } else if (fault != ContentDecoder::Fault::None) {
+        result.failure = DownloadResult::Failure::Damaged;
+    } else if (writeFailed) {
+        result.failure = DownloadResult::Failure::Write;
+    } else if (reply->error() != QNetworkReply::NoError || !is200()) {
+        result.failure = DownloadResult::Failure::Transfer;
+    } else if (decoder && !decoder->finish()) {
+        result.failure = DownloadResult::Failure::Damaged; // the stream stopped before its end
+    } else {
+        const qint64 onWire = decoder ? decoder->encodedBytes() : 0;
+        const qint64 decoded = decoder ? decoder->decodedBytes() : 0;
+        // A connection closed before the announced length is a cut download, not a file; the
+        // length counts the bytes as sent, before their encoding is undone.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && !reply->hasRawHeader(QByteArrayLiteral("content-encoding"))
-            && length.toLongLong() != written)
-            ok = false;
+        if (length.isValid() && length.toLongLong() != onWire)
+            result.failure = DownloadResult::Failure::Cut;
+        // Less than the size check promised is a cut file or one whose encoding was not undone.
+        else if (expectedLength >= 0 && decoded < expectedLength)
+            result.failure = DownloadResult::Failure::Short;
         // An empty body still gives an (empty) file.
-        if (!file.isOpen() && !writeFailed && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            writeFailed = true;
+        else if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            result.failure = DownloadResult::Failure::Write;
     }
-    if (file.isOpen())
-        file.close();
-    if (!ok || writeFailed) {
+    if (file.isOpen() && !file.flush())
+        result.failure = result.ok() ? DownloadResult::Failure::Write : result.failure;
+    file.close();
+    if (!result.ok())
         QFile::remove(path);
-        co_return false;
-    }
-    co_return true;
+    co_return result;
+}
+
+QString Manager::unsupportedEncodingText(const QByteArray &contentEncoding)
+{
+    //% "The server sent the data in an encoding the console cannot read (%1)."
+    // The server's words are shown as plain, printable text, and not too much of it.
+    QString name;
+    for (const char c : contentEncoding.left(40))
+        if (c >= 0x20 && c < 0x7F)
+            name += QLatin1Char(c);
+    return qtTrId("web_unsupported_encoding").arg(name.trimmed());
 }
 
 QCoro::Task<void> Manager::getGroupList()

@@ -60,6 +60,23 @@ Q_SIGNALS:
 // Ordered query parameters: texts, integers or none (a null QVariant is written as "null").
 using ApiParams = QList<std::pair<QString, QVariant>>;
 
+// How a file download ended.
+struct DownloadResult {
+    enum class Failure {
+        None,
+        Transfer,            // no answer, a status other than 200, or cancelled
+        Cut,                 // fewer bytes than the announced length arrived
+        Short,               // the decoded file is shorter than the length it was to have
+        Damaged,             // the compressed body is not a whole, valid stream
+        TooLarge,            // the compressed body expands beyond any sensible size
+        UnsupportedEncoding, // a content encoding the console does not read
+        Write,               // the file could not be written
+    };
+    Failure failure = Failure::None;
+    QString message; // a text for the user that says more than "failed" (only some failures)
+    bool ok() const { return failure == Failure::None; }
+};
+
 class Manager : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +120,11 @@ public:
     // One query component: "&", "=", "#", "+", blanks and non-ASCII text survive the trip.
     static QString encodeQueryValue(const QVariant &value);
 
+    // Every request asks for "accept-encoding: gzip, deflate" and undoes that coding itself
+    // (ContentDecoder); a body in any other coding, damaged, or expanding past 32 MiB is a
+    // failure. getURL and postURL then answer {"ret": -1} with unsupportedEncodingText for an
+    // unknown coding and the "unknown_err" text otherwise.
+    //
     // GET; `accLang` overrides the language header for this call.
     QCoro::Task<QJsonObject> getURL(QString url, std::optional<QString> accLang = std::nullopt);
     // POST with a JSON object (as JSON text, "application/json").
@@ -125,13 +147,22 @@ public:
     // POST of `text` to a full address, with no headers of our own; the decoded JSON value on
     // status 200, nullopt on any failure.
     QCoro::Task<std::optional<QJsonValue>> getJsonViaPost(QString url, QString text);
-    // GET with the single header "accept-encoding: *", the body written to `path`. Progress is
-    // reported as received * 100 / total (only when the server announces a total). True when the
-    // final status is 200; on any failure false, and no partial file is left behind. A body
-    // shorter than the length the server announced is a failure. Deleting `cancelWith` (when
-    // given) aborts the transfer, which then ends as a failure.
+    // GET with the single header "accept-encoding: gzip, deflate", the body written to `path`
+    // with its content encoding undone. Progress is reported as received * 100 / total (only when
+    // the server announces a total). True when the final status is 200 and the file is whole; on
+    // any failure false, and no partial file is left behind. Deleting `cancelWith` (when given)
+    // aborts the transfer, which then ends as a failure.
     QCoro::Task<bool> downloadOctetFromURL(QString url, QString path, std::function<void(int)> onProgress = {},
                                            QPointer<QObject> cancelWith = {});
+    // The same, saying why it failed. A file is whole when its bytes arrived as announced, a
+    // compressed body decoded to its end, and (with `expectedLength` >= 0) it is at least as long
+    // as that; it may be longer, as a recording grows during its day. A compressed body may
+    // expand to twice the expected length (or 16 MiB beyond it), or 512 MiB when none is known.
+    QCoro::Task<DownloadResult> downloadFile(QString url, QString path, qint64 expectedLength = -1,
+                                             std::function<void(int)> onProgress = {},
+                                             QPointer<QObject> cancelWith = {});
+    // "The server sent the data in an encoding the console cannot read (NAME)."
+    static QString unsupportedEncodingText(const QByteArray &contentEncoding);
 
     // Loads countryList from apiRoot + "/getCountry" when it is empty ("result" read as COUNTRY;
     // a first entry titled "China" in English is dropped). A failure leaves it empty.

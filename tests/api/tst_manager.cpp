@@ -1,5 +1,6 @@
 // The web API client against an HTTP(S) server started in the test on loopback.
 #include "common_core.h"
+#include "content_decoder.h"
 #include "deployment_settings.h"
 #include "manager.h"
 #include "method_channel.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
+
+#include <zlib.h>
 
 using namespace vorlink;
 
@@ -46,6 +49,35 @@ void pointApiAt(const QString &origin, const QByteArray &caPem = {})
 QString unknownErr()
 {
     return qtTrId("unknown_err");
+}
+
+// `data` compressed as gzip (window bits 31), the zlib format (15) or raw deflate (-15).
+QByteArray deflated(const QByteArray &data, int windowBits)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+QByteArray gzipped(const QByteArray &data) { return deflated(data, 31); }
+QByteArray zlibbed(const QByteArray &data) { return deflated(data, 15); }
+QByteArray rawDeflated(const QByteArray &data) { return deflated(data, -15); }
+
+// A JSON answer big enough to arrive in several pieces, and not too regular to compress.
+QByteArray encodedPayload()
+{
+    QByteArray pad;
+    for (int i = 0; i < 6000; ++i)
+        pad += QByteArray::number((i * 7919) % 10007) + ' ';
+    return R"({"ret":0,"msg":"ok","pad":")" + pad + R"("})";
 }
 
 } // namespace
@@ -81,6 +113,11 @@ private slots:
     void contentAndJsonViaPost();
     void download();
     void downloadFailureLeavesNoFile();
+    void encodedBodies_data();
+    void encodedBodies();
+    void decoderTakesAnySplit_data();
+    void decoderTakesAnySplit();
+    void decodedSizeIsCapped();
 
     void groupList_data();
     void groupList();
@@ -531,7 +568,8 @@ void TestManager::download()
     QCOMPARE(progress.last(), 100);
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     const TestRequest &r = m_server.requests.first();
-    QCOMPARE(r.header("accept-encoding"), QByteArray("*"));
+    // Only the codings the console can undo are asked for (see encodedBodies).
+    QCOMPARE(r.header("accept-encoding"), QByteArray("gzip, deflate"));
     qsizetype encodings = 0;
     for (const QByteArray &n : r.headerNames())
         encodings += n.compare("accept-encoding", Qt::CaseInsensitive) == 0 ? 1 : 0;
@@ -552,6 +590,158 @@ void TestManager::downloadFailureLeavesNoFile()
     m_server.handler = [](const TestRequest &) { return TestResponse{206, "part", {}}; };
     QVERIFY(!QCoro::waitFor(m->downloadOctetFromURL(m_server.origin() + QStringLiteral("/rec/9.vrec"), path)));
     QVERIFY(!QFile::exists(path));
+}
+
+// Every body the console receives goes through the same decoding: a download to a file, a text
+// fetch, a JSON answer of a size check and a web API answer, each served by a loopback server in
+// the coding of the row.
+void TestManager::encodedBodies_data()
+{
+    QTest::addColumn<QByteArray>("coding"); // the content-encoding header; none when empty
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<qint64>("expected"); // the length the download was promised
+    QTest::addColumn<int>("failure");     // DownloadResult::Failure
+    using F = DownloadResult::Failure;
+    const QByteArray p = encodedPayload();
+    const qint64 n = p.size();
+    QTest::newRow("identity") << QByteArray() << p << n << int(F::None);
+    QTest::newRow("identity named") << QByteArray("identity") << p << n << int(F::None);
+    QTest::newRow("gzip") << QByteArray("gzip") << gzipped(p) << n << int(F::None);
+    QTest::newRow("x-gzip in capitals") << QByteArray("X-GZip") << gzipped(p) << n << int(F::None);
+    QTest::newRow("gzip in two members") << QByteArray("gzip") << QByteArray(gzipped(p.left(1000)) + gzipped(p.mid(1000)))
+                                         << n << int(F::None);
+    QTest::newRow("deflate, zlib format") << QByteArray("deflate") << zlibbed(p) << n << int(F::None);
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << rawDeflated(p) << n << int(F::None);
+    QTest::newRow("grown since the size check") << QByteArray("gzip") << gzipped(p) << n - 500 << int(F::None);
+    QTest::newRow("brotli") << QByteArray("br") << QByteArray("\x1b\x03\x00\xf8", 4) << n << int(F::UnsupportedEncoding);
+    QTest::newRow("compress") << QByteArray("compress") << p << n << int(F::UnsupportedEncoding);
+    QTest::newRow("two codings") << QByteArray("gzip, gzip") << gzipped(gzipped(p)) << n << int(F::UnsupportedEncoding);
+    QTest::newRow("truncated gzip") << QByteArray("gzip") << gzipped(p).chopped(40) << n << int(F::Damaged);
+    QTest::newRow("gzip without its trailer") << QByteArray("gzip") << gzipped(p).chopped(8) << n << int(F::Damaged);
+    QTest::newRow("plain bytes called gzip") << QByteArray("gzip") << p << n << int(F::Damaged);
+    QTest::newRow("zlib format, cut") << QByteArray("deflate") << zlibbed(p).chopped(4) << n << int(F::Damaged);
+    QTest::newRow("gzip, then junk") << QByteArray("gzip") << QByteArray(gzipped(p) + "junk") << n << int(F::Damaged);
+    QTest::newRow("shorter than promised") << QByteArray("gzip") << gzipped(p) << n + 1 << int(F::Short);
+}
+
+void TestManager::encodedBodies()
+{
+    QFETCH(QByteArray, coding);
+    QFETCH(QByteArray, wire);
+    QFETCH(qint64, expected);
+    QFETCH(int, failure);
+    const QByteArray payload = encodedPayload();
+    const bool ok = failure == int(DownloadResult::Failure::None);
+    const bool unsupported = failure == int(DownloadResult::Failure::UnsupportedEncoding);
+    m_server.handler = [&](const TestRequest &) {
+        TestResponse r{200, wire, {{"Content-Type", "application/json"}}};
+        if (!coding.isEmpty())
+            r.headers.append({"Content-Encoding", coding});
+        return r;
+    };
+    const QString o = m_server.origin();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rec.vrec"));
+    const DownloadResult got = QCoro::waitFor(m->downloadFile(o + QStringLiteral("/rec"), path, expected));
+    QCOMPARE(int(got.failure), failure);
+    QCOMPARE(QFile::exists(path), ok);
+    if (ok) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == payload);
+    }
+    QCOMPARE(got.message, unsupported ? Manager::unsupportedEncodingText(coding) : QString());
+
+    // A text that is shorter than a promise has none: only the decoding counts there.
+    const bool decodes = ok || failure == int(DownloadResult::Failure::Short);
+    const QString text = QCoro::waitFor(m->getContentFromURL(o + QStringLiteral("/gps.log")));
+    QCOMPARE(text.size(), decodes ? payload.size() : 0);
+    QVERIFY(text == (decodes ? QString::fromUtf8(payload) : QString()));
+
+    const std::optional<QJsonValue> json = QCoro::waitFor(m->getJsonViaPost(o + QStringLiteral("/chk"), QStringLiteral("5,")));
+    QCOMPARE(json.has_value(), decodes);
+    if (decodes)
+        QCOMPARE(json->toObject().value(QStringLiteral("msg")).toString(), QStringLiteral("ok"));
+
+    const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
+    QCOMPARE(answer.value(QStringLiteral("ret")).toInt(), decodes ? 0 : -1);
+    QCOMPARE(answer.value(QStringLiteral("msg")).toString(),
+             decodes ? QStringLiteral("ok") : unsupported ? Manager::unsupportedEncodingText(coding) : unknownErr());
+    const QJsonObject posted = QCoro::waitFor(m->postURL(m->GET_API_URL(QStringLiteral("sendText")), QJsonObject{}));
+    QCOMPARE(posted.value(QStringLiteral("ret")).toInt(), decodes ? 0 : -1);
+
+    // Each asked for the codings the console reads, and only once.
+    QCOMPARE(m_server.requests.size(), 5);
+    for (const TestRequest &r : std::as_const(m_server.requests)) {
+        QCOMPARE(r.header("accept-encoding"), QByteArray("gzip, deflate"));
+        qsizetype named = 0;
+        for (const QByteArray &h : r.headerNames())
+            named += h.compare("accept-encoding", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        QCOMPARE(named, 1);
+    }
+}
+
+void TestManager::decoderTakesAnySplit_data()
+{
+    QTest::addColumn<QByteArray>("coding");
+    QTest::addColumn<QByteArray>("wire");
+    const QByteArray p = encodedPayload();
+    QTest::newRow("gzip") << QByteArray("gzip") << gzipped(p);
+    QTest::newRow("deflate, zlib format") << QByteArray("deflate") << zlibbed(p);
+    QTest::newRow("deflate, raw") << QByteArray("deflate") << rawDeflated(p);
+    QTest::newRow("identity") << QByteArray() << p;
+}
+
+void TestManager::decoderTakesAnySplit()
+{
+    QFETCH(QByteArray, coding);
+    QFETCH(QByteArray, wire);
+    const QByteArray payload = encodedPayload();
+    // One byte at a time, then in uneven pieces: the wrapping is told and the stream decoded
+    // whatever the network hands over.
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(997)}) {
+        ContentDecoder decoder(ContentDecoder::codingOf(coding), payload.size());
+        QByteArray out;
+        for (qsizetype at = 0; at < wire.size(); at += piece) {
+            QVERIFY(decoder.feed(QByteArrayView(wire).sliced(at, std::min(piece, wire.size() - at)),
+                                 [&out](QByteArrayView v) {
+                                     out.append(v.data(), v.size());
+                                     return true;
+                                 }));
+        }
+        QVERIFY(decoder.finish());
+        QVERIFY(out == payload);
+        QCOMPARE(decoder.decodedBytes(), payload.size());
+        QCOMPARE(decoder.encodedBytes(), wire.size());
+    }
+}
+
+void TestManager::decodedSizeIsCapped()
+{
+    // 20 MiB of zeros weigh some 20 KB compressed. A text fetch takes up to 32 MiB; a download
+    // promised 1000 bytes takes twice that or 16 MiB more, not 20 MiB.
+    const QByteArray zeros(20 * 1024 * 1024, '\0');
+    const QByteArray bomb = gzipped(zeros);
+    QVERIFY(bomb.size() < 64 * 1024);
+    m_server.handler = [&](const TestRequest &) {
+        return TestResponse{200, bomb, {{"Content-Type", "application/octet-stream"}, {"Content-Encoding", "gzip"}}};
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bomb.vrec"));
+    const DownloadResult got = QCoro::waitFor(m->downloadFile(m_server.origin() + QStringLiteral("/rec"), path, 1000));
+    QCOMPARE(int(got.failure), int(DownloadResult::Failure::TooLarge));
+    QVERIFY(!QFile::exists(path));
+
+    ContentDecoder decoder(ContentDecoder::Coding::Gzip, 1000);
+    qint64 out = 0;
+    QVERIFY(!decoder.feed(bomb, [&out](QByteArrayView v) {
+        out += v.size();
+        return true;
+    }));
+    QCOMPARE(decoder.fault(), ContentDecoder::Fault::TooLarge);
+    QVERIFY(out <= 1000);
+    QVERIFY(!decoder.finish());
 }
 
 void TestManager::groupList_data()

@@ -4,6 +4,7 @@
 #include "deployment_settings.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -206,6 +207,51 @@ private slots:
         stop(sim);
     }
 
+    // --file-encoding: recordings (and GPS logs, size checks) compressed for clients that accept it.
+    void fileEncoding()
+    {
+        Running sim = start({u"--db"_s, u":memory:"_s, u"--http-port"_s, u"0"_s, u"--talk-tcp-port"_s, u"0"_s,
+                             u"--talk-udp-port"_s, u"0"_s, u"--no-chatter"_s, u"--file-encoding"_s, u"gzip"_s});
+        QVERIFY2(!sim.apiOrigin.isEmpty(), qPrintable(sim.output));
+        QVERIFY(sim.output.contains(u"sent gzip-encoded"_s));
+        QNetworkAccessManager nam;
+        QNetworkReply *login = get(nam, sim.apiOrigin + u"/api/mini/login.php?username=demo%40vorlink.test&pwd="_s + QString::fromLatin1(md5("vorlink1")));
+        const QByteArray jwt = QJsonDocument::fromJson(login->readAll()).object().value(u"jwt"_s).toString().toUtf8();
+        delete login;
+        QVERIFY(!jwt.isEmpty());
+        // A demo group's recording of one of the last days.
+        QJsonObject first;
+        for (int back = 1; back <= 10 && first.isEmpty(); ++back) {
+            const QString day = QDate::currentDate().addDays(-back).toString(u"yyyy-MM-dd"_s);
+            QNetworkRequest listRequest{QUrl(sim.apiOrigin + u"/api/mini/api.php?method=getRecordFileList2&date1="_s + day)};
+            listRequest.setRawHeader("authorization", jwt);
+            QNetworkReply *list = nam.get(listRequest);
+            QSignalSpy listed(list, &QNetworkReply::finished);
+            QVERIFY(listed.wait(20000));
+            const QJsonArray groups = QJsonDocument::fromJson(list->readAll()).object().value(u"groups"_s).toArray();
+            delete list;
+            for (const QJsonValue &g : groups)
+                if (first.isEmpty() && g.toObject().value(u"size"_s).toInteger() > 36 + 178 * 10)
+                    first = g.toObject();
+        }
+        QVERIFY(!first.isEmpty());
+        const qint64 size = first.value(u"size"_s).toInteger();
+
+        for (const QByteArray &accepted : {QByteArray("gzip, deflate"), QByteArray("identity"), QByteArray("*;q=0")}) {
+            QNetworkRequest request{QUrl(first.value(u"dlurl"_s).toString())};
+            request.setRawHeader("accept-encoding", accepted);
+            QNetworkReply *file = nam.get(request);
+            QSignalSpy done(file, &QNetworkReply::finished);
+            QVERIFY(done.wait(20000));
+            const bool compressed = accepted.contains("gzip");
+            QCOMPARE(file->rawHeader("content-encoding"), compressed ? QByteArray("gzip") : QByteArray());
+            const QByteArray body = file->readAll();
+            QVERIFY(compressed ? body.size() < size && body.startsWith("\x1f\x8b") : body.size() == size);
+            delete file;
+        }
+        stop(sim);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -214,6 +260,7 @@ private slots:
         QTest::newRow("seed") << QStringList{u"--seed"_s, u"lots"_s};
         QTest::newRow("listen") << QStringList{u"--listen"_s, u"nowhere"_s};
         QTest::newRow("login key") << QStringList{u"--talk-login-key"_s, u"12ab"_s};
+        QTest::newRow("file encoding") << QStringList{u"--file-encoding"_s, u"br"_s};
     }
     void badArguments()
     {

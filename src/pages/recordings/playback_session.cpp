@@ -191,14 +191,20 @@ QCoro::Task<void> PlaybackSession::prepare()
         if (self && !self->m_left)
             Q_EMIT self->toast(downloadText() + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'), 60);
     };
-    const bool ok = co_await Manager::_getInstance()->downloadOctetFromURL(m_item.dlurl, m_recPath, onProgress, token);
+    // The size check's length: a file shorter than that is not the recording.
+    const qint64 expected = m_item.fsize > 0 ? m_item.fsize : -1;
+    const DownloadResult result =
+        co_await Manager::_getInstance()->downloadFile(m_item.dlurl, m_recPath, expected, onProgress, token);
     if (!self || m_left)
         co_return;
     delete m_download.data();
-    m_downloaded = ok;
-    if (!ok) {
+    m_downloaded = result.ok();
+    if (!m_downloaded) {
         //% "Download audio data failed."
-        Q_EMIT toast(qtTrId("playback_p1"), 2);
+        QString text = qtTrId("playback_p1");
+        if (!result.message.isEmpty())
+            text += QLatin1Char(' ') + result.message;
+        Q_EMIT toast(text, result.message.isEmpty() ? 2 : 5);
         Q_EMIT changed();
         co_return;
     }
@@ -210,17 +216,17 @@ QCoro::Task<void> PlaybackSession::prepare()
     // The future is named: g++ 12 may destroy a temporary of a co_await expression twice.
     QFuture<ConversionResult> converting =
         QtConcurrent::run([rec, amr, cancel] { return convertRecording(rec, amr, cancel.get()); });
-    ConversionResult result = co_await converting;
+    ConversionResult converted = co_await converting;
     if (!self || m_left)
         co_return;
     setBusy(false);
-    if (!result.ok) {
-        Q_EMIT toast(QStringLiteral("000000000 -> ") + result.error, 2);
+    if (!converted.ok) {
+        Q_EMIT toast(QStringLiteral("000000000 -> ") + converted.error, 2);
         Q_EMIT changed();
         co_return;
     }
-    m_blocks = std::move(result.blocks);
-    m_amrByteCount = result.amrBytes;
+    m_blocks = std::move(converted.blocks);
+    m_amrByteCount = converted.amrBytes;
     m_totalSeconds = m_blocks.size() * kRecBlockMs / 1000.0;
     m_totalText = hmsText(qint64(m_totalSeconds));
     m_transmissions->setTransmissions(buildTransmissions(m_blocks));
@@ -263,7 +269,7 @@ void PlaybackSession::setUpPlayer()
         Q_EMIT toast(m_amrPath + QStringLiteral(": ") + QFile(m_amrPath).errorString(), 2);
         return;
     }
-    updatePosition(0, 0);
+    updatePosition(m_player->positionMs() / 1000, m_player->positionMs());
     m_player->play();
 }
 
@@ -282,16 +288,22 @@ void PlaybackSession::updatePosition(qint64 s, qint64 ms)
                                     : m_transmissions->current());
 }
 
+bool PlaybackSession::canPlay() const
+{
+    return m_downloaded && m_player != nullptr;
+}
+
 void PlaybackSession::play()
 {
-    if (m_downloaded && !m_isPlaying && m_player)
-        updatePosition(0, 0);
-    m_player->play();
+    // Nothing to play before the player is set up (still preparing, or the conversion failed).
+    // The position stays as it is shown until the player reports another.
+    if (canPlay() && !m_isPlaying)
+        m_player->play();
 }
 
 void PlaybackSession::pause()
 {
-    if (m_downloaded && m_isPlaying && m_player)
+    if (canPlay() && m_isPlaying)
         m_player->pause();
 }
 
@@ -318,7 +330,6 @@ void PlaybackSession::playTransmission(qsizetype row)
         return;
     m_player->seek(list.at(row).startMs());
     m_transmissions->setCurrent(row);
-    updatePosition(0, 0);
     m_player->play();
 }
 
@@ -342,7 +353,6 @@ void PlaybackSession::sliderEnd(double value)
     if (!m_player)
         return;
     m_player->seek(qint64(std::floor(value)) * 1000);
-    updatePosition(0, 0);
     m_player->play();
 }
 

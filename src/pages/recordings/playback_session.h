@@ -91,6 +91,9 @@ public:
     // The position display for whole seconds `s` at `ms` milliseconds.
     void updatePosition(qint64 s, qint64 ms);
 
+    // True once there is something to play: downloaded, converted and the player set up.
+    bool canPlay() const;
+    // Both do nothing until canPlay().
     void play();
     void pause();
     void togglePlay();

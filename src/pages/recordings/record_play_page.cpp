@@ -259,8 +259,9 @@ void RecordPlayPage::refresh()
         m_slider->setValue(int(s->sliderValue() * 1000));
     m_position->setText(s->positionText());
     m_total->setText(s->totalText());
-    m_play->setEnabled(s->downloaded() && !s->isPlaying());
-    m_pause->setEnabled(s->downloaded() && s->isPlaying());
+    // A button that could do nothing is not offered: play waits for the player.
+    m_play->setEnabled(s->canPlay() && !s->isPlaying());
+    m_pause->setEnabled(s->canPlay() && s->isPlaying());
     m_saveRow->setEnabled(s->amrByteCount() > 0);
 }
 

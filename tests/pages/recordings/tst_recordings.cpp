@@ -7,16 +7,22 @@
 #include "login_page.h"
 #include "manager.h"
 #include "messages.h"
+#include "method_channel.h"
 #include "playback_session.h"
 #include "rec_item.h"
 #include "recording_file.h"
 #include "recording_test_support.h"
 #include "settings_store.h"
 #include "sim_service.h"
+#include "talk/recording_writer.h"
+#include "talk/talk_server.h"
 #include "voice_codec.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +42,68 @@ private:
     std::unique_ptr<sim::SimService> m_service;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A recording of today the service serves for a group of the demo account: 50 blocks, the
+    // first 25 (5 s) spoken by a member terminal, the rest by the console.
+    struct Staged {
+        qint64 gid = 0;
+        quint32 member = 0;
+        QString memberName;
+        QByteArray bytes;
+    };
+    Staged m_staged;
+
+    QString today() const
+    {
+        return QDateTime::fromSecsSinceEpoch(m_service->now()).date().toString(u"yyyy-MM-dd"_s);
+    }
+
+    bool stageRecording()
+    {
+        for (const sim::Group &g : m_service->store().groupsOf(Manager::_getInstance()->userId)) {
+            const auto members = m_service->store().members(g.id);
+            if (members.isEmpty())
+                continue;
+            m_staged.gid = g.id;
+            m_staged.member = quint32(members.constFirst().first.uid);
+            m_staged.memberName = members.constFirst().first.name;
+            break;
+        }
+        if (m_staged.gid == 0)
+            return false;
+        // Voice frames with the 4.75 kbit/s header, so that the player can decode them.
+        QByteArray voice;
+        for (int f = 0; f < 10; ++f)
+            voice += QByteArray(1, '\x04') + QByteArray(12, char(f * 17));
+        const quint32 t = quint32(m_service->now()) - 600;
+        QList<Block> blocks;
+        for (int i = 0; i < 50; ++i)
+            blocks.append({i < 25 ? m_staged.member : 80000001u, t + quint32(i / 5), voice});
+        m_staged.bytes = rectest::recordingBytes(blocks, 20);
+        const QString file = m_service->talk()->recordings().pathOf(
+            m_staged.gid, QDateTime::fromSecsSinceEpoch(m_service->now()).date());
+        return QDir().mkpath(QFileInfo(file).path()) && rectest::writeFile(file, m_staged.bytes);
+    }
+
+    // Once a played session is gone, waits for the answers to what its player asked of the
+    // output: a last request is answered after all of them.
+    static void settleOutput()
+    {
+        QCoro::waitFor(MethodChannel(u"wavesink"_s).invokeMethod(u"played"_s));
+    }
+
+    // The staged recording as the list shows it, after its size check.
+    std::optional<REC_ITEM> stagedItem()
+    {
+        RecordListModel model;
+        model.load(today());
+        if (!QTest::qWaitFor([&] { return model.state() == RecordListModel::State::Loaded; }, 10000))
+            return std::nullopt;
+        for (const REC_ITEM &r : model.items())
+            if (r.gid == m_staged.gid)
+                return r;
+        return std::nullopt;
+    }
 
 private slots:
     void initTestCase()
@@ -64,7 +132,10 @@ private slots:
             QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         LoginPage::fillManager(answer);
+        QVERIFY(stageRecording());
     }
+
+    void init() { m_service->setFileCoding(sim::FileCoding::Identity); }
 
     void lengthText_data()
     {
@@ -396,6 +467,198 @@ private slots:
         QVERIFY(!session.downloaded());
         // Nothing is said after leaving.
         QCOMPARE(toasts.size(), shown);
+    }
+
+    // A recording served compressed by the service (as much as its size check) is saved as
+    // the recording itself and plays its length and speakers.
+    void compressedRecordingPlays_data()
+    {
+        QTest::addColumn<int>("coding");
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("gzip") << int(sim::FileCoding::Gzip) << QByteArray("gzip");
+        QTest::newRow("deflate") << int(sim::FileCoding::Deflate) << QByteArray("deflate");
+        QTest::newRow("identity") << int(sim::FileCoding::Identity) << QByteArray();
+    }
+    void compressedRecordingPlays()
+    {
+        QFETCH(int, coding);
+        QFETCH(QByteArray, token);
+        m_service->setFileCoding(sim::FileCoding(coding));
+        const std::optional<REC_ITEM> item = stagedItem();
+        QVERIFY(item);
+        QCOMPARE(item->fsize, 36 + 178 * 50 + 20);
+        QCOMPARE(item->lengthText, u"00:00:10"_s);
+
+        // The service did put the coding on the file for a client that asks for it.
+        QNetworkAccessManager plain;
+        QNetworkRequest request{QUrl(item->dlurl)};
+        request.setRawHeader("accept-encoding", "gzip, deflate");
+        QNetworkReply *reply = plain.get(request);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->rawHeader("content-encoding"), token);
+        QCOMPARE(reply->readAll().size() < m_staged.bytes.size(), !token.isEmpty());
+        delete reply;
+
+        QTemporaryDir folder;
+        QStringList toasts;
+        auto played = std::make_unique<PlaybackSession>(*item, folder.path());
+        const auto settle = qScopeGuard([&played] {
+            played.reset();
+            settleOutput();
+        });
+        PlaybackSession &session = *played;
+        connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
+        QCoro::waitFor(session.prepare());
+        QVERIFY2(session.downloaded(), qPrintable(toasts.join(u'|')));
+        QVERIFY(rectest::readFile(session.recPath()) == m_staged.bytes);
+        QCOMPARE(session.blocks().size(), 50);
+        QCOMPARE(session.totalText(), u"00:00:10"_s);
+        QCOMPARE(session.amrByteCount(), 6 + 6500);
+        QCOMPARE(session.blocks().at(0).speakerUid, m_staged.member);
+        QCOMPARE(session.blocks().at(24).speakerUid, m_staged.member);
+        QCOMPARE(session.blocks().at(25).speakerUid, 80000001u);
+        QCOMPARE(session.transmissions()->rowCount(), 2);
+        QCOMPARE(session.transmissions()->index(0).data(TransmissionModel::SpeakerRole).toString(), m_staged.memberName);
+        QCOMPARE(session.transmissions()->index(1).data(TransmissionModel::SpeakerRole).toString(), u"Console"_s);
+        QCOMPARE(session.speakerText(), m_staged.memberName);
+        QTRY_VERIFY(session.isPlaying());
+        QVERIFY(session.canPlay());
+    }
+
+    // A body in a coding the console cannot read: the download fails and says why.
+    void unreadableEncodingIsNamed()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 4\r\nConnection: close\r\n\r\nabcd");
+                s->disconnectFromHost();
+            });
+        });
+        REC_ITEM item;
+        item.gid = 79;
+        item.setFsize(36 + 178 * 50);
+        item.dlurl = u"http://127.0.0.1:%1/rec"_s.arg(server.serverPort());
+        QTemporaryDir folder;
+        PlaybackSession session(item, folder.path());
+        QStringList toasts;
+        connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
+        QCoro::waitFor(session.prepare());
+        QVERIFY(!session.downloaded());
+        QCOMPARE(toasts.constLast(),
+                 u"Download audio data failed. The server sent the data in an encoding the console cannot read (br)."_s);
+        QVERIFY(!QFile::exists(session.recPath()));
+    }
+
+    // Play, pause, Space and the slider do nothing until there is a player: while preparing,
+    // after a failed download and after a failed conversion.
+    void playWaitsForSomethingToPlay()
+    {
+        REC_ITEM refused;
+        refused.gid = 81;
+        refused.dlurl = m_service->apiOrigin() + u"/api/mini/files/rec?gid=1&acct=1&date=2020-01-01&exp=1&sig=00"_s;
+        QTemporaryDir folder;
+        PlaybackSession failing(refused, folder.path());
+        auto pressEverything = [](PlaybackSession &s) {
+            for (int i = 0; i < 5; ++i) {
+                s.togglePlay();
+                s.play();
+                s.pause();
+            }
+            s.sliderStart();
+            s.sliderEnd(1.0);
+            s.seekBy(5000);
+            s.playTransmission(0);
+        };
+        pressEverything(failing);
+        QVERIFY(!failing.canPlay());
+        QCoro::waitFor(failing.prepare());
+        QVERIFY(!failing.downloaded());
+        pressEverything(failing);
+        QVERIFY(!failing.isPlaying());
+
+        // The conversion cannot write its file: a folder stands where it goes.
+        const std::optional<REC_ITEM> item = stagedItem();
+        QVERIFY(item);
+        QTemporaryDir blocked;
+        QVERIFY(QDir(blocked.path()).mkpath(QString::number(item->gid) + u".amr"_s));
+        PlaybackSession session(*item, blocked.path());
+        QStringList toasts;
+        connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
+        pressEverything(session);
+        QCoro::waitFor(session.prepare());
+        QVERIFY(session.downloaded());
+        QVERIFY2(toasts.constLast().startsWith(u"000000000 -> "_s), qPrintable(toasts.join(u'|')));
+        QVERIFY(!session.canPlay());
+        pressEverything(session);
+        QVERIFY(!session.isPlaying());
+        QVERIFY(!session.player());
+        QCOMPARE(session.positionText(), u"00:00:00"_s);
+    }
+
+    // After play or a seek the position shown stays where it was (or goes where the seek went)
+    // until the player reports another: it never drops to the start on the way.
+    void positionHoldsUntilThePlayerMoves()
+    {
+        const std::optional<REC_ITEM> item = stagedItem();
+        QVERIFY(item);
+        QTemporaryDir folder;
+        QList<double> shown; // outlives the session, which reports as it goes
+        auto played = std::make_unique<PlaybackSession>(*item, folder.path());
+        const auto settle = qScopeGuard([&played] {
+            played.reset();
+            settleOutput();
+        });
+        PlaybackSession &s = *played;
+        QCoro::waitFor(s.prepare());
+        QTRY_VERIFY(s.isPlaying());
+        connect(&s, &PlaybackSession::changed, this, [&] { shown.append(s.sliderValue()); });
+
+        // Dragged to 6.3 s and let go while playing: 6 s and the console at once.
+        s.sliderStart();
+        s.sliderMove(6.3);
+        shown.clear();
+        s.sliderEnd(6.3);
+        QCOMPARE(s.sliderValue(), 6.0);
+        QCOMPARE(s.positionText(), u"00:00:06"_s);
+        QCOMPARE(s.speakerText(), u"Console"_s);
+        QTRY_VERIFY(s.player()->positionMs() >= 7000);
+        QVERIFY(!shown.isEmpty());
+        for (const double v : std::as_const(shown))
+            QVERIFY2(v >= 6.0, qPrintable(QString::number(v)));
+
+        // Paused, then played again: the position stays until the player moves on.
+        s.pause();
+        QTRY_VERIFY(!s.isPlaying());
+        const double at = s.sliderValue();
+        const QString atText = s.positionText();
+        const QString speaker = s.speakerText();
+        QVERIFY(at >= 7.0);
+        shown.clear();
+        s.play();
+        QCOMPARE(s.sliderValue(), at);
+        QCOMPARE(s.positionText(), atText);
+        QCOMPARE(s.speakerText(), speaker);
+        QTRY_VERIFY(s.isPlaying());
+        for (const double v : std::as_const(shown))
+            QVERIFY2(v >= at, qPrintable(QString::number(v)));
+
+        // The member's transmission from its start, and a seek of 5 seconds back: there at once.
+        s.pause();
+        QTRY_VERIFY(!s.isPlaying());
+        s.seekBy(-5000);
+        QVERIFY(s.sliderValue() >= at - 5.0 && s.sliderValue() < at);
+        s.playTransmission(1);
+        QCOMPARE(s.sliderValue(), 5.0);
+        QCOMPARE(s.speakerText(), u"Console"_s);
+        s.playTransmission(0);
+        QCOMPARE(s.sliderValue(), 0.0);
+        QCOMPARE(s.speakerText(), m_staged.memberName);
+        s.leave();
     }
 
     void cleanupTestCase() { m_service.reset(); }
