@@ -553,7 +553,10 @@ void BasePageWidgetState::buildMenu()
                 col->addWidget(line);
             auto *inner = new QWidget;
             auto *h = new QHBoxLayout(inner);
-            h->setContentsMargins(10, 0, 6, 0);
+            // Tight edges and gaps: the icon column already leaves room after its picture, and the
+            // longest English title ("Data Card Renewal") must fit on its line in the 250-wide menu.
+            h->setContentsMargins(8, 0, 2, 0);
+            h->setSpacing(4);
             auto *image = new PlainLabel(inner);
             image->setFixedWidth(36);
             image->setPixmap(assetPixmap(e.icon, QSize(24, 24), {}, devicePixelRatioF()));
