@@ -201,7 +201,7 @@ QWidget *PocPage::createBody()
     connect(m_ptt, &PttButton::pressed, this, &PocPage::onPointerDown);
     connect(m_ptt, &PttButton::released, this, &PocPage::onPointerUp);
     grid->addWidget(m_ptt, 1, 1, Qt::AlignHCenter);
-    m_notice = new QLabel(area);
+    m_notice = new PlainLabel(area);
     m_notice->setObjectName(QStringLiteral("pttNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
