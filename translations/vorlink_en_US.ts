@@ -574,8 +574,8 @@ When the device is unmuted, a sound prompt will appear.</translation>
         <translation>Password confirmed:</translation>
     </message>
     <message id="setpwd_4">
-        <source>6~32 letters and numbers</source>
-        <translation>6~32 letters and numbers</translation>
+        <source>6~16 letters and numbers</source>
+        <translation>6~16 letters and numbers</translation>
     </message>
     <message id="valid">
         <source>Valid</source>
@@ -642,8 +642,8 @@ When the device is unmuted, a sound prompt will appear.</translation>
         <translation>New password not matched.</translation>
     </message>
     <message id="mp_p3">
-        <source>New password must be 6~32 letters and numbers.</source>
-        <translation>New password must be 6~32 letters and numbers.</translation>
+        <source>New password must be 6~16 letters and numbers.</source>
+        <translation>New password must be 6~16 letters and numbers.</translation>
     </message>
     <message id="del_dev_confirm">
         <source>Are you sure to delete this device?</source>

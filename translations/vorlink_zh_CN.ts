@@ -574,8 +574,8 @@ When the device is unmuted, a sound prompt will appear.</source>
         <translation>确认密码：</translation>
     </message>
     <message id="setpwd_4">
-        <source>6~32 letters and numbers</source>
-        <translation>6~32位字母和数字</translation>
+        <source>6~16 letters and numbers</source>
+        <translation>6~16位字母和数字</translation>
     </message>
     <message id="valid">
         <source>Valid</source>
@@ -642,8 +642,8 @@ When the device is unmuted, a sound prompt will appear.</source>
         <translation>两次输入的新密码不一致。</translation>
     </message>
     <message id="mp_p3">
-        <source>New password must be 6~32 letters and numbers.</source>
-        <translation>新密码必须为6~32位字母和数字。</translation>
+        <source>New password must be 6~16 letters and numbers.</source>
+        <translation>新密码必须为6~16位字母和数字。</translation>
     </message>
     <message id="del_dev_confirm">
         <source>Are you sure to delete this device?</source>

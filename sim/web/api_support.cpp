@@ -59,6 +59,7 @@ const TextPair kTexts[] = {
     {Text::TooLong, "Too long: %1", "内容过长：%1"},
     {Text::TooManyAttempts, "Too many failed attempts, please try again later", "失败次数过多，请稍后再试"},
     {Text::TooManyResets, "Too many password reset requests, please try again later", "重置密码请求过多，请稍后再试"},
+    {Text::WrongVerb, "Wrong request method for %1", "请求方式错误：%1"},
 };
 
 const QRegularExpression &integerPattern()

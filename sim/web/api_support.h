@@ -22,6 +22,7 @@ enum class Text {
     Deleted, CmdSent, DeviceOffline, GroupsCreated, TooManyGroups, RemindSent, PwdWrong, PwdChanged,
     AccountExists, Registered, ResetMailSent, NoRecipients, MessageSent, DomesticCard, PermissionExpired,
     ServerBusy, MessageNotFound, AlreadyMember, CodeCreated, Verified, TooLong, TooManyAttempts, TooManyResets,
+    WrongVerb,
 };
 
 // The text in English, or in Chinese for "zh"; %1 is replaced by arg.
@@ -41,6 +42,7 @@ public:
 // One web API request, decoded.
 struct ApiContext {
     QString path;
+    QByteArray verb;                 // the HTTP method: "GET", "POST", ...
     QMap<QString, QString> params;   // query values, percent-decoded; the first of repeated keys
     QByteArray body;
     QString lang = QStringLiteral("en");   // from "accLang"

@@ -49,42 +49,50 @@ QJsonObject failure(const ApiContext &ctx, int ret, Text id, const QString &arg 
     return QJsonObject{{u"ret"_s, ret}, {u"msg"_s, ctx.msg(id, arg)}};
 }
 
+// A request sent with another verb than the one its method takes is refused before the method
+// runs: a GET never reads a POST method's body as empty, a POST never changes what a GET would.
+void requireVerb(const ApiContext &ctx, const char *verb, const QString &what)
+{
+    if (ctx.verb != verb)
+        throw Refusal(-1, Text::WrongVerb, what + u" ("_s + QLatin1StringView(verb) + u')');
+}
+
 } // namespace
 
 const WebApi::Method WebApi::kMethods[] = {
-    {"getUserGroupList", &WebApi::getUserGroupList},
-    {"getStateInfo", &WebApi::getStateInfo},
-    {"modifyAccountName", &WebApi::modifyAccountName},
-    {"modifySelfPwd", &WebApi::modifySelfPwd},
-    {"getUserDeviceList", &WebApi::getUserDeviceList},
-    {"getDevice", &WebApi::getDevice},
-    {"modifyDeviceName", &WebApi::modifyDeviceName},
-    {"sendDeviceCmd", &WebApi::sendDeviceCmd},
-    {"delDevice", &WebApi::delDevice},
-    {"setBroadcastPrivil", &WebApi::setBroadcastPrivil},
-    {"addDevice", &WebApi::addDevice},
-    {"getDevGroupList", &WebApi::getDevGroupList},
-    {"updateDevGroup", &WebApi::updateDevGroup},
-    {"reqOverseaCardRenew", &WebApi::reqOverseaCardRenew},
-    {"verifyGroupiCode", &WebApi::verifyGroupiCode},
-    {"addGroup", &WebApi::addGroup},
-    {"getPocDeviceListInGroup", &WebApi::getPocDeviceListInGroup},
-    {"modifyGroupMember", &WebApi::modifyGroupMember},
-    {"modifyGroupName", &WebApi::modifyGroupName},
-    {"setMemberPrivilInGroup", &WebApi::setMemberPrivilInGroup},
-    {"remind", &WebApi::remind},
-    {"delGroup", &WebApi::delGroup},
-    {"genGroupInvitationCode", &WebApi::genGroupInvitationCode},
-    {"modifyGroupMemberWithShare", &WebApi::modifyGroupMemberWithShare},
-    {"getGroupIp", &WebApi::getGroupIp},
-    {"getGroupCellLocation", &WebApi::getGroupCellLocation},
-    {"getDeviceLatLng", &WebApi::getDeviceLatLng},
-    {"getRealLocation", &WebApi::getRealLocation},
-    {"getTracker", &WebApi::getTracker},
-    {"getMsgHistory", &WebApi::getMsgHistory},
-    {"getMsgHistoryDetail", &WebApi::getMsgHistoryDetail},
-    {"sendText", &WebApi::sendText},
-    {"getRecordFileList2", &WebApi::getRecordFileList2},
+    {"getUserGroupList", &WebApi::getUserGroupList, "GET"},
+    {"getStateInfo", &WebApi::getStateInfo, "GET"},
+    {"modifyAccountName", &WebApi::modifyAccountName, "GET"},
+    {"modifySelfPwd", &WebApi::modifySelfPwd, "GET"},
+    {"getUserDeviceList", &WebApi::getUserDeviceList, "POST"},
+    {"getDevice", &WebApi::getDevice, "GET"},
+    {"modifyDeviceName", &WebApi::modifyDeviceName, "GET"},
+    {"sendDeviceCmd", &WebApi::sendDeviceCmd, "GET"},
+    {"delDevice", &WebApi::delDevice, "GET"},
+    {"setBroadcastPrivil", &WebApi::setBroadcastPrivil, "GET"},
+    {"addDevice", &WebApi::addDevice, "POST"},
+    {"getDevGroupList", &WebApi::getDevGroupList, "GET"},
+    {"updateDevGroup", &WebApi::updateDevGroup, "GET"},
+    {"reqOverseaCardRenew", &WebApi::reqOverseaCardRenew, "GET"},
+    {"verifyGroupiCode", &WebApi::verifyGroupiCode, "GET"},
+    {"addGroup", &WebApi::addGroup, "GET"},
+    {"getPocDeviceListInGroup", &WebApi::getPocDeviceListInGroup, "GET"},
+    {"modifyGroupMember", &WebApi::modifyGroupMember, "GET"},
+    {"modifyGroupName", &WebApi::modifyGroupName, "GET"},
+    {"setMemberPrivilInGroup", &WebApi::setMemberPrivilInGroup, "GET"},
+    {"remind", &WebApi::remind, "GET"},
+    {"delGroup", &WebApi::delGroup, "GET"},
+    {"genGroupInvitationCode", &WebApi::genGroupInvitationCode, "GET"},
+    {"modifyGroupMemberWithShare", &WebApi::modifyGroupMemberWithShare, "GET"},
+    {"getGroupIp", &WebApi::getGroupIp, "GET"},
+    {"getGroupCellLocation", &WebApi::getGroupCellLocation, "GET"},
+    {"getDeviceLatLng", &WebApi::getDeviceLatLng, "GET"},
+    {"getRealLocation", &WebApi::getRealLocation, "GET"},
+    {"getTracker", &WebApi::getTracker, "GET"},
+    {"getMsgHistory", &WebApi::getMsgHistory, "GET"},
+    {"getMsgHistoryDetail", &WebApi::getMsgHistoryDetail, "GET"},
+    {"sendText", &WebApi::sendText, "POST"},
+    {"getRecordFileList2", &WebApi::getRecordFileList2, "GET"},
 };
 
 WebApi::WebApi(SimStore &store, WebApiSettings settings, std::function<qint64()> clock)
@@ -124,6 +132,7 @@ HttpReply WebApi::handle(const HttpRequestData &request)
 {
     ApiContext ctx;
     ctx.path = request.path;
+    ctx.verb = request.method;
     ctx.body = request.body;
     ctx.localAddress = request.localAddress;
     ctx.peerAddress = request.peerAddress;
@@ -145,6 +154,11 @@ HttpReply WebApi::handle(const HttpRequestData &request)
         if (tooLong)
             throw Refusal(-1, Text::TooLong, u"query"_s);
         const QString sub = request.path.mid(int(std::char_traits<char>::length("/api/mini")));
+        // The four direct addresses are all sent by GET.
+        const bool direct = sub == u"/login.php"_s || sub == u"/regUser.php"_s || sub == u"/resetPwdViaEmail"_s
+                            || sub == u"/getCountry"_s;
+        if (direct)
+            requireVerb(ctx, "GET", sub.mid(1));
         if (sub == u"/api.php"_s)
             answer = dispatchMethod(ctx);
         else if (sub == u"/login.php"_s)
@@ -175,6 +189,7 @@ QJsonObject WebApi::dispatchMethod(ApiContext &ctx)
     const QString name = ctx.str(u"method"_s, 64);
     for (const Method &m : kMethods) {
         if (name == QLatin1StringView(m.name)) {
+            requireVerb(ctx, m.verb, name);
             QJsonObject answer = (this->*m.handler)(ctx);
             if (!answer.contains(u"ret"_s))
                 answer.insert(u"ret"_s, 0);
@@ -363,11 +378,19 @@ QJsonObject WebApi::resetPwdViaEmail(ApiContext &ctx)
 
 QJsonObject WebApi::getCountry(ApiContext &ctx)
 {
+    const auto json = [](const Country &c) {
+        return QJsonObject{{u"id"_s, c.id}, {u"code"_s, QString::fromLatin1(c.code)},
+                           {u"titleZh"_s, QString::fromUtf8(c.zh)}, {u"titleEn"_s, QString::fromUtf8(c.en)}};
+    };
+    // The list opens with China, pinned above the alphabetical list in which it appears again, as
+    // the production service sends it; the console drops such a leading entry.
     QJsonArray list;
     for (const Country &c : kCountries) {
-        list.append(QJsonObject{{u"id"_s, c.id}, {u"code"_s, QString::fromLatin1(c.code)},
-                                {u"titleZh"_s, QString::fromUtf8(c.zh)}, {u"titleEn"_s, QString::fromUtf8(c.en)}});
+        if (qstrcmp(c.code, "CN") == 0)
+            list.append(json(c));
     }
+    for (const Country &c : kCountries)
+        list.append(json(c));
     QJsonObject answer = envelope(ctx, Text::Success);
     answer.insert(u"result"_s, list);
     return answer;

@@ -4,7 +4,9 @@
 // addresses it hands out (GPS logs, recordings, the recording size check). Every answer is the
 // JSON envelope {"ret", "msg", ...} with HTTP status 200; refusals carry a non-zero "ret" and a
 // "msg" in the language of the "accLang" header. Sessions: the sign-in answer's "jwt" is a random
-// token; every api.php method needs it in "authorization", else ret -4.
+// token; every api.php method needs it in "authorization", else ret -4. Each method and direct
+// address takes one HTTP verb (GET, or POST for the three that carry a body); any other verb is
+// refused with ret -1 and never runs the method, as the production service refuses it.
 // Thread: the server's thread, only.
 
 #include "../data/recordings.h"
@@ -75,6 +77,7 @@ private:
     struct Method {
         const char *name;
         Handler handler;
+        const char *verb;   // the one HTTP verb the method accepts
     };
     static const Method kMethods[];
 

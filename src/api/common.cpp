@@ -3,6 +3,7 @@
 #include "dialog_barrier.h"
 #include "flow_layout.h"
 #include "my_check_box.h"
+#include "plain_label.h"
 #include "progress_indicator.h"
 #include "toast.h"
 
@@ -84,7 +85,7 @@ private:
 
 QLabel *textLabel(const QString &text, qreal pointSize, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     QFont f = label->font();
@@ -441,7 +442,7 @@ MyButton *Common::getStyleButton1(const QString &title, std::function<void()> ac
 
 QLabel *Common::getDescptionTextStyle(const QString &text, qreal fontSize, QMargins padding)
 {
-    auto *label = new QLabel(text);
+    auto *label = new PlainLabel(text);
     QFont f = label->font();
     f.setPointSizeF(fontSize);
     label->setFont(f);
@@ -489,7 +490,7 @@ QPixmap Common::toGrey(const QPixmap &image)
 
 QWidget *Common::getGreyWidget(const QPixmap &image, bool grey)
 {
-    auto *label = new QLabel;
+    auto *label = new PlainLabel;
     label->setPixmap(grey ? toGrey(image) : image);
     return label;
 }
@@ -507,7 +508,7 @@ QWidget *Common::_rightArrow()
     } else {
         arrow = arrow.scaledToHeight(24, Qt::SmoothTransformation);
     }
-    auto *label = new QLabel;
+    auto *label = new PlainLabel;
     label->setObjectName(QStringLiteral("rightArrow"));
     label->setPixmap(style::tinted(arrow, QColor(0, 0, 0, 97)));
     return label;

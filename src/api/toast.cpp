@@ -1,6 +1,7 @@
 #include "toast.h"
 
 #include "navigation.h"
+#include "plain_label.h"
 #include "progress_indicator.h"
 #include "rounded_panel.h"
 
@@ -31,7 +32,7 @@ public:
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);
         row->addWidget(new ProgressIndicator(Qt::white, 8, this), 0, Qt::AlignVCenter);
-        m_label = new QLabel(this);
+        m_label = new PlainLabel(this);
         m_label->setObjectName(QStringLiteral("message"));
         m_label->setWordWrap(true);
         m_label->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "common_core.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
 #include "theme.h"
@@ -21,7 +22,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = theme::text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);
@@ -266,7 +267,7 @@ QLabel *BasePageWidgetState::getLoadWidget(std::optional<qsizetype> listSize) co
     const QString text = loadText(listSize);
     if (text.isEmpty())
         return nullptr;
-    auto *label = new QLabel(text);
+    auto *label = new PlainLabel(text);
     styleLoadLabel(label);
     return label;
 }
@@ -274,7 +275,7 @@ QLabel *BasePageWidgetState::getLoadWidget(std::optional<qsizetype> listSize) co
 QLabel *BasePageWidgetState::loadWidget()
 {
     if (!m_loadWidget) {
-        m_loadWidget = new QLabel(this);
+        m_loadWidget = new PlainLabel(this);
         styleLoadLabel(m_loadWidget);
         m_loadWidget->hide();
     }
@@ -408,7 +409,7 @@ void BasePageWidgetState::buildMenu()
     accountCol->setContentsMargins(4, 4, 0, 4);
     accountCol->setSpacing(4);
     auto *topRow = new QHBoxLayout;
-    auto *avatar = new QLabel(account);
+    auto *avatar = new PlainLabel(account);
     avatar->setPixmap(assetPixmap(QStringLiteral("images/owner.png"), QSize(64, 64), theme::primary, devicePixelRatioF()));
     avatar->setFixedSize(64, 64);
     topRow->addWidget(avatar);
@@ -432,7 +433,7 @@ void BasePageWidgetState::buildMenu()
     m_accountUser->setMaximumWidth(200);
     m_accountUser->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 1px 4px;").arg(theme::primary.name()));
     userRow->addWidget(m_accountUser);
-    m_flag = new QLabel(account);
+    m_flag = new PlainLabel(account);
     m_flag->setObjectName(QStringLiteral("flag"));
     m_flag->setPixmap(assetPixmap(QStringLiteral("images/flag_cn.png"), QSize(21, 14), {}, devicePixelRatioF()));
     userRow->addWidget(m_flag);
@@ -451,7 +452,7 @@ void BasePageWidgetState::buildMenu()
         auto *box = new QWidget;
         auto *col = new QVBoxLayout(box);
         col->setContentsMargins(6, 8, 6, 8);
-        auto *image = new QLabel(box);
+        auto *image = new PlainLabel(box);
         image->setPixmap(assetPixmap(icon, QSize(64, 64), {}, devicePixelRatioF()));
         image->setAlignment(Qt::AlignCenter);
         col->addWidget(image);
@@ -552,15 +553,18 @@ void BasePageWidgetState::buildMenu()
                 col->addWidget(line);
             auto *inner = new QWidget;
             auto *h = new QHBoxLayout(inner);
-            h->setContentsMargins(10, 0, 6, 0);
-            auto *image = new QLabel(inner);
+            // Tight edges and gaps: the icon column already leaves room after its picture, and the
+            // longest English title ("Data Card Renewal") must fit on its line in the 250-wide menu.
+            h->setContentsMargins(8, 0, 2, 0);
+            h->setSpacing(4);
+            auto *image = new PlainLabel(inner);
             image->setFixedWidth(36);
             image->setPixmap(assetPixmap(e.icon, QSize(24, 24), {}, devicePixelRatioF()));
             h->addWidget(image);
             QLabel *label = textLabel({}, 16, inner);
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             h->addWidget(label, 1);
-            auto *arrow = new QLabel(inner);
+            auto *arrow = new PlainLabel(inner);
             arrow->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), theme::hint, devicePixelRatioF()));
             h->addWidget(arrow);
             auto *row = new MyClickable(inner, Qt::white, theme::pressed, frame);

@@ -1,6 +1,7 @@
 #include "error_page.h"
 
 #include "navigator.h"
+#include "plain_label.h"
 #include "theme.h"
 
 #include <QLabel>
@@ -19,7 +20,7 @@ ErrorPage::ErrorPage(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addSpacing(64);
-    auto *text = new QLabel(QStringLiteral("无效的页面"), this);
+    auto *text = new PlainLabel(QStringLiteral("无效的页面"), this);
     text->setObjectName(QStringLiteral("errorText"));
     QFont f = text->font();
     f.setPixelSize(48);
@@ -28,6 +29,7 @@ ErrorPage::ErrorPage(QWidget *parent) : QWidget(parent)
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addSpacing(48);
     m_back = new QLabel(theme::linkHtml(QStringLiteral("返回"), QStringLiteral("home")), this);
+    m_back->setTextFormat(Qt::RichText);
     m_back->setObjectName(QStringLiteral("backLink"));
     QFont lf = m_back->font();
     lf.setPixelSize(16);

@@ -7,6 +7,7 @@
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "records.h"
 #include "settings_store.h"
 #include "theme.h"
@@ -35,6 +36,7 @@ const QString kAccountsKey = QStringLiteral("history_accounts_1");
 QLabel *linkLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
     label->setObjectName(name);
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -89,7 +91,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     auto *col = new QVBoxLayout(column);
     col->setContentsMargins(0, 40, 0, 40);
     col->setSpacing(20);
-    auto *logo = new QLabel(column);
+    auto *logo = new PlainLabel(column);
     logo->setObjectName(QStringLiteral("bigLogo"));
     logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(100, 100), {}, devicePixelRatioF()));
     auto *fade = new QGraphicsOpacityEffect(logo);
@@ -101,7 +103,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     auto fieldRow = [&](const QString &icon, MyTextField *field) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        auto *image = new QLabel(column);
+        auto *image = new PlainLabel(column);
         image->setPixmap(assetPixmap(icon, QSize(24, 24), {}, devicePixelRatioF()));
         row->addWidget(image);
         row->addWidget(field, 1);

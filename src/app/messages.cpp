@@ -300,7 +300,7 @@ const char *const kIds[] = {
     QT_TRID_NOOP("setpwd_2"),
     //% "Password confirmed:"
     QT_TRID_NOOP("setpwd_3"),
-    //% "6~32 letters and numbers"
+    //% "6~16 letters and numbers"
     QT_TRID_NOOP("setpwd_4"),
     //% "Valid"
     QT_TRID_NOOP("valid"),
@@ -334,7 +334,7 @@ const char *const kIds[] = {
     QT_TRID_NOOP("mp_p1"),
     //% "New password not matched."
     QT_TRID_NOOP("mp_p2"),
-    //% "New password must be 6~32 letters and numbers."
+    //% "New password must be 6~16 letters and numbers."
     QT_TRID_NOOP("mp_p3"),
     //% "Are you sure to delete this device?"
     QT_TRID_NOOP("del_dev_confirm"),

@@ -2,6 +2,7 @@
 
 #include "common_core.h"
 #include "conv.h"
+#include "plain_label.h"
 #include "rounded_panel.h"
 #include "theme.h"
 
@@ -46,12 +47,12 @@ QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidge
     card->setMinimumHeight(120);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(24, 16, 24, 16);
-    *caption = new QLabel(card);
+    *caption = new PlainLabel(card);
     QFont cf = (*caption)->font();
     cf.setPixelSize(16);
     (*caption)->setFont(cf);
     (*caption)->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
-    *value = new QLabel(card);
+    *value = new PlainLabel(card);
     (*value)->setObjectName(name + QStringLiteral("Value"));
     QFont vf = (*value)->font();
     vf.setPixelSize(32);

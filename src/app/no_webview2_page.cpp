@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "deployment_settings.h"
+#include "plain_label.h"
 #include "theme.h"
 
 #include <QFileInfo>
@@ -17,6 +18,7 @@ namespace {
 QLabel *link(QWidget *parent, const QString &name, std::function<QUrl()> target)
 {
     auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
     label->setObjectName(name);
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -65,10 +67,10 @@ NoWebView2Page::NoWebView2Page(QWidget *parent) : BasePageWidgetState(parent)
     col->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    m_text = new QLabel(m_body);
+    m_text = new PlainLabel(m_body);
     m_text->setObjectName(QStringLiteral("wv2Text"));
     m_download = link(m_body, QStringLiteral("downloadLink"), &NoWebView2Page::downloadUrl);
-    m_or = new QLabel(m_body);
+    m_or = new PlainLabel(m_body);
     m_vendor = link(m_body, QStringLiteral("vendorLink"), &NoWebView2Page::vendorUrl);
     row->addWidget(m_text);
     row->addSpacing(6);

@@ -6,6 +6,7 @@
 #include "deployment_settings.h"
 #include "navigation.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
 #include "theme.h"
@@ -94,16 +95,16 @@ SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, b
     w->setFixedHeight(52);
     auto *h = new QHBoxLayout(outline);
     h->setContentsMargins(16, 0, 12, 0);
-    auto *image = new QLabel(outline);
+    auto *image = new PlainLabel(outline);
     image->setPixmap(assetPixmap(icon, QSize(20, 20), theme::primary, devicePixelRatioF()));
     h->addWidget(image);
     h->addSpacing(8);
-    r.title = new QLabel(outline);
+    r.title = new PlainLabel(outline);
     QFont tf = r.title->font();
     tf.setPixelSize(16);
     r.title->setFont(tf);
     h->addWidget(r.title, 1);
-    r.value = new QLabel(outline);
+    r.value = new PlainLabel(outline);
     r.value->setObjectName(QStringLiteral("value"));
     QFont vf = r.value->font();
     vf.setPixelSize(12);
@@ -111,7 +112,7 @@ SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, b
     r.value->setStyleSheet(QStringLiteral("color: rgba(0,0,0,0.54);"));
     h->addWidget(r.value);
     if (arrow) {
-        auto *a = new QLabel(outline);
+        auto *a = new PlainLabel(outline);
         a->setPixmap(assetPixmap(QStringLiteral("images/arrow_right.png"), QSize(20, 20), QColor(0, 0, 0, 97), devicePixelRatioF()));
         h->addWidget(a);
     }

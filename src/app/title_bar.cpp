@@ -1,5 +1,6 @@
 #include "title_bar.h"
 
+#include "plain_label.h"
 #include "window_buttons.h"
 #include "assets.h"
 
@@ -20,11 +21,11 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(12, 0, 5, 0);
     layout->setSpacing(8);
 
-    m_logo = new QLabel(this);
+    m_logo = new PlainLabel(this);
     m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(24, 24)));
     m_logo->setFixedSize(24, 24);
-    m_title = new QLabel(this);
+    m_title = new PlainLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
     QFont f = m_title->font();
     f.setPixelSize(13);

@@ -1,6 +1,7 @@
 #include "my_check_box.h"
 
 #include "control_style.h"
+#include "plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,7 +100,7 @@ MyAppBar::MyAppBar(const QString &title, QWidget *parent) : QWidget(parent)
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setFixedSize(kHeight - 8, kHeight - 8);
     connect(m_back, &QToolButton::clicked, this, &MyAppBar::backRequested);
-    m_title = new QLabel(title, this);
+    m_title = new PlainLabel(title, this);
     m_title->setAlignment(Qt::AlignCenter);
     QFont f = m_title->font();
     f.setPointSizeF(20);

@@ -1,6 +1,7 @@
 #include "my_list_title.h"
 
 #include "control_style.h"
+#include "plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,14 +57,14 @@ MyListTitle::MyListTitle(Options options, QWidget *parent) : Pressable(parent), 
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    m_title = new QLabel(m_options.title, this);
+    m_title = new PlainLabel(m_options.title, this);
     m_title->setObjectName(QStringLiteral("title"));
     QFont f = m_title->font();
     f.setPointSizeF(m_options.titleSize);
     m_title->setFont(f);
     titleRow->addWidget(m_title, m_options.stretched ? 1 : 0);
     if (!m_options.titleImage.isEmpty()) {
-        auto *image = new QLabel(this);
+        auto *image = new PlainLabel(this);
         image->setObjectName(QStringLiteral("titleImage"));
         const QPixmap pm = style::assetPixmap(m_options.titleImage);
         if (!pm.isNull())
@@ -73,7 +74,7 @@ MyListTitle::MyListTitle(Options options, QWidget *parent) : Pressable(parent), 
     if (!m_options.stretched)
         titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    m_subtitle = new QLabel(m_options.subtitle, this);
+    m_subtitle = new PlainLabel(m_options.subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setStyleSheet(QStringLiteral("color: rgba(0,0,0,138);"));
     m_subtitle->setVisible(!m_options.subtitle.isEmpty());

@@ -1,6 +1,7 @@
 #include "my_text_field.h"
 
 #include "control_style.h"
+#include "plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,7 +135,7 @@ MyTextField::MyTextField(Options options, QWidget *parent) : QWidget(parent), m_
         m_box->setMinimumHeight(32);
     }
 
-    m_counter = new QLabel(m_box);
+    m_counter = new PlainLabel(m_box);
     m_counter->setObjectName(QStringLiteral("counter"));
     QFont small = m_counter->font();
     small.setPointSizeF(qMax(7.0, small.pointSizeF() - 2));

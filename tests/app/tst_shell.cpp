@@ -102,6 +102,8 @@ private slots:
     void sessionEndClosesAwaitingScreens();
     void menuPerAccountKind_data();
     void menuPerAccountKind();
+    void menuTitlesFitAtDefaultSize_data();
+    void menuTitlesFitAtDefaultSize();
     void homeCountsAndChart_data();
     void homeCountsAndChart();
     void homeShowsRealCounts();
@@ -484,6 +486,49 @@ void TestShell::menuPerAccountKind()
     QCOMPARE(!flagLabel->isHidden(), flag);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), account);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), *Manager::_getInstance()->name);
+}
+
+// At the window's default size every menu entry shows its whole title on its one line.
+void TestShell::menuTitlesFitAtDefaultSize_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("English, consumer account") << "en" << kDemo;
+    QTest::newRow("English, Chinese account (one entry more)") << "en" << kDemoZh;
+    QTest::newRow("Chinese") << "zh" << kDemoZh;
+}
+
+void TestShell::menuTitlesFitAtDefaultSize()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, account);
+    startApp(lang);
+    signIn(account);
+    auto *home = qobject_cast<BasePageWidgetState *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    QCOMPARE(m_app->window()->size(), QSize(MainWindow::kWidth, MainWindow::kHeight));
+    const auto entries = home->menuEntries();
+    QVERIFY(entries.size() >= 7);
+    int checked = 0;
+    for (const auto &[route, title] : entries) {
+        if (!route.startsWith(QLatin1String("/")) || home->menuPanel()->findChild<QWidget *>(QStringLiteral("card:") + route))
+            continue; // the two cards wrap their titles under their pictures
+        QWidget *row = home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:") + route);
+        QVERIFY2(row && row->isVisible(), qPrintable(route));
+        QLabel *label = nullptr;
+        for (QLabel *l : row->findChildren<QLabel *>()) {
+            if (l->text() == title)
+                label = l;
+        }
+        QVERIFY2(label && label->isVisible(), qPrintable(route));
+        const int needed = label->fontMetrics().horizontalAdvance(title);
+        QVERIFY2(needed <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(route, title).arg(needed).arg(label->contentsRect().width())));
+        QVERIFY2(label->mapTo(row, QPoint(label->width(), 0)).x() <= row->width(), qPrintable(route));
+        ++checked;
+    }
+    QCOMPARE(checked, entries.size() - (account == kDemo ? 2 : 1));
 }
 
 void TestShell::homeCountsAndChart_data()

@@ -156,6 +156,9 @@ void TestTranslations::tellingTexts_data()
     QTest::newRow("useapp") << "useapp" << "This function pls use APP." << "该功能请使用小程序";
     QTest::newRow("network_err") << "network_err" << "Newtwork error, errcode" << "网络错误，错误码";
     QTest::newRow("setpwd_2") << "setpwd_2" << "New passowrd:" << "新密码：";
+    // The password change rule is 6 to 16 characters.
+    QTest::newRow("setpwd_4") << "setpwd_4" << "6~16 letters and numbers" << "6~16位字母和数字";
+    QTest::newRow("mp_p3") << "mp_p3" << "New password must be 6~16 letters and numbers." << "新密码必须为6~16位字母和数字。";
     QTest::newRow("input_email_first") << "input_email_first" << "'Pls input your email first." << "请先输入您的账号";
     QTest::newRow("task_msg_p4") << "task_msg_p4" << "The message content must be at least 2 words'" << "消息内容至少2个字";
     QTest::newRow("login") << "login" << "Log in" << "登录";

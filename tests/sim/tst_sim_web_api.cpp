@@ -21,6 +21,8 @@ class TestSimWebApi : public QObject
 private:
     std::unique_ptr<vorlink::sim::SimService> m_service;
     std::unique_ptr<simtest::SimClient> m_client;
+    std::unique_ptr<vorlink::sim::SimService> m_verbService;   // for the table of verbs only
+    std::unique_ptr<simtest::SimClient> m_verbClient;
     QString m_en, m_zh;   // session tokens of the two demo accounts
     QList<qint64> m_enUids; // the English account's terminals at the start
 
@@ -715,7 +717,15 @@ private slots:
             cn = cn || c.value(u"code"_s).toString() == u"CN"_s;
         }
         QVERIFY(cn);
-        QVERIFY(countries.json.value(u"result"_s).toArray().first().toObject().value(u"titleEn"_s).toString() != u"China"_s);
+        // China leads the list, pinned above the alphabetical list where it appears again.
+        const QJsonArray list = countries.json.value(u"result"_s).toArray();
+        QCOMPARE(list.first().toObject().value(u"titleEn"_s).toString(), u"China"_s);
+        QCOMPARE(list.first().toObject().value(u"code"_s).toString(), u"CN"_s);
+        QCOMPARE(list.at(1).toObject().value(u"titleEn"_s).toString(), u"Australia"_s);
+        int chinas = 0;
+        for (const auto v : list)
+            chinas += v.toObject().value(u"code"_s).toString() == u"CN"_s ? 1 : 0;
+        QCOMPARE(chinas, 2);
 
         auto md5 = [](const char *s) { return QString::fromLatin1(QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex()); };
         const Params reg{{u"username"_s, u"new.user@example.org"_s}, {u"pwd"_s, md5("secret12")}, {u"country"_s, u"CN"_s},
@@ -899,6 +909,151 @@ private slots:
         const Reply later = m_client->get(m_client->directUrl(u"/login.php"_s, {{u"username"_s, user}, {u"pwd"_s, right}}));
         m_service->advanceClock(-601);
         QCOMPARE(later.ret(), 0);
+    }
+
+    // Each method takes one HTTP verb, as the production service does. Another verb is refused
+    // with an error envelope before the method runs (nothing changes); the right verb works. A
+    // service of its own, so that the calls that change or delete leave the other tests alone.
+    void verbs_data()
+    {
+        QTest::addColumn<QString>("method");   // an api.php method, or a direct address ("/login.php")
+        QTest::addColumn<QByteArray>("verb");  // the one it takes
+        QTest::addColumn<QString>("query");    // "key=value&..."; $names are filled in by the test
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("account");  // who sends it
+        const QString en = u"demo@vorlink.test"_s;
+        const QString share = u"demo-share@vorlink.test"_s;
+        auto get = [&](const char *method, const char *query, const QString &who) {
+            QTest::newRow(method) << QString::fromLatin1(method) << QByteArray("GET") << QString::fromLatin1(query) << QByteArray() << who;
+        };
+        auto post = [&](const char *method, const char *query, const char *body) {
+            QTest::newRow(method) << QString::fromLatin1(method) << QByteArray("POST") << QString::fromLatin1(query) << QByteArray(body) << en;
+        };
+        get("getUserGroupList", "", en);
+        get("getStateInfo", "", en);
+        get("modifyAccountName", "name=Verb Desk", en);
+        get("modifySelfPwd", "oldpwd=$pwd&newpwd=$pwd&mp=1", en);
+        post("getUserDeviceList", "pageIdx=0", "[]");
+        get("getDevice", "iccid=$imei", en);
+        get("modifyDeviceName", "id=$uid&name=Verb Unit", en);
+        get("sendDeviceCmd", "uid=$uid&cmd=RESET", en);
+        get("setBroadcastPrivil", "uid=$uid&switch=$broadcastFlipped", en);
+        post("addDevice", "imei=$unbound", "[]");
+        get("getDevGroupList", "uid=$uid", en);
+        get("updateDevGroup", "uid=$uid&addGids=$otherGid&delGids=", en);
+        get("reqOverseaCardRenew", "iccid=$card", en);
+        get("genGroupInvitationCode", "gid=$gid", en);
+        get("verifyGroupiCode", "code=$code", share);
+        get("addGroup", "user_id=0&name=Verb&count=1", en);
+        get("getPocDeviceListInGroup", "gid=$gid", en);
+        get("modifyGroupName", "id=$gid&name=Verb Group", en);
+        get("setMemberPrivilInGroup", "gid=$gid&uid=$uid&privil=$privilFlipped", en);
+        get("remind", "gid=$gid", en);
+        get("modifyGroupMemberWithShare", "gid=$gid&ids=$shareUid&type=add&token=$code", share);
+        get("getGroupIp", "gid=$gid", en);
+        get("getGroupCellLocation", "gid=$gid", en);
+        get("getDeviceLatLng", "uid=$uid", en);
+        get("getRealLocation", "tuid=$uid", en);
+        get("getTracker", "tuid=$uid&date=$today", en);
+        post("sendText", "tmsg=Verb check&starttime=&timelength=60", "{\"uids\": [$uid], \"gids\": []}");
+        get("getMsgHistory", "pageIdx=0", en);
+        get("getMsgHistoryDetail", "msgid=$msgid", en);
+        get("getRecordFileList2", "date1=$today", en);
+        get("modifyGroupMember", "gid=$gid&ids=$uid&type=del", en);
+        get("delDevice", "uid=$uid", en);
+        get("delGroup", "gid=$gid", en);
+        get("/getCountry", "", QString());
+        get("/login.php", "username=demo@vorlink.test&pwd=$pwd&type=1&isToC=1&appv=0.1.0&appp=WIN", QString());
+        get("/regUser.php", "username=verb@vorlink.test&pwd=$pwd&country=GB&timezone=0&name=Verb&mp=1", QString());
+        get("/resetPwdViaEmail", "acctname=demo@vorlink.test&finger=$pwd", QString());
+    }
+    void verbs()
+    {
+        QFETCH(QString, method);
+        QFETCH(QByteArray, verb);
+        QFETCH(QString, query);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, account);
+        if (!m_verbService) {
+            vorlink::sim::SimConfig config = simtest::testConfig();
+            config.chatter = false;
+            m_verbService = std::make_unique<vorlink::sim::SimService>(config);
+            QString error;
+            QVERIFY2(m_verbService->start(&error), qPrintable(error));
+            m_verbClient = std::make_unique<simtest::SimClient>(*m_verbService);
+        }
+        vorlink::sim::SimStore &store = m_verbService->store();
+        const auto scalar = [&](const QString &sql, const QVariantList &args = {}) {
+            const auto rows = store.query(sql, args);
+            return rows && !rows->isEmpty() ? rows->first().first() : QVariant();
+        };
+        const QString jwt = account.isEmpty() ? QString() : m_verbClient->login(account);
+        QVERIFY(account.isEmpty() || !jwt.isEmpty());
+        const QString enJwt = m_verbClient->login(u"demo@vorlink.test"_s);
+
+        // An online terminal of the English account that is in one of its groups, and that group.
+        const qint64 uid = scalar(u"SELECT d.uid FROM devices d JOIN group_members m ON m.uid = d.uid JOIN talk_groups g ON g.id = m.gid "
+                                  "WHERE d.account_id = 1 AND g.account_id = 1 AND d.online > 0 ORDER BY d.uid LIMIT 1"_s).toLongLong();
+        const qint64 gid = scalar(u"SELECT m.gid FROM group_members m JOIN talk_groups g ON g.id = m.gid "
+                                  "WHERE m.uid = ? AND g.account_id = 1 ORDER BY m.gid LIMIT 1"_s, {uid}).toLongLong();
+        QVERIFY(uid > 0 && gid > 0);
+        QHash<QString, QString> values{
+            {u"$pwd"_s, QString::fromLatin1(QCryptographicHash::hash("vorlink1", QCryptographicHash::Md5).toHex())},
+            {u"$uid"_s, QString::number(uid)},
+            {u"$gid"_s, QString::number(gid)},
+            {u"$imei"_s, scalar(u"SELECT imei FROM devices WHERE uid = ?"_s, {uid}).toString()},
+            {u"$broadcastFlipped"_s, QString::number(1 - scalar(u"SELECT func_broadcast FROM devices WHERE uid = ?"_s, {uid}).toInt())},
+            {u"$privilFlipped"_s, QString::number(scalar(u"SELECT privil FROM group_members WHERE gid = ? AND uid = ?"_s, {gid, uid}).toInt() ^ 0x20)},
+            {u"$otherGid"_s, scalar(u"SELECT id FROM talk_groups WHERE account_id = 1 AND id NOT IN (SELECT gid FROM group_members WHERE uid = ?) "
+                                    "ORDER BY id LIMIT 1"_s, {uid}).toString()},
+            {u"$card"_s, scalar(u"SELECT iccid1 FROM devices WHERE account_id = 1 AND length(iccid1) = 20 AND iccid1 NOT LIKE '8986%' "
+                                "ORDER BY uid LIMIT 1"_s).toString()},
+            {u"$shareUid"_s, scalar(u"SELECT uid FROM devices WHERE account_id = 3 ORDER BY uid LIMIT 1"_s).toString()},
+            {u"$unbound"_s, vorlink::sim::unboundImeis(store).value(0)},
+            {u"$today"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+        };
+        if (query.contains(u"$code"_s)) {
+            values.insert(u"$code"_s, m_verbClient->get(m_verbClient->apiUrl(u"genGroupInvitationCode"_s, {{u"gid"_s, QString::number(gid)}}), enJwt)
+                                          .json.value(u"code"_s).toString());
+        }
+        if (query.contains(u"$msgid"_s)) {
+            values.insert(u"$msgid"_s, scalar(u"SELECT id FROM messages WHERE account_id = 1 ORDER BY id LIMIT 1"_s).toString());
+        }
+        simtest::Params params;
+        for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
+            QString value = pair.section(u'=', 1);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                value.replace(it.key(), it.value());
+            QVERIFY2(!value.contains(u'$'), qPrintable(pair));
+            params.append({pair.section(u'=', 0, 0), value});
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            body.replace(it.key().toLatin1(), it.value().toLatin1());
+        const QString url = method.startsWith(u'/') ? m_verbClient->directUrl(method, params) : m_verbClient->apiUrl(method, params);
+
+        // Everything the service keeps, to show that a refused request changed nothing.
+        const auto state = [&] {
+            QStringList out;
+            for (const char *table : {"accounts", "devices", "talk_groups", "group_members", "invitation_codes", "messages",
+                                      "message_recipients", "device_events", "password_resets", "outbox"}) {
+                for (const auto &row : store.query(u"SELECT * FROM "_s + QLatin1StringView(table)).value_or(vorlink::sim::Rows()))
+                    out.append(QStringList(row.keys()).join(u',') + u'=' + QVariant(row.values()).toStringList().join(u','));
+            }
+            return out;
+        };
+        const QStringList before = state();
+        const QByteArray wrong = verb == "GET" ? QByteArray("POST") : QByteArray("GET");
+        const Reply refused = m_verbClient->send(wrong, url, jwt, u"en"_s, "application/json", wrong == "POST" ? QByteArray("[]") : QByteArray());
+        QCOMPARE(refused.status, 200);
+        QVERIFY2(refused.isObject, refused.body.constData());
+        QCOMPARE(refused.ret(), -1);
+        const QString name = method.startsWith(u'/') ? method.mid(1) : method;
+        QCOMPARE(refused.msg(), u"Wrong request method for %1 (%2)"_s.arg(name, QString::fromLatin1(verb)));
+        QCOMPARE(refused.json.keys(), (QStringList{u"msg"_s, u"ret"_s}));
+        QCOMPARE(state(), before);
+
+        const Reply right = m_verbClient->send(verb, url, jwt, u"en"_s, "application/json", body);
+        QVERIFY2(right.ret() == 0, right.body.constData());
     }
 
     void pages()

@@ -275,7 +275,7 @@ std::optional<QString> ResetPwdState::check(const QString &oldPassword, const QS
         return qtTrId("mp_p2");
     }
     if (!followsRule(newPassword) || !followsRule(confirmation)) {
-        //% "New password must be 6~32 letters and numbers."
+        //% "New password must be 6~16 letters and numbers."
         return qtTrId("mp_p3");
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "my_check_box.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -63,7 +64,7 @@ QHBoxLayout *iconRow(QWidget *parent, const QString &icon, QWidget *field)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *image = new QLabel(parent);
+    auto *image = new PlainLabel(parent);
     image->setPixmap(assetPixmap(icon, QSize(20, 20), theme::primary, parent->devicePixelRatioF()));
     row->addWidget(image);
     row->addWidget(field, 1);

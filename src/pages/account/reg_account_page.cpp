@@ -6,6 +6,7 @@
 #include "my_button.h"
 #include "my_check_box.h"
 #include "my_text_field.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
 #include "theme.h"
@@ -66,16 +67,16 @@ RegAccountPage::RegAccountPage(QWidget *parent) : AccountPlainPage(parent), m_st
 
     auto *choices = new QHBoxLayout;
     choices->setSpacing(12);
-    m_countryLabel = new QLabel(col);
+    m_countryLabel = new PlainLabel(col);
     m_countryLabel->setObjectName(QStringLiteral("countryTitle"));
     QWidget *countryPanel = nullptr;
     m_countryBox = choiceBox(m_countryLabel, QStringLiteral("countryBox"), col, &countryPanel);
     auto *zone = new QWidget(col);
     auto *zoneRow = new QHBoxLayout(zone);
     zoneRow->setSpacing(6);
-    m_gmtLabel = new QLabel(zone);
+    m_gmtLabel = new PlainLabel(zone);
     m_gmtLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::grey.name()));
-    m_timeZoneLabel = new QLabel(zone);
+    m_timeZoneLabel = new PlainLabel(zone);
     m_timeZoneLabel->setObjectName(QStringLiteral("timeZone"));
     zoneRow->addWidget(m_gmtLabel);
     zoneRow->addWidget(m_timeZoneLabel, 1);
@@ -86,7 +87,7 @@ RegAccountPage::RegAccountPage(QWidget *parent) : AccountPlainPage(parent), m_st
     choices->addWidget(zonePanel, 2);
     column()->addLayout(choices);
 
-    m_note = new QLabel(col);
+    m_note = new PlainLabel(col);
     m_note->setWordWrap(true);
     m_note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::grey.name()));
     m_note->setContentsMargins(32, 0, 0, 0);

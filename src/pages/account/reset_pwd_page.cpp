@@ -6,6 +6,7 @@
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -32,17 +33,17 @@ QHBoxLayout *caption(QWidget *parent, QLabel **title, QLabel **note)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    *title = new QLabel(parent);
+    *title = new PlainLabel(parent);
     QFont f = (*title)->font();
     f.setPointSizeF(14);
     (*title)->setFont(f);
     row->addWidget(*title);
     if (note) {
-        *note = new QLabel(parent);
+        *note = new PlainLabel(parent);
         (*note)->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::grey.name()));
         row->addWidget(*note);
     }
-    auto *star = new QLabel(QStringLiteral("*"), parent);
+    auto *star = new PlainLabel(QStringLiteral("*"), parent);
     star->setStyleSheet(QStringLiteral("color: %1;").arg(style::kRed.name()));
     row->addWidget(star);
     row->addStretch(1);
@@ -51,7 +52,7 @@ QHBoxLayout *caption(QWidget *parent, QLabel **title, QLabel **note)
 
 QLabel *markLabel(QWidget *parent, const QString &name)
 {
-    auto *mark = new QLabel(parent);
+    auto *mark = new PlainLabel(parent);
     mark->setObjectName(name);
     mark->setVisible(false);
     QFont f = mark->font();
@@ -124,7 +125,7 @@ void ResetPwdPage::build()
     m_newTitle->setText(qtTrId("setpwd_2"));
     //% "Password confirmed:"
     m_confirmTitle->setText(qtTrId("setpwd_3"));
-    //% "6~32 letters and numbers"
+    //% "6~16 letters and numbers"
     m_newNote->setText(qtTrId("setpwd_4"));
     m_confirmNote->setText(qtTrId("setpwd_4"));
     //% "Submit"

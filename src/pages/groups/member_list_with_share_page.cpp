@@ -5,6 +5,7 @@
 #include "group_member_page.h"
 #include "member_row_delegate.h"
 #include "my_button.h"
+#include "plain_label.h"
 #include "toast.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 12, 0, 0);
     col->setSpacing(8);
-    m_notice = new QLabel(content);
+    m_notice = new PlainLabel(content);
     m_notice->setObjectName(QStringLiteral("shareNotice"));
     m_notice->setAlignment(Qt::AlignHCenter);
     m_notice->setWordWrap(true);

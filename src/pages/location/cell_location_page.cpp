@@ -2,6 +2,7 @@
 
 #include "my_button.h"
 #include "pickers.h"
+#include "plain_label.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -130,11 +131,12 @@ CellLocationPage::CellLocationPage(QWidget *parent) : LocationMapPage(parent), m
     panelColumn->addWidget(m_chips);
     auto *linkRow = new QHBoxLayout;
     linkRow->addStretch(1);
-    auto *hint = new QLabel(QStringLiteral("此操作较耗时，请耐心等待"), m_panel);
+    auto *hint = new PlainLabel(QStringLiteral("此操作较耗时，请耐心等待"), m_panel);
     hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     linkRow->addWidget(hint);
     linkRow->addSpacing(12);
     m_toggle = new QLabel(m_panel);
+    m_toggle->setTextFormat(Qt::RichText);
     m_toggle->setObjectName(QStringLiteral("toggleChips"));
     m_toggle->setCursor(Qt::PointingHandCursor);
     connect(m_toggle, &QLabel::linkActivated, this, [this] {

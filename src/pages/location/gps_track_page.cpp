@@ -4,6 +4,7 @@
 #include "date_time_picker.h"
 #include "my_button.h"
 #include "pickers.h"
+#include "plain_label.h"
 #include "theme.h"
 #include "toast.h"
 #include "track_export.h"
@@ -53,7 +54,7 @@ GpsTrackPage::GpsTrackPage(QWidget *parent) : LocationMapPage(parent), m_session
 
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(12);
-    m_status = new QLabel(m_body);
+    m_status = new PlainLabel(m_body);
     m_status->setObjectName(QStringLiteral("trackStatus"));
     m_status->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     m_progress = new QProgressBar(m_body);

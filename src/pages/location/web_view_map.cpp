@@ -4,6 +4,7 @@
 #include "deployment_settings.h"
 #include "manager.h"
 #include "no_webview2_page.h"
+#include "plain_label.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ QWidget *WebViewMap::getMapWdiget(std::function<void()> refreshOwner)
     if (!m_element) {
         m_element = new QStackedWidget;
         m_element->setObjectName(QStringLiteral("mapElement"));
-        m_checking = new QLabel(m_element);
+        m_checking = new PlainLabel(m_element);
         m_checking->setObjectName(QStringLiteral("checkWebView"));
         m_checking->setAlignment(Qt::AlignCenter);
         QFont font = m_checking->font();

@@ -6,6 +6,7 @@
 #include "msg_detail_model.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
 #include "theme.h"
@@ -45,14 +46,14 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     auto *boxColumn = new QVBoxLayout(boxContent);
     boxColumn->setContentsMargins(16, 12, 16, 12);
     boxColumn->setSpacing(6);
-    m_text = new QLabel(m_msg, boxContent);
+    m_text = new PlainLabel(m_msg, boxContent);
     m_text->setObjectName(QStringLiteral("messageText"));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     QFont tf = m_text->font();
     tf.setPointSizeF(14);
     m_text->setFont(tf);
-    m_hint = new QLabel(boxContent);
+    m_hint = new PlainLabel(boxContent);
     QPalette hp = m_hint->palette();
     hp.setColor(QPalette::WindowText, theme::grey);
     m_hint->setPalette(hp);
@@ -68,7 +69,7 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     // How many have it, and a way to look again.
     auto *summaryRow = new QHBoxLayout;
     summaryRow->setSpacing(12);
-    m_summary = new QLabel(body);
+    m_summary = new PlainLabel(body);
     m_summary->setObjectName(QStringLiteral("summary"));
     QFont sf = m_summary->font();
     sf.setPointSizeF(13);

@@ -8,6 +8,7 @@
 #include "my_text_field.h"
 #include "navigator.h"
 #include "pickers.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "theme.h"
 #include "toast.h"
@@ -30,7 +31,7 @@ constexpr qreal kTextSize = 13;
 
 QLabel *label(QWidget *parent, qreal points = kTextSize)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     QFont f = label->font();
     f.setPointSizeF(points);
     label->setFont(f);
@@ -302,7 +303,7 @@ void SendMsgPage::refreshChips()
     m_chipWidgets.clear();
     const QStringList texts = chipTexts();
     for (int i = 0; i < texts.size(); ++i) {
-        auto *label = new QLabel(texts.at(i));
+        auto *label = new PlainLabel(texts.at(i));
         label->setContentsMargins(10, 4, 10, 4);
         auto *chip = new MyClickable(label, QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB), m_chips);
         chip->setObjectName(QStringLiteral("chip"));

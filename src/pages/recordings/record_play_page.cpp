@@ -1,6 +1,7 @@
 #include "record_play_page.h"
 
 #include "common.h"
+#include "plain_label.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -64,7 +65,7 @@ public:
 
 QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new PlainLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     label->setFont(f);

@@ -7,6 +7,7 @@
 #include "group_list_model.h"
 #include "manager.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "pressable.h"
 #include "toast.h"
 
@@ -94,7 +95,7 @@ MyPocPage::MyPocPage(QWidget *parent)
     });
     col->addWidget(m_list, 1);
 
-    m_lastLabel = new QLabel;
+    m_lastLabel = new PlainLabel;
     m_lastLabel->setObjectName(QStringLiteral("pocLastGroupText"));
     m_lastLabel->setStyleSheet(QStringLiteral("color: white; font-size: 15px; padding: 0 16px;"));
     m_lastBar = new MyClickable(m_lastLabel, QColor(0x1E, 0x88, 0xE5), QColor(0x15, 0x65, 0xC0), body);

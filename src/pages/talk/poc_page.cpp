@@ -9,6 +9,7 @@
 #include "list_keys.h"
 #include "manager.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -156,12 +157,12 @@ QWidget *PocPage::createBody()
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);
 
-    m_banner = new QLabel(right);
+    m_banner = new PlainLabel(right);
     m_banner->setObjectName(QStringLiteral("pocBanner"));
     m_banner->setFixedHeight(44);
     m_banner->setAlignment(Qt::AlignCenter);
     col->addWidget(m_banner);
-    m_online = new QLabel(right);
+    m_online = new PlainLabel(right);
     m_online->setObjectName(QStringLiteral("pocOnline"));
     m_online->setStyleSheet(QStringLiteral("color: #666666; font-size: 13px;"));
     col->addWidget(m_online);
@@ -186,7 +187,7 @@ QWidget *PocPage::createBody()
     promptCol->setSpacing(0);
     m_wave = new AudioWave(m_waveController, 12, m_prompt);
     promptCol->addWidget(m_wave, 0, Qt::AlignHCenter);
-    m_promptLabel = new QLabel(m_prompt);
+    m_promptLabel = new PlainLabel(m_prompt);
     m_promptLabel->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     m_promptLabel->setAlignment(Qt::AlignCenter);
     promptCol->addWidget(m_promptLabel);
@@ -200,7 +201,7 @@ QWidget *PocPage::createBody()
     connect(m_ptt, &PttButton::pressed, this, &PocPage::onPointerDown);
     connect(m_ptt, &PttButton::released, this, &PocPage::onPointerUp);
     grid->addWidget(m_ptt, 1, 1, Qt::AlignHCenter);
-    m_notice = new QLabel(area);
+    m_notice = new PlainLabel(area);
     m_notice->setObjectName(QStringLiteral("pttNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);

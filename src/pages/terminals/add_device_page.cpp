@@ -4,6 +4,7 @@
 #include "flow_layout.h"
 #include "numbered_row_delegate.h"
 #include "pickers.h"
+#include "plain_label.h"
 #include "pressable.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
 
     // The instructions sit above the bar: the frame's bottom bar is one button high.
     auto label = [body](const char *name, const QString &colour) {
-        auto *l = new QLabel(body);
+        auto *l = new PlainLabel(body);
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(colour));
@@ -121,7 +122,7 @@ void AddDevicePage::rebuildChips()
     }
     const QList<GROUP> &chosen = m_session->chosen();
     for (int i = 0; i < chosen.size(); ++i) {
-        auto *text = new QLabel(chosen.at(i).title + QStringLiteral(" x"));
+        auto *text = new PlainLabel(chosen.at(i).title + QStringLiteral(" x"));
         text->setStyleSheet(QStringLiteral("color: white; font-size: 9pt; padding: 3px 10px;"));
         auto *chip = new MyClickable(text, QColor(0x8D, 0x6E, 0x63), QColor(0x6D, 0x4C, 0x41), m_chipBox);
         chip->setObjectName(QStringLiteral("chip%1").arg(i));

@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "device_list_page.h"
+#include "plain_label.h"
 #include "toast.h"
 #include "web_address.h"
 
@@ -19,7 +20,7 @@ DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);
-    m_notice = new QLabel(body);
+    m_notice = new PlainLabel(body);
     m_notice->setObjectName(QStringLiteral("renewNotice"));
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);

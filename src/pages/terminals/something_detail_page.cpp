@@ -2,6 +2,7 @@
 
 #include "assets.h"
 #include "manager.h"
+#include "plain_label.h"
 #include "pressable.h"
 
 #include <QHBoxLayout>
@@ -63,19 +64,19 @@ void SomethingDetailPage::setRows(QList<TEMP_LIST_ELEMENT> rows)
             auto *content = new QWidget;
             auto *row = new QHBoxLayout(content);
             row->setContentsMargins(16, 0, 16, 0);
-            auto *label = new QLabel(e.label, content);
+            auto *label = new PlainLabel(e.label, content);
             label->setObjectName(QStringLiteral("label"));
             label->setTextInteractionFlags(Qt::NoTextInteraction);
             row->addWidget(label, 1);
             if (e.value) {
-                auto *value = new QLabel(*e.value, content);
+                auto *value = new PlainLabel(*e.value, content);
                 value->setObjectName(QStringLiteral("value"));
                 const QColor c = e.valueColor.value_or(QColor::fromRgba(Manager::clrSubTitle));
                 value->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(c.name(QColor::HexArgb)));
                 value->setProperty("valueColor", c);
                 row->addWidget(value);
             } else if (!e.icon.isEmpty()) {
-                auto *icon = new QLabel(content);
+                auto *icon = new PlainLabel(content);
                 icon->setObjectName(QStringLiteral("icon"));
                 icon->setProperty("image", e.icon);
                 icon->setPixmap(assetPixmap(e.icon, QSize(18, 18), kIconTint, devicePixelRatioF()));

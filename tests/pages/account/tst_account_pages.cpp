@@ -111,6 +111,8 @@ private slots:
     void recoveryThroughTheOutbox();
     void changeChecks_data();
     void changeChecks();
+    void ruleTextsNameSixteen_data();
+    void ruleTextsNameSixteen();
     void marksFollowTheirOwnField();
     void wrongOldPasswordRefused();
     void changeClosesWithOneAndSignsIn();
@@ -711,13 +713,13 @@ void TestAccountPages::changeChecks_data()
     QTest::newRow("blank original password") << "   " << "abc123" << "abc123" << "Pls input original password.";
     QTest::newRow("mismatch before the rule") << "old" << "abc" << "abd" << "New password not matched.";
     QTest::newRow("valid but different") << "old" << "abc123" << "abc124" << "New password not matched.";
-    QTest::newRow("letters only") << "old" << "abcdef" << "abcdef" << "New password must be 6~32 letters and numbers.";
-    QTest::newRow("digits only") << "old" << "123456" << "123456" << "New password must be 6~32 letters and numbers.";
-    QTest::newRow("5 characters") << "old" << "abc12" << "abc12" << "New password must be 6~32 letters and numbers.";
+    QTest::newRow("letters only") << "old" << "abcdef" << "abcdef" << "New password must be 6~16 letters and numbers.";
+    QTest::newRow("digits only") << "old" << "123456" << "123456" << "New password must be 6~16 letters and numbers.";
+    QTest::newRow("5 characters") << "old" << "abc12" << "abc12" << "New password must be 6~16 letters and numbers.";
     QTest::newRow("17 characters") << "old" << "abcdefgh123456789" << "abcdefgh123456789"
-                                   << "New password must be 6~32 letters and numbers.";
+                                   << "New password must be 6~16 letters and numbers.";
     QTest::newRow("a character outside the rule") << "old" << "abc_123" << "abc_123"
-                                                  << "New password must be 6~32 letters and numbers.";
+                                                  << "New password must be 6~16 letters and numbers.";
 }
 
 void TestAccountPages::changeChecks()
@@ -735,6 +737,37 @@ void TestAccountPages::changeChecks()
     QCOMPARE(Toast::currentMessage(), message);
     QVERIFY(!page->state()->isBusy()); // nothing was sent
     QCOMPARE(page->newField()->text(), newPassword); // the fields keep their text
+}
+
+// The note beside both new-password captions and the refusal name the rule the screen applies:
+// 6 to 16 characters, in both languages.
+void TestAccountPages::ruleTextsNameSixteen_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("en") << "en" << "6~16 letters and numbers" << "New password must be 6~16 letters and numbers.";
+    QTest::newRow("zh") << "zh" << "6~16位字母和数字" << "新密码必须为6~16位字母和数字。";
+}
+
+void TestAccountPages::ruleTextsNameSixteen()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, note);
+    QFETCH(QString, refusal);
+    startApp(lang);
+    ResetPwdPage *page = openChange();
+    QVERIFY(page);
+    int notes = 0;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        notes += label->isVisible() && label->text() == note ? 1 : 0;
+    QCOMPARE(notes, 2);
+    // 17 characters follow every other part of the rule.
+    QTest::keyClicks(page->oldField()->lineEdit(), QStringLiteral("old"));
+    QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("abcdefgh123456789"));
+    QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("abcdefgh123456789"));
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    QCOMPARE(Toast::currentMessage(), refusal);
 }
 
 void TestAccountPages::marksFollowTheirOwnField()
