@@ -12,6 +12,18 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The map screens' web engine, a system library, frees some of its own objects with another
+// size than it allocated them with (both ends are inside that library). AddressSanitizer cannot
+// suppress this check by frame, so a console built with it would stop when a map opens. Only
+// this check is relaxed, and only in the console; ASAN_OPTIONS set by hand still wins.
+extern "C" const char *__asan_default_options();
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char *argv[])
 {
     QStringList arguments;
