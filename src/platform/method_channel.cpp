@@ -58,15 +58,17 @@ QCoro::Task<MethodResult> MethodChannel::invokeMethod(const QString &method, con
     co_return decodeMethodResult(reply);
 }
 
-QCoro::Task<MethodResult> MethodChannel::invokeMethod(const QString &method, const QVariant &arguments,
+QCoro::Task<MethodResult> MethodChannel::invokeMethod(QString method, QVariant arguments,
                                                       std::chrono::milliseconds timeout) const
 {
-    MessengerReplyAwaiter awaiter(m_messenger.data(), m_name, encodeMethodCall(method, arguments), timeout);
+    // The channel object may be gone when the wait ends: keep its name in the frame.
+    const QString channel = m_name;
+    MessengerReplyAwaiter awaiter(m_messenger.data(), channel, encodeMethodCall(method, arguments), timeout);
     const QByteArray reply = co_await awaiter;
     if (awaiter.timedOut())
         co_return MethodResult::error(QStringLiteral("timeout"),
                                       QStringLiteral("no answer to \"%1\" on \"%2\" within %3 ms")
-                                          .arg(method, m_name)
+                                          .arg(method, channel)
                                           .arg(timeout.count()));
     co_return decodeMethodResult(reply);
 }

@@ -105,8 +105,9 @@ public:
     // handles the channel). Safe to await after the channel object itself is gone.
     QCoro::Task<MethodResult> invokeMethod(const QString &method, const QVariant &arguments = {}) const;
     // The same with a time limit: without an answer by then, the result is the error "timeout"
-    // (and the late answer is dropped).
-    QCoro::Task<MethodResult> invokeMethod(const QString &method, const QVariant &arguments,
+    // (and the late answer is dropped). The method name is taken by value: the coroutine still
+    // needs it after the wait, when the caller's string may be gone.
+    QCoro::Task<MethodResult> invokeMethod(QString method, QVariant arguments,
                                            std::chrono::milliseconds timeout) const;
     // The same with a callback, for callers that do not wait.
     void invokeMethod(const QString &method, const QVariant &arguments, ResultCallback onResult) const;

@@ -36,6 +36,7 @@ private slots:
     void droppedReplyAnswers();
     void replyFromAnotherThread();
     void timeLimit();
+    void timeLimitOutlivesItsArguments();
 };
 
 void TestChannels::valueConversion_data()
@@ -249,6 +250,24 @@ void TestChannels::timeLimit()
     const MethodResult quick = await(channel.invokeMethod(QStringLiteral("open"), QVariant(), std::chrono::milliseconds(5000)));
     QVERIFY(quick.isSuccess());
     QCOMPARE(quick.value, QVariant(2));
+}
+
+void TestChannels::timeLimitOutlivesItsArguments()
+{
+    // A caller may hand in a temporary method name and let the channel object go before the
+    // time limit: the timeout's message still names both.
+    BinaryMessenger messenger;
+    MethodChannel handler(QStringLiteral("test/slow"), &messenger);
+    MethodChannel::ResultCallback held;
+    handler.setMethodCallHandler([&](const QString &, const QVariant &, const MethodChannel::ResultCallback &reply) { held = reply; });
+    QCoro::Task<MethodResult> task = [&] {
+        const MethodChannel caller(QStringLiteral("test/slow"), &messenger);
+        return caller.invokeMethod(QStringLiteral("op") + QString::number(42), QVariant(), std::chrono::milliseconds(50));
+    }();
+    const MethodResult r = await(std::move(task));
+    QCOMPARE(r.errorCode, QStringLiteral("timeout"));
+    QCOMPARE(r.errorMessage, QStringLiteral("no answer to \"op42\" on \"test/slow\" within 50 ms"));
+    QVERIFY(held);
 }
 
 QTEST_GUILESS_MAIN(TestChannels)
