@@ -8,7 +8,7 @@ endfunction()
 set(VORLINK_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "QT_LOGGING_RULES=qt.qpa.*=false"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "VORLINK_PLUGIN_PATH=${CMAKE_BINARY_DIR}/bin"

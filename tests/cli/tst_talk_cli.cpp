@@ -861,7 +861,7 @@ void TestTalkCli::micTalksAndPlayHears()
     // A client with the audio plug-ins loaded can end, rarely and under load, with Qt's record of
     // its engine thread (152 bytes) not yet released; the leak checks of the talk client run in
     // the tests without plug-ins.
-    const QString noLeakCheck = QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0");
+    const QString noLeakCheck = QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1");
     QStringList listenerArgs = relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play");
     QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played, noLeakCheck};
     if (listenerCaptures) {
@@ -939,7 +939,7 @@ void TestTalkCli::micAndPlayOnPulseAudio()
     // load can outlast the client's exit fallback, which leaves Qt's exit-time memory behind.
     const QStringList common{QStringLiteral("PULSE_SERVER=") + pulse.server(), QStringLiteral("VORLINK_AUDIO_IN"),
                              QStringLiteral("VORLINK_AUDIO_OUT"), QStringLiteral("PULSE_SINK=vorlink_pipe"),
-                             QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0")};
+                             QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1")};
     Client a(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic") << QStringLiteral("--play"),
              common + QStringList{QStringLiteral("PULSE_SOURCE=mic_a")});
     Client b(relayArgs(server, "2002", "Bea") << QStringLiteral("--mic") << QStringLiteral("--play"),
