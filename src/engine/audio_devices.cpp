@@ -16,6 +16,12 @@ AudioLine::AudioLine(Operation start, Operation stop, QObject *parent)
 {
 }
 
+AudioLine::~AudioLine()
+{
+    for (std::coroutine_handle<> waiter : std::exchange(m_waiters, {}))
+        resumeLater(waiter);
+}
+
 QCoro::Task<MethodResult> AudioLine::open(quint64 owner)
 {
     QPointer<AudioLine> self(this);
@@ -98,8 +104,17 @@ void AudioLine::notifySettled()
     // runs while the pump is in the middle of a step.
     const QList<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
     for (std::coroutine_handle<> waiter : waiters)
-        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        resumeLater(waiter);
     emit settled();
+}
+
+void AudioLine::resumeLater(std::coroutine_handle<> waiter)
+{
+    // Queued on the application, not on the line: a waiter must go on even when the line is
+    // destroyed before the wake-up is delivered (it then sees the line gone). With no application
+    // left the process is ending and no waiter can run any more.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 AudioDevices *AudioDevices::instance()

@@ -32,6 +32,8 @@ public:
     using Operation = std::function<QCoro::Task<MethodResult>()>;
 
     AudioLine(Operation start, Operation stop, QObject *parent = nullptr);
+    // Sessions still waiting on the line go on from the event loop and find it gone ("cancelled").
+    ~AudioLine() override;
 
     // Opens the device for `owner` (a newer owner replaces an older one). Completes with the
     // start's answer once the device is open for `owner` or its start failed, and with the error
@@ -62,6 +64,7 @@ private:
     };
     QCoro::Task<void> pump();
     void notifySettled();
+    static void resumeLater(std::coroutine_handle<> waiter);
 
     Operation m_start;
     Operation m_stop;
