@@ -9,9 +9,52 @@
 
 namespace vorlink {
 
-BinaryMessenger::BinaryMessenger(QObject *parent) : QObject(parent) {}
+bool MessengerOutlet::post(std::function<void()> work)
+{
+    // The outlet's lock keeps close() waiting until a send under way has been queued; the
+    // target's lock keeps the messenger alive until then. Posting an event to a live object is
+    // safe from any thread, and its destruction drops the events still queued for it.
+    const std::lock_guard closing(m_mutex);
+    if (m_closed || !m_target)
+        return false;
+    const std::lock_guard alive(m_target->mutex);
+    if (!m_target->messenger)
+        return false;
+    return QMetaObject::invokeMethod(m_target->messenger, std::move(work), Qt::QueuedConnection);
+}
 
-BinaryMessenger::~BinaryMessenger() = default;
+bool MessengerOutlet::send(const QString &channel, const QByteArray &message, std::function<void(const QByteArray &)> onReply)
+{
+    return post([target = m_target, channel, message, onReply = std::move(onReply)] {
+        // On the messenger's thread, which is the only one that destroys it.
+        if (BinaryMessenger *messenger = target->messenger)
+            messenger->deliver(channel, message, onReply);
+    });
+}
+
+void MessengerOutlet::close()
+{
+    const std::lock_guard closing(m_mutex);
+    m_closed = true;
+}
+
+BinaryMessenger::BinaryMessenger(QObject *parent)
+    : QObject(parent)
+    , m_target(std::make_shared<MessengerOutlet::Target>())
+{
+    m_target->messenger = this;
+}
+
+BinaryMessenger::~BinaryMessenger()
+{
+    const std::lock_guard alive(m_target->mutex);
+    m_target->messenger = nullptr;
+}
+
+std::shared_ptr<MessengerOutlet> BinaryMessenger::openOutlet() const
+{
+    return std::make_shared<MessengerOutlet>(m_target);
+}
 
 BinaryMessenger *BinaryMessenger::defaultMessenger()
 {
@@ -55,8 +98,8 @@ namespace {
 // answer() may run on any thread; the sender's callback always runs on the messenger's thread.
 class ReplyOnce {
 public:
-    ReplyOnce(QPointer<BinaryMessenger> messenger, BinaryMessenger::Reply onReply)
-        : m_messenger(std::move(messenger)), m_onReply(std::move(onReply))
+    ReplyOnce(std::shared_ptr<MessengerOutlet> outlet, BinaryMessenger::Reply onReply)
+        : m_outlet(std::move(outlet)), m_onReply(std::move(onReply))
     {
     }
     ~ReplyOnce() { answer(QByteArray()); }
@@ -65,15 +108,13 @@ public:
     {
         if (m_answered.exchange(true))
             return;
-        BinaryMessenger *messenger = m_messenger.data();
-        if (!m_onReply || !messenger)
+        if (!m_onReply)
             return;
-        QMetaObject::invokeMethod(
-            messenger, [onReply = m_onReply, reply] { onReply(reply); }, Qt::QueuedConnection);
+        m_outlet->post([onReply = m_onReply, reply] { onReply(reply); });
     }
 
 private:
-    QPointer<BinaryMessenger> m_messenger;
+    std::shared_ptr<MessengerOutlet> m_outlet;
     BinaryMessenger::Reply m_onReply;
     std::atomic<bool> m_answered{false};
 };
@@ -82,7 +123,7 @@ private:
 
 void BinaryMessenger::deliver(const QString &channel, const QByteArray &message, const Reply &onReply)
 {
-    auto once = std::make_shared<ReplyOnce>(QPointer<BinaryMessenger>(this), onReply);
+    auto once = std::make_shared<ReplyOnce>(openOutlet(), onReply);
     Reply reply = [once](const QByteArray &answer) { once->answer(answer); };
     const auto it = m_handlers.constFind(channel);
     if (it == m_handlers.constEnd()) {

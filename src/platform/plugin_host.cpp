@@ -31,6 +31,9 @@ namespace vorlink {
 
 struct PluginHost::Private {
     QPointer<BinaryMessenger> messenger;
+    // Plug-in threads send through this, never through `messenger`: it outlives the messenger
+    // and is closed before the plug-ins are torn down.
+    std::shared_ptr<MessengerOutlet> outlet;
     VorlinkRegistrar registrar{nullptr, this};
     VorlinkMessenger cMessenger{this};
     QSet<QString> pluginChannels; // channels whose handler a plug-in installed
@@ -64,8 +67,7 @@ struct PluginHost::Private {
                      VorlinkReplyCallback onReply, void *userData)
     {
         Private *d = m->host;
-        BinaryMessenger *messenger = d->messenger.data();
-        if (!messenger)
+        if (!d->outlet)
             return;
         BinaryMessenger::Reply reply;
         if (onReply) {
@@ -73,7 +75,7 @@ struct PluginHost::Private {
                 onReply(reinterpret_cast<const uint8_t *>(answer.constData()), static_cast<size_t>(answer.size()), userData);
             };
         }
-        messenger->send(QString::fromUtf8(channel),
+        d->outlet->send(QString::fromUtf8(channel),
                         QByteArray(reinterpret_cast<const char *>(message), static_cast<qsizetype>(size)), std::move(reply));
     }
 
@@ -100,11 +102,17 @@ const VorlinkHostApi PluginHost::Private::api = {
 PluginHost::PluginHost(BinaryMessenger *messenger) : d(std::make_unique<Private>())
 {
     d->messenger = messenger;
+    if (messenger)
+        d->outlet = messenger->openOutlet();
     d->registrar.api = &Private::api;
 }
 
 PluginHost::~PluginHost()
 {
+    // Plug-in threads may still send until their objects are destroyed below; from here on
+    // their messages are dropped.
+    if (d->outlet)
+        d->outlet->close();
     if (d->messenger) {
         for (const QString &channel : std::as_const(d->pluginChannels))
             d->messenger->removeMessageHandler(channel);

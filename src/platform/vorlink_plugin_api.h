@@ -22,8 +22,11 @@
  * call `send` from any thread (the message is queued to the UI thread, in call order), and it may
  * answer an incoming message with `sendReply` from any thread and at any later time (the reply is
  * queued to the UI thread), so that slow work such as opening an audio device runs on a thread of
- * the plug-in and never on the host's UI thread. Every other function must be called on the UI
- * thread.
+ * the plug-in and never on the host's UI thread. Both stay safe while the host shuts down: once
+ * it has begun to (before it destroys the plug-in objects) messages sent are dropped, and replies
+ * whose sender is gone are dropped, so a plug-in thread needs no knowledge of the host's state.
+ * The handles themselves stay valid until the plug-in's destroy callback has returned. Every
+ * other function must be called on the UI thread.
  */
 #ifndef VORLINK_PLUGIN_API_H
 #define VORLINK_PLUGIN_API_H

@@ -2,11 +2,14 @@
 // "count" with the number of calls so far, "later" asynchronously on the next "flush",
 // "shout" by sending its argument back on the message channel "echo/events", "where" with the
 // path of the library file it was loaded from, and "fromThread" from a thread of its own, later.
+// "stream" starts a thread that sends numbers on "echo/events" as fast as it can until the
+// plug-in is destroyed.
 
 #include "vorlink_plugin_channel.h"
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -22,8 +25,10 @@ struct EchoPlugin {
     int calls = 0;
     std::vector<std::unique_ptr<vorlink::plugin::MethodResult>> pending;
     std::vector<std::thread> threads;
+    std::atomic<bool> stopping{false};
     ~EchoPlugin()
     {
+        stopping = true;
         for (std::thread &t : threads)
             t.join();
     }
@@ -61,6 +66,12 @@ extern "C" __attribute__((visibility("default"))) void EchoTestPluginCApiRegiste
             plugin->threads.emplace_back([result = std::shared_ptr<vorlink::plugin::MethodResult>(std::move(result))] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 result->success("from a thread");
+            });
+        } else if (call.method == "stream") {
+            result->success(nullptr);
+            plugin->threads.emplace_back([plugin] {
+                for (std::int32_t i = 0; !plugin->stopping; ++i)
+                    plugin->events.send(i);
             });
         } else if (call.method == "fail") {
             result->error("E_TEST", "failed on purpose", static_cast<std::int32_t>(7));

@@ -20,6 +20,7 @@ private slots:
     void earlierFolderWins();
     void replyFromAPluginThread();
     void destroyingHostRemovesChannelsAndObjects();
+    void threadSendsOutliveTheMessenger();
 };
 
 void TestPluginHost::registrationSymbols_data()
@@ -153,6 +154,28 @@ void TestPluginHost::destroyingHostRemovesChannelsAndObjects()
     QVERIFY(!messenger.hasMessageHandler(QStringLiteral("echo")));
     MethodChannel echo(QStringLiteral("echo"), &messenger);
     QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 1)).isNotImplemented());
+}
+
+void TestPluginHost::threadSendsOutliveTheMessenger()
+{
+    // A plug-in thread that keeps sending while the messenger and then the host go away: every
+    // send lands before the messenger is gone or is dropped, none touches it afterwards. The race
+    // is narrow, so it is run many times; the address checker reports a send that loses it.
+    for (int round = 0; round < 100; ++round) {
+        auto *messenger = new BinaryMessenger;
+        PluginHost host(messenger);
+        QString error;
+        QVERIFY2(host.loadPlugin(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), &error), qPrintable(error));
+        int received = 0;
+        messenger->setMessageHandler(QStringLiteral("echo/events"),
+                                     [&received](const QByteArray &, const BinaryMessenger::Reply &) { ++received; });
+        MethodChannel echo(QStringLiteral("echo"), messenger);
+        QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("stream"))).isSuccess());
+        QTRY_VERIFY(received > 0);
+        delete messenger;
+        QCoreApplication::processEvents();
+        QVERIFY(!host.messenger());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPluginHost)
