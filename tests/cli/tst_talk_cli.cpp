@@ -858,12 +858,8 @@ void TestTalkCli::micTalksAndPlayHears()
     writeFile(listenerMic, wavFile(littleEndian(toneSamples(8000 * 60, 700))));
     QFile::remove(played);
 
-    // A client with the audio plug-ins loaded can end, rarely and under load, with Qt's record of
-    // its engine thread (152 bytes) not yet released; the leak checks of the talk client run in
-    // the tests without plug-ins.
-    const QString noLeakCheck = QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1");
     QStringList listenerArgs = relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard << QStringLiteral("--play");
-    QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played, noLeakCheck};
+    QStringList listenerEnv{QStringLiteral("VORLINK_AUDIO_OUT=file:") + played};
     if (listenerCaptures) {
         listenerArgs << QStringLiteral("--mic");
         listenerEnv << QStringLiteral("VORLINK_AUDIO_IN=file:") + listenerMic;
@@ -871,7 +867,7 @@ void TestTalkCli::micTalksAndPlayHears()
     Client listener(listenerArgs, listenerEnv);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
     Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic"),
-                  {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone, noLeakCheck});
+                  {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone});
     QVERIFY(talker.waitForEvent("P_SYNC_ONLINECOUNT"));
     QVERIFY(listener.waitForEvent("P_USER_ENTER"));
 
@@ -935,11 +931,8 @@ void TestTalkCli::micAndPlayOnPulseAudio()
     QVERIFY(pulse.pactl({QStringLiteral("info")}));
 
     RelayServer server;
-    // The clients' leak checks run in the other tests; here a sound server slow to close under
-    // load can outlast the client's exit fallback, which leaves Qt's exit-time memory behind.
     const QStringList common{QStringLiteral("PULSE_SERVER=") + pulse.server(), QStringLiteral("VORLINK_AUDIO_IN"),
-                             QStringLiteral("VORLINK_AUDIO_OUT"), QStringLiteral("PULSE_SINK=vorlink_pipe"),
-                             QStringLiteral("ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=1")};
+                             QStringLiteral("VORLINK_AUDIO_OUT"), QStringLiteral("PULSE_SINK=vorlink_pipe")};
     Client a(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic") << QStringLiteral("--play"),
              common + QStringList{QStringLiteral("PULSE_SOURCE=mic_a")});
     Client b(relayArgs(server, "2002", "Bea") << QStringLiteral("--mic") << QStringLiteral("--play"),
