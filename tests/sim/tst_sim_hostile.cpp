@@ -4,11 +4,11 @@
 // every row a normal request must still be answered, no HTTP answer is ever 500, and nothing of
 // the other account appears in an answer.
 #include "sim_client.h"
+#include "talk/talk_directory.h"
 #include "talk/talk_server.h"
 #include "talk_test_support.h"
 
 #include <QJsonArray>
-#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTest>
@@ -154,6 +154,34 @@ private:
     QByteArray m_lastRequest;
 
     static constexpr int kRequestTimeoutMs = 1500;
+    static constexpr int kSilenceMs = 2000;   // a talk connection that does not sign in is dropped then
+
+    talktest::TalkTarget m_talk;
+    qint64 m_enConsole = 0, m_zhConsole = 0, m_enTerminal = 0, m_zhTerminal = 0;
+
+    QByteArray token(qint64 uid, qint64 gid, qint64 at = 0, std::optional<qint64> key = {}) const
+    {
+        return talktest::loginToken(m_talk, uid, gid, at ? at : m_service->now(), key);
+    }
+    QByteArray loginFor(qint64 uid, qint64 gid) const { return talktest::loginPacket(uid, gid, token(uid, gid), "hostile"); }
+
+    // A member of the group that is not disabled and not online (so not simulated).
+    qint64 offlineMember(qint64 gid, qint64 account)
+    {
+        for (const auto &[d, privil] : m_service->store().members(gid)) {
+            Q_UNUSED(privil);
+            if (d.accountId == account && !d.disabled && d.online <= 0)
+                return d.uid;
+        }
+        return 0;
+    }
+
+    // The talk server still lets a member sign in.
+    void checkTalkAlive()
+    {
+        talktest::RawClient probe(m_talk);
+        QVERIFY(probe.signIn(m_enConsole, m_enGid));
+    }
 
     quint16 apiPort() const { return static_cast<quint16>(QUrl(m_service->apiOrigin()).port()); }
 
@@ -232,6 +260,7 @@ private slots:
         vorlink::sim::SimConfig config = simtest::testConfig();
         config.chatter = false;
         config.httpRequestTimeoutMs = kRequestTimeoutMs;
+        config.silenceLimitMs = kSilenceMs;
         m_service = std::make_unique<vorlink::sim::SimService>(config);
         QString error;
         QVERIFY2(m_service->start(&error), qPrintable(error));
@@ -277,6 +306,16 @@ private slots:
         }
         m_zhOnly.append(m_zhImei);
         QVERIFY2(m_zhOnly.size() >= 10, qPrintable(m_zhOnly.join(u", "_s)));
+
+        m_talk.tcpPort = m_service->talk()->tcpPort();
+        m_talk.udpPort = m_service->talk()->udpPort();
+        m_talk.loginKey = m_service->config().talkLoginKey;
+        m_talk.publicKeyPem = m_service->talkKeys().publicKeyPem;
+        m_enConsole = m_enAccount + vorlink::sim::kConsoleUidOffset;
+        m_zhConsole = m_zhAccount + vorlink::sim::kConsoleUidOffset;
+        m_enTerminal = offlineMember(m_enGid, m_enAccount);
+        m_zhTerminal = offlineMember(m_zhGid, m_zhAccount);
+        QVERIFY(m_enTerminal > 0 && m_zhTerminal > 0);
         checkAlive();
         m_baseSockets = httpSockets();
     }
@@ -614,6 +653,210 @@ private slots:
         checkNoOtherAccount(a.body);
         if (!body.isNull() && status == 200)
             QCOMPARE(a.body, QByteArray("[]"));
+    }
+
+    // Bytes on a new talk connection before it signs in: junk is ignored (a sign-in on the same
+    // connection still works), a refused or impossible sign-in closes the connection unanswered.
+    void talkBeforeSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closes");
+        using talktest::P;
+        using vorlink::PROTOCAL_PARAM;
+        const auto u32 = [](qint64 v) { return PROTOCAL_PARAM::integer(4, v); };
+
+        QTest::newRow("length zero") << QByteArray(12, '\0') << false;
+        QTest::newRow("unknown code") << P::make(99, {u32(1), u32(2)}) << false;
+        QTest::newRow("keep-alive before sign-in") << P::make(vorlink::PKT_HELLO, {u32(m_enConsole), u32(m_enGid)}) << false;
+        QTest::newRow("floor request before sign-in")
+            << P::make(vorlink::PKT_REQ_MIC, {u32(m_enConsole), u32(m_enGid), PROTOCAL_PARAM::integer(1, 1), PROTOCAL_PARAM::bytes("x")}) << false;
+        QTest::newRow("voice on TCP") << P::make(vorlink::PKT_VOICE, {u32(m_enConsole), u32(m_enGid), PROTOCAL_PARAM::bytes(QByteArray(130, 'v'))})
+                                      << false;
+        QTest::newRow("sign-in of a header only") << P::make(vorlink::PKT_LOGIN, {}) << false;
+        QByteArray pastTheEnd = loginFor(m_enConsole, m_enGid);
+        pastTheEnd[27] = char(255);
+        pastTheEnd[28] = char(255);
+        QTest::newRow("sign-in with lengths past the end") << pastTheEnd << false;
+        QByteArray huge(4, '\x7f');
+        QTest::newRow("packet of two gigabytes") << huge + QByteArray(70 * 1024, 'j') << true;
+        QTest::newRow("length near 2^32") << QByteArray(4, '\xff') + QByteArray(70 * 1024, 'j') << true;
+        QTest::newRow("HTTP on the talk port") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << true;
+        const QByteArray forged = QByteArray(256, '\x5a').toBase64();   // a block of the key's size, not its encryption
+        QTest::newRow("forged token") << talktest::loginPacket(m_enConsole, m_enGid, forged, "x") << true;
+        QTest::newRow("token not Base64") << talktest::loginPacket(m_enConsole, m_enGid, "!!!!", "x") << true;
+        QTest::newRow("token made with another key")
+            << talktest::loginPacket(m_enConsole, m_enGid, token(m_enConsole, m_enGid, 0, m_talk.loginKey + 1), "x") << true;
+        QTest::newRow("token of another member")
+            << talktest::loginPacket(m_zhConsole, m_zhGid, token(m_enConsole, m_enGid), "x") << true;
+        QTest::newRow("token from an hour ago")
+            << talktest::loginPacket(m_enConsole, m_enGid, token(m_enConsole, m_enGid, m_service->now() - 3600), "x") << true;
+        QTest::newRow("console into another account's group") << loginFor(m_enConsole, m_zhGid) << true;
+        QTest::newRow("another account's console into its group") << loginFor(m_zhConsole, m_enGid) << true;
+        QTest::newRow("terminal into another account's group") << loginFor(m_zhTerminal, m_enGid) << true;
+        QTest::newRow("group that does not exist") << loginFor(m_enConsole, 3999999999) << true;
+        QTest::newRow("member id zero") << loginFor(0, m_enGid) << true;
+    }
+    void talkBeforeSignIn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closes);
+        talktest::RawClient client(m_talk);
+        QVERIFY(client.connectTcp());
+        client.sendTcp(bytes);
+        if (closes) {
+            QTRY_VERIFY_WITH_TIMEOUT(client.closed(), kSilenceMs * 3);
+        } else {
+            // Ignored: the same connection signs in next.
+            client.sendTcp(loginFor(m_enConsole, m_enGid));
+            QTRY_COMPARE(client.withCode(vorlink::PKT_LOGIN).size(), 1);
+        }
+        QVERIFY(client.withCode(vorlink::PKT_LOGIN).size() == (closes ? 0 : 1));
+        QVERIFY(!m_service->talk()->onlineMembers(m_zhGid).contains(m_enConsole));
+        QVERIFY(!m_service->talk()->onlineMembers(m_enGid).contains(m_zhConsole));
+        QVERIFY(!m_service->talk()->onlineMembers(m_enGid).contains(m_zhTerminal));
+        client.tcp.abort();
+        checkTalkAlive();
+    }
+
+    // Requests of a signed-in member that are malformed or name someone else: ignored or refused,
+    // the floor stays free and the member's next requests are served.
+    void talkAfterSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("refusal");   // the code of the refusal it is answered with; 0: none
+        using talktest::P;
+        using vorlink::PROTOCAL_PARAM;
+        const auto u32 = [](qint64 v) { return PROTOCAL_PARAM::integer(4, v); };
+        const auto name = [](const QByteArray &n, int announced) {
+            return QList<PROTOCAL_PARAM>{PROTOCAL_PARAM::integer(1, announced), PROTOCAL_PARAM::bytes(n)};
+        };
+
+        QTest::newRow("floor for another member") << P::make(vorlink::PKT_REQ_MIC, QList<PROTOCAL_PARAM>{u32(m_zhConsole), u32(m_zhGid)} + name("x", 1)) << 0;
+        QTest::newRow("floor in another group") << P::make(vorlink::PKT_REQ_MIC, QList<PROTOCAL_PARAM>{u32(m_enConsole), u32(m_zhGid)} + name("x", 1)) << 0;
+        QTest::newRow("floor without a name") << P::make(vorlink::PKT_REQ_MIC, {u32(m_enConsole), u32(m_enGid)}) << 0;
+        QTest::newRow("floor with a name past the end") << P::make(vorlink::PKT_REQ_MIC, QList<PROTOCAL_PARAM>{u32(m_enConsole), u32(m_enGid)} + name("abc", 200)) << 0;
+        QTest::newRow("floor of a header only") << P::make(vorlink::PKT_REQ_MIC, {}) << 0;
+        QTest::newRow("release for another member") << P::make(vorlink::PKT_RLS_MIC, {u32(m_zhConsole), u32(m_zhGid)}) << 0;
+        QTest::newRow("keep-alive for another member") << P::make(vorlink::PKT_HELLO, {u32(m_zhConsole), u32(m_zhGid)}) << 0;
+        QTest::newRow("call into another account's group") << P::make(vorlink::PKT_REQ_P2P, {u32(m_zhGid), u32(m_zhTerminal)}) << 0;
+        QTest::newRow("call to another account's terminal") << P::make(vorlink::PKT_REQ_P2P, {u32(m_enGid), u32(m_zhTerminal)})
+                                                            << int(vorlink::PKT_P2P_MODE_ENTER);
+        QTest::newRow("call to itself") << P::make(vorlink::PKT_REQ_P2P, {u32(m_enGid), u32(m_enConsole)}) << int(vorlink::PKT_P2P_MODE_ENTER);
+        QTest::newRow("call of a header only") << P::make(vorlink::PKT_REQ_P2P, {}) << 0;
+        QTest::newRow("end of a call that is none") << P::make(vorlink::PKT_REQ_EXIT_P2P, {u32(m_enGid), u32(m_enTerminal)}) << 0;
+        QTest::newRow("broadcast of a header only") << P::make(vorlink::PKT_REQ_ENTER_GB_MODE, {}) << 0;
+        QTest::newRow("end of a broadcast that is none") << P::make(vorlink::PKT_REQ_EXIT_GB_MODE, {}) << 0;
+        QTest::newRow("second sign-in into another group") << loginFor(m_enConsole, m_zhGid) << 0;
+        QTest::newRow("unknown code") << P::make(200, {u32(m_enConsole), u32(m_enGid)}) << 0;
+        QTest::newRow("length zero") << QByteArray(4, '\0') << 0;
+        QTest::newRow("server's own codes") << P::make(vorlink::PKT_USER_START_SPEAKING, {u32(m_enConsole)})
+                                                 + P::make(vorlink::PKT_GB_MODE_ENTER, {PROTOCAL_PARAM::integer(1, 60), u32(m_enConsole)})
+                                            << 0;
+    }
+    void talkAfterSignIn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, refusal);
+        using talktest::P;
+        using vorlink::PROTOCAL_PARAM;
+        talktest::RawClient client(m_talk);
+        QVERIFY(client.signIn(m_enConsole, m_enGid));
+        client.sendTcp(bytes);
+        // The marker: the member's own floor request is granted and its release confirmed; by
+        // then any answer to the bytes above has come, the TCP stream being in order.
+        client.sendTcp(P::make(vorlink::PKT_REQ_MIC, {PROTOCAL_PARAM::integer(4, m_enConsole), PROTOCAL_PARAM::integer(4, m_enGid),
+                                                      PROTOCAL_PARAM::integer(1, 1), PROTOCAL_PARAM::bytes("m")}));
+        QTRY_COMPARE(client.withCode(vorlink::PKT_REQ_MIC).size(), 1);
+        QCOMPARE(P::getByte(client.withCode(vorlink::PKT_REQ_MIC).at(0), 5), 0);
+        QCOMPARE(m_service->talk()->floorHolder(m_enGid), m_enConsole);
+        client.sendTcp(P::make(vorlink::PKT_RLS_MIC, {PROTOCAL_PARAM::integer(4, m_enConsole), PROTOCAL_PARAM::integer(4, m_enGid)}));
+        QTRY_COMPARE(client.withCode(vorlink::PKT_RLS_MIC).size(), 1);
+        QCOMPARE(m_service->talk()->floorHolder(m_enGid), 0);
+        QList<int> codes;
+        for (const QByteArray &p : std::as_const(client.tcpPackets))
+            codes.append(P::getByte(p, 4));
+        codes.removeAll(int(vorlink::PKT_USER_PRESENCE));
+        QList<int> expected{vorlink::PKT_LOGIN};
+        if (refusal)
+            expected.append(refusal);
+        expected += QList<int>{vorlink::PKT_REQ_MIC, vorlink::PKT_RLS_MIC};
+        QCOMPARE(codes, expected);
+        if (refusal)
+            QCOMPARE(P::getByte(client.withCode(refusal).at(0), 5), 1);
+        QVERIFY(!m_service->talk()->onlineMembers(m_zhGid).contains(m_enConsole));
+    }
+
+    // Voice datagrams from an address that never signed in, for another member, for another
+    // group, or cut short are dropped; the member's next real voice is the only one heard.
+    void talkVoiceFromStrangers()
+    {
+        using talktest::P;
+        using vorlink::PROTOCAL_PARAM;
+        const auto u32 = [](qint64 v) { return PROTOCAL_PARAM::integer(4, v); };
+        const auto voice = [&](qint64 uid, qint64 gid, const QByteArray &frames) {
+            return P::make(vorlink::PKT_VOICE, {u32(uid), u32(gid), PROTOCAL_PARAM::bytes(frames)});
+        };
+        talktest::RawClient speaker(m_talk), listener(m_talk);
+        QVERIFY(speaker.signIn(m_enConsole, m_enGid));
+        QVERIFY(listener.signIn(m_enTerminal, m_enGid));
+        speaker.sendUdp(P::make(vorlink::PKT_HELLO, {u32(m_enConsole), u32(m_enGid)}));
+        listener.sendUdp(P::make(vorlink::PKT_HELLO, {u32(m_enTerminal), u32(m_enGid)}));
+        QTRY_VERIFY(!speaker.udpPackets.isEmpty() && !listener.udpPackets.isEmpty());
+        speaker.sendTcp(P::make(vorlink::PKT_REQ_MIC, {u32(m_enConsole), u32(m_enGid), PROTOCAL_PARAM::integer(1, 1), PROTOCAL_PARAM::bytes("s")}));
+        QTRY_COMPARE(m_service->talk()->floorHolder(m_enGid), m_enConsole);
+
+        QUdpSocket elsewhere, samehost;   // one on another loopback address, one on this one
+        QVERIFY(elsewhere.bind(QHostAddress(u"127.0.0.2"_s), 0));
+        QVERIFY(samehost.bind(QHostAddress::LocalHost, 0));
+        const QHostAddress server(QHostAddress::LocalHost);
+        const QByteArray junk(130, 'j');
+        // Said where the listener hears voice, from an address it never signed in from.
+        elsewhere.writeDatagram(P::make(vorlink::PKT_HELLO, {u32(m_enTerminal), u32(m_enGid)}), server, m_talk.udpPort);
+        elsewhere.writeDatagram(voice(m_enConsole, m_enGid, junk), server, m_talk.udpPort);
+        samehost.writeDatagram(voice(m_enConsole, m_enGid, junk), server, m_talk.udpPort);
+        speaker.sendUdp(voice(m_enTerminal, m_enGid, junk));        // as another member
+        speaker.sendUdp(voice(m_enConsole, m_zhGid, junk));         // into another group
+        speaker.sendUdp(voice(m_enConsole, m_enGid, junk.left(40))); // cut short
+        speaker.sendUdp(QByteArray(3, '\x01'));
+        speaker.sendUdp(QByteArray());
+        speaker.sendUdp(voice(m_enConsole, m_enGid, QByteArray(60000, 'o')));   // oversized
+        const QByteArray real = QByteArray(65, 'r') + QByteArray(65, 'R');
+        speaker.sendUdp(voice(m_enConsole, m_enGid, real));
+        QTRY_VERIFY(!listener.withCode(vorlink::PKT_USER_AUDIO).isEmpty());
+        QTest::qWait(50);
+        const QList<QByteArray> heard = listener.withCode(vorlink::PKT_USER_AUDIO);
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(P::getBuffer(heard.at(0), 14, 130), real);
+        QVERIFY(!elsewhere.hasPendingDatagrams());
+        QVERIFY(!samehost.hasPendingDatagrams());
+    }
+
+    // A signed-in member that keeps asking without reading the answers is dropped before the
+    // answers waiting for it grow without bound.
+    void talkClientThatDoesNotRead()
+    {
+        using talktest::P;
+        using vorlink::PROTOCAL_PARAM;
+        // Earlier sessions of the console have ended first.
+        QTRY_VERIFY(!m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole));
+        QTcpSocket socket;
+        socket.setReadBufferSize(1);
+        socket.connectToHost(QHostAddress::LocalHost, m_talk.tcpPort);
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(loginFor(m_enConsole, m_enGid));
+        QTRY_VERIFY(m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole));
+        const QByteArray hello = P::make(vorlink::PKT_HELLO, {PROTOCAL_PARAM::integer(4, m_enConsole), PROTOCAL_PARAM::integer(4, m_enGid)});
+        QByteArray batch;
+        for (int i = 0; i < 20000; ++i)
+            batch += hello;
+        // 40 batches of 20000 keep-alives: 800000 answers of 16 bytes, 12 MiB.
+        for (int i = 0; i < 40 && m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole); ++i) {
+            socket.write(batch);
+            QTest::qWait(20);
+        }
+        // Dropped while it was still sending (not later for silence, which its keep-alives prevent).
+        QVERIFY(!m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole));
+        checkTalkAlive();
     }
 
     // After all of the above the other account's data is as it was.
