@@ -169,6 +169,9 @@ quint16 SimHttpServer::serve(const QHostAddress &address, quint16 port, const st
     if (tls) {
         auto *ssl = new WatchedServer<QSslServer>(watch, this);
         ssl->setSslConfiguration(*tls);
+        // A client that never finishes its handshake gets no longer than one that never finishes
+        // its request.
+        ssl->setHandshakeTimeout(m_limits.requestTimeoutMs);
         server = ssl;
     } else {
         server = new WatchedServer<QTcpServer>(watch, this);

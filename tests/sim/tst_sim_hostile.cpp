@@ -446,6 +446,14 @@ private slots:
         row("absolute address", request("GET", "http://elsewhere.example/api/mini/getCountry"), 200, 0);
         row("asterisk", request("OPTIONS", "*"), 404, kNoRet);
         row("path outside the API", request("GET", "/api/minimal/api.php?method=getUserGroupList", en), 404, kNoRet);
+        row("HEAD of a method", request("HEAD", api + "getUserGroupList", en), 200, -1);
+        row("no Host", "GET /api/mini/getCountry HTTP/1.1\r\n\r\n", 200, 0);
+        row("two Hosts", "GET /api/mini/getCountry HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 200, 0);
+        row("Host of junk", "GET /api/mini/getCountry HTTP/1.1\r\nHost: [::1 a@b:99999999\r\n\r\n", 200, 0);
+        row("HTTP/1.0", "GET /api/mini/getCountry HTTP/1.0\r\n\r\n", 200, 0);
+        row("target without a slash", request("GET", "api/mini/getCountry"), 404, kNoRet);
+        row("body promised, never sent", request("POST", list + "0", en, {}, "Expect: 100-continue\r\nContent-Length: 10\r\n")
+            .replace("Content-Length: 0\r\n", ""), 408, -1);
     }
     void malformed()
     {
@@ -904,6 +912,12 @@ private slots:
         const RawAnswer a = plainConn.wait();
         QVERIFY(a.closed);
         checkAnswer(tls(request("GET", "/api/mini/getCountry")), 200, 0);
+
+        // A connection that never starts its handshake is closed.
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(silent.waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, kRequestTimeoutMs * 4);
     }
 };
 
