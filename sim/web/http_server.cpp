@@ -127,7 +127,8 @@ private:
     // The HTTP server reads nothing more of this connection.
     void stopServing()
     {
-        QObject::disconnect(m_socket, &QTcpSocket::readyRead, m_server, nullptr);
+        if (m_server)
+            QObject::disconnect(m_socket, &QTcpSocket::readyRead, m_server, nullptr);
         if (m_socket->isTransactionStarted())
             m_socket->commitTransaction();
     }

@@ -290,8 +290,9 @@ private slots:
         }
         QVERIFY(m_enUid > 0 && m_zhUid > 0 && m_zhGid > 0 && m_zhMsg > 0 && !m_zhImei.isEmpty());
 
-        // What the English account may see of the Chinese one: nothing. Its identities and texts
-        // of six or more signs serve as markers (numbers are left out: they may be counts).
+        // What the English account may see of the Chinese one: nothing. Its identities (IMEIs,
+        // card numbers) and texts of six or more signs serve as markers; shorter numbers and
+        // times are left out, as they may be counts, ids or dates of either account.
         m_zhSnapshot = snapshot(m_zh);
         QSet<QString> zhTexts;
         collectTexts(QJsonDocument::fromJson(call(m_zh, u"getUserDeviceList"_s, {{u"pageIdx"_s, u"0"_s}}, &none).body).object(), &zhTexts);
@@ -301,10 +302,9 @@ private slots:
         for (const QString &s : std::as_const(zhTexts)) {
             bool number = false;
             s.toLongLong(&number);
-            if (s.size() >= 6 && !number && !enAll.contains(s.toUtf8()) && !s.startsWith(u"20"_s))
+            if ((number ? s.size() >= 15 : s.size() >= 6) && !enAll.contains(s.toUtf8()) && !s.startsWith(u"20"_s))
                 m_zhOnly.append(s);
         }
-        m_zhOnly.append(m_zhImei);
         QVERIFY2(m_zhOnly.size() >= 10, qPrintable(m_zhOnly.join(u", "_s)));
 
         m_talk.tcpPort = m_service->talk()->tcpPort();
@@ -830,8 +830,8 @@ private slots:
         speaker.sendUdp(voice(m_enConsole, m_enGid, QByteArray(60000, 'o')));   // oversized
         const QByteArray real = QByteArray(65, 'r') + QByteArray(65, 'R');
         speaker.sendUdp(voice(m_enConsole, m_enGid, real));
+        // Datagrams on loopback keep their order: whatever of the above was relayed came first.
         QTRY_VERIFY(!listener.withCode(vorlink::PKT_USER_AUDIO).isEmpty());
-        QTest::qWait(50);
         const QList<QByteArray> heard = listener.withCode(vorlink::PKT_USER_AUDIO);
         QCOMPARE(heard.size(), 1);
         QCOMPARE(P::getBuffer(heard.at(0), 14, 130), real);
