@@ -69,10 +69,23 @@ public:
         connect(&m_quiet, &QTimer::timeout, m_socket, &QTcpSocket::disconnectFromHost);
     }
 
+    // One connection too many: refused as soon as the HTTP server has taken it (a refusal
+    // before would leave the server reading it).
+    void refuseAsBusy()
+    {
+        m_busy = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_refused)
+                refuse(503, "Service Unavailable", u"Too many connections"_s);
+        });
+    }
+
     void onReadyRead()
     {
         if (!m_socket->isOpen())
             return;
+        if (m_busy && !m_refused)
+            refuse(503, "Service Unavailable", u"Too many connections"_s);
         if (m_refused) {
             m_socket->readAll();
             m_quiet.start(kQuietMs);
@@ -154,6 +167,7 @@ private:
     qint64 m_received = 0;
     qint64 m_unsent = -1;
     bool m_refused = false;
+    bool m_busy = false;
 };
 
 } // namespace
@@ -188,6 +202,8 @@ quint16 SimHttpServer::serve(const QHostAddress &address, quint16 port, const st
 void SimHttpServer::watch(QTcpSocket *socket)
 {
     auto *w = new ConnectionWatch(socket, this, m_limits);
+    if (m_watches.size() >= m_limits.maxConnections)
+        w->refuseAsBusy();
     m_watches.insert(socket, w);
     connect(w, &QObject::destroyed, this, [this, socket] { m_watches.remove(socket); });
     connect(socket, &QTcpSocket::readyRead, w, &ConnectionWatch::onReadyRead);

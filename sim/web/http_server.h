@@ -8,7 +8,8 @@
 // than maxRequestBytes is answered 413 and the connection closed; a request still incomplete
 // requestTimeoutMs after the previous answer (or the connection) is answered 408 and closed, and
 // an idle connection is closed; a client that keeps sending while more than maxUnsentBytes of
-// answers wait for it to read them is cut off. Those answers carry the JSON envelope.
+// answers wait for it to read them is cut off; connections beyond maxConnections are answered 503
+// and closed. Those answers carry the JSON envelope.
 // Thread: the thread that created it.
 
 #include "web_api.h"
@@ -26,6 +27,7 @@ struct HttpLimits {
     qsizetype maxRequestBytes = 1024 * 1024;      // request line, headers and body together
     qsizetype maxUnsentBytes = 8 * 1024 * 1024;   // answers not yet taken by the client
     int requestTimeoutMs = 30000;
+    int maxConnections = 256;                     // more at once are answered 503 and closed
 };
 
 class SimHttpServer : public QAbstractHttpServer

@@ -537,6 +537,43 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(httpSockets(), m_baseSockets, 10000);
     }
 
+    // More connections at once than the service takes: the ones past the limit are answered
+    // "busy" and closed; when the others close, it serves again.
+    void tooManyConnections()
+    {
+        // A service of its own with the usual request time limit, so that none of the connections
+        // times out while the others are opened.
+        vorlink::sim::SimConfig config = simtest::testConfig();
+        config.seedDemo = false;
+        config.chatter = false;
+        vorlink::sim::SimService service(config);
+        QString error;
+        QVERIFY2(service.start(&error), qPrintable(error));
+        const auto port = static_cast<quint16>(QUrl(service.apiOrigin()).port());
+        const auto open = [&] { return int(service.findChildren<QTcpSocket *>().size()); };
+
+        // In batches, as a listener takes only so many connections at once.
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        while (sockets.size() < 280) {
+            for (int i = 0; i < 20; ++i) {
+                sockets.push_back(std::make_unique<QTcpSocket>());
+                sockets.back()->connectToHost(QHostAddress::LocalHost, port);
+            }
+            QTRY_COMPARE(open(), int(sockets.size()));
+        }
+        RawConnection last(sockets.back().get());
+        sockets.back()->write(request("GET", "/api/mini/getCountry"));
+        checkAnswer(last.wait(), 503, -1);
+        QTRY_VERIFY(last.closed());
+        sockets.clear();
+        QTRY_COMPARE(open(), 0);
+        QTcpSocket afterwards;
+        RawConnection again(&afterwards);
+        afterwards.connectToHost(QHostAddress::LocalHost, port);
+        afterwards.write(request("GET", "/api/mini/getCountry"));
+        checkAnswer(again.wait(), 200, 0);
+    }
+
     // Another account's ids with this account's session: refused, and nothing of it comes back.
     void otherAccountIds_data()
     {
