@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -103,13 +104,16 @@ bool SimService::start(QString *error)
     // The API listener also serves the pages; with TLS a second, plain listener serves only the
     // pages, for web views that do not trust the private CA.
     m_resetPages = std::make_unique<ResetPages>(m_store, [this] { return now(); });
+    HttpLimits limits;
+    limits.requestTimeoutMs = m_config.httpRequestTimeoutMs;
     m_apiServer = new SimHttpServer([this](const HttpRequestData &r) {
         if (r.path == u"/api/mini"_s || r.path.startsWith(u"/api/mini/"_s))
             return m_api->handle(r);
         if (ResetPages::handles(r.path))
             return m_resetPages->handle(r);
         return m_pages->handle(r);
-    }, this);
+    }, limits, this);
+    std::optional<QSslConfiguration> tls;
     if (m_config.tls) {
         QStringList hosts{u"127.0.0.1"_s, u"::1"_s, u"localhost"_s};
         if (!m_config.listen.isLoopback() && m_config.listen != QHostAddress::Any && m_config.listen != QHostAddress::AnyIPv4
@@ -128,9 +132,11 @@ bool SimService::start(QString *error)
             *error = u"the server certificate or key cannot be read"_s;
             return false;
         }
-        m_apiServer->sslSetup(cert, key);
+        tls = QSslConfiguration::defaultConfiguration();
+        tls->setLocalCertificate(cert);
+        tls->setPrivateKey(key);
     }
-    const quint16 apiPort = m_apiServer->listen(m_config.listen, m_config.httpPort);
+    const quint16 apiPort = m_apiServer->serve(m_config.listen, m_config.httpPort, tls);
     if (apiPort == 0) {
         *error = u"cannot listen on %1 port %2"_s.arg(m_config.listen.toString()).arg(m_config.httpPort);
         return false;
@@ -142,8 +148,8 @@ bool SimService::start(QString *error)
             if (r.path == QLatin1StringView(kOutboxPath))
                 return m_resetPages->handle(r);
             return m_pages->handle(r);
-        }, this);
-        const quint16 webPort = m_pageServer->listen(m_config.listen, m_config.webPort);
+        }, limits, this);
+        const quint16 webPort = m_pageServer->serve(m_config.listen, m_config.webPort);
         if (webPort == 0) {
             *error = u"cannot listen on %1 port %2"_s.arg(m_config.listen.toString()).arg(m_config.webPort);
             return false;

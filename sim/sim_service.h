@@ -42,6 +42,7 @@ struct SimConfig {
     int floorLimitMs = 60000;       // a floor held this long is taken back
     int silenceLimitMs = 90000;     // a talk client heard from on neither transport is dropped
     FileCoding fileCoding = FileCoding::Identity; // GPS logs, recordings and size checks compressed, when accepted
+    int httpRequestTimeoutMs = 30000; // a request not complete this long after the last answer (or the connection) ends it
 };
 
 class SimService : public QObject

@@ -22,6 +22,9 @@ using P = VORSVR_PROTOCOL_PARSER;
 
 constexpr int kTickMs = 200;                    // one voice block of ten frames
 constexpr qsizetype kMaxPendingBytes = 64 * 1024;
+// Answers and events not yet taken by a client: more than this and it is not reading; it is
+// dropped rather than kept in memory without bound.
+constexpr qint64 kMaxUnsentBytes = 256 * 1024;
 constexpr int kVoiceBytes = 130;
 constexpr int kBroadcastByte = 60;
 
@@ -417,7 +420,7 @@ void TalkServer::onTcpReadable(QTcpSocket *socket)
         if (!conn->closing)
             onTcpPacket(socket, packet);
     });
-    if (!conn->closing && conn->stream.pending().size() > kMaxPendingBytes) {
+    if (!conn->closing && (conn->stream.pending().size() > kMaxPendingBytes || socket->bytesToWrite() > kMaxUnsentBytes)) {
         conn->closing = true;
         if (conn->loggedIn)
             if (Member *m = findMember(conn->gid, conn->uid); m && m->socket == socket)
@@ -689,7 +692,8 @@ void TalkServer::onUdpPacket(const QHostAddress &from, quint16 port, QByteArrayV
         m->lastHeardMs = elapsedMs();
         hello(*m, true);
     } else if (code == PKT_VOICE) {
-        if (m->udpPort != port || m->udpAddress != from || !P::hasBytes(packet, 22, kVoiceBytes))
+        // Exactly the ids and one block of frames: a longer datagram is not voice cut to size.
+        if (m->udpPort != port || m->udpAddress != from || packet.size() != 22 + kVoiceBytes)
             return;
         m->lastHeardMs = elapsedMs();
         voice(*m, P::getBuffer(packet, 22, kVoiceBytes));
@@ -712,7 +716,8 @@ void TalkServer::sweep()
     QList<QPair<qint64, qint64>> silent;
     for (const auto &[gid, g] : m_groups)
         for (const auto &m : g->members)
-            if (!m->simulated && now - m->lastHeardMs > m_settings.silenceLimitMs)
+            if (!m->simulated
+                && (now - m->lastHeardMs > m_settings.silenceLimitMs || (m->socket && m->socket->bytesToWrite() > kMaxUnsentBytes)))
                 silent.append({gid, m->uid});
     for (const auto &[gid, uid] : silent)
         removeMember(gid, uid, true);

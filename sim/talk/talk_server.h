@@ -10,7 +10,8 @@
 // - Keep-alive (code 2) is answered with the group's online count on the transport it came by;
 //   the UDP keep-alive, accepted only from the address of the member's TCP connection, tells the
 //   server where to send voice. A member heard on neither transport for the silence limit is
-//   dropped, as is a connection that does not sign in within that time.
+//   dropped, as is a connection that does not sign in within that time, and a member that leaves
+//   more than 256 KiB of answers unread.
 // - Floor (codes 3, 4): granted with status 0 when free, refused with status 1 when held; the
 //   start (6) and stop (8) go to the others; a floor held for the floor limit is taken back
 //   (code 8 to everyone, the holder included). Voice (5) from the holder's UDP endpoint is relayed
@@ -24,7 +25,8 @@
 //   client listens, one of them now and then takes the floor and speaks a phrase, and a terminal
 //   called point-to-point answers the caller. Chatter can be switched off.
 // - Packets too short for their code, unknown codes and packets before sign-in (other than the
-//   login) are ignored; a TCP stream announcing a packet above 64 KiB closes the connection.
+//   login) are ignored; a TCP stream announcing a packet above 64 KiB closes the connection. A
+//   voice datagram is exactly uid, gid and 130 bytes of frames; any other length is dropped.
 //
 // Thread: created, used and destroyed on one thread whose event loop serves the sockets (in
 // vorlink-sim, the main thread, shared with the web side and the store).
