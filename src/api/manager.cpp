@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroNetworkReply>
@@ -59,7 +61,23 @@ struct RawAnswer {
     QByteArray body;              // decoded
     ContentDecoder::Fault fault = ContentDecoder::Fault::None;
     QByteArray contentEncoding;   // as the server named it
+    std::chrono::milliseconds limit{0}; // the time the answer was given
+    bool timedOut = false;              // given up when that time was over
+    QList<QSslError> sslErrors;         // why the server's certificate was refused
 };
+
+std::chrono::milliseconds currentLimit()
+{
+    const std::chrono::milliseconds limit = DeploymentSettings::current().apiTimeout;
+    return limit.count() > 0 ? std::min(limit, DeploymentSettings::kMaxApiTimeout) : DeploymentSettings::kDefaultApiTimeout;
+}
+
+// A download or a text fetch fails when nothing arrives for the time limit: a long one that keeps
+// moving goes on (its screen shows the progress).
+void limitPauses(QNetworkRequest &request)
+{
+    request.setTransferTimeout(int(currentLimit().count()));
+}
 
 // The decoded size of a compressed answer of the web API or a text fetch. Far above any real
 // answer (a day of GPS fixes is well under a megabyte); a body that expands beyond it is refused.
@@ -73,11 +91,27 @@ void acceptOurEncodings(QNetworkRequest &request)
 }
 
 // Waits for the reply, decoding the body as it arrives; the reply is gone afterwards. The
-// manager outlives every reply, so the wait always ends.
-QCoro::Task<RawAnswer> finish(QNetworkReply *r)
+// manager outlives every reply, and a reply that has not finished within `limit` (when given) is
+// aborted, so the wait always ends: a server that never answers leaves no screen waiting.
+QCoro::Task<RawAnswer> finish(QNetworkReply *r, std::chrono::milliseconds limit = std::chrono::milliseconds(0))
 {
     ReplyPtr reply(r);
     RawAnswer raw;
+    raw.limit = limit;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&raw](const QList<QSslError> &errors) { raw.sslErrors += errors; });
+    // Owned by the reply and stopped once it has finished, so it never fires into an ended wait.
+    // The abort is queued: this wait must not end inside the timer's own signal.
+    QTimer *deadline = nullptr;
+    if (limit.count() > 0) {
+        deadline = new QTimer(reply.get());
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply.get(), [&raw, target = reply.get()] {
+            raw.timedOut = true;
+            QMetaObject::invokeMethod(target, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        deadline->start(limit);
+    }
     std::unique_ptr<ContentDecoder> decoder;
     const ContentDecoder::Sink sink = [&raw](QByteArrayView piece) {
         raw.body.append(piece.data(), piece.size());
@@ -96,6 +130,8 @@ QCoro::Task<RawAnswer> finish(QNetworkReply *r)
     };
     QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), drain);
     co_await reply.get();
+    if (deadline)
+        deadline->stop();
     reply->disconnect();
     raw.error = reply->error();
     raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -130,6 +166,35 @@ QString needReloginText()
     return qtTrId("need_relogin");
 }
 
+QString timeoutText(std::chrono::milliseconds limit)
+{
+    //% "The server did not answer within %1 seconds."
+    return qtTrId("web_timeout").arg(QString::number(double(limit.count()) / 1000.0));
+}
+
+// What the user can be told about a refused certificate: it names the first reason found, in the
+// order that helps most (a wrong name says more than the untrusted issuer that often comes with it).
+QString certificateText(const QList<QSslError> &errors)
+{
+    auto has = [&errors](std::initializer_list<QSslError::SslError> kinds) {
+        return std::any_of(errors.begin(), errors.end(), [&kinds](const QSslError &e) {
+            return std::find(kinds.begin(), kinds.end(), e.error()) != kinds.end();
+        });
+    };
+    if (has({QSslError::HostNameMismatch}))
+        //% "The server's certificate is for another address: the connection was refused."
+        return qtTrId("web_tls_name");
+    if (has({QSslError::CertificateExpired, QSslError::CertificateNotYetValid}))
+        //% "The server's certificate has expired or is not valid yet: the connection was refused."
+        return qtTrId("web_tls_expired");
+    if (has({QSslError::SelfSignedCertificate, QSslError::SelfSignedCertificateInChain, QSslError::UnableToGetLocalIssuerCertificate,
+             QSslError::UnableToGetIssuerCertificate, QSslError::CertificateUntrusted, QSslError::UnableToVerifyFirstCertificate}))
+        //% "The server's certificate is not from an authority the console trusts: the connection was refused."
+        return qtTrId("web_tls_untrusted");
+    //% "The server's certificate could not be verified: the connection was refused."
+    return qtTrId("web_tls_failed");
+}
+
 // Extra CA certificates of the deployment, trusted together with the system ones.
 QSslConfiguration sslConfiguration()
 {
@@ -155,6 +220,11 @@ QSslConfiguration sslConfiguration()
 // Maps one answer of getURL/postURL to the envelope.
 QJsonObject toEnvelope(const RawAnswer &raw, int otherSuccessRet, bool emptyBodyIsApiException)
 {
+    // Still "ret" -1, as for any transport failure, with a text that says what to look at.
+    if (raw.error != QNetworkReply::NoError && raw.timedOut)
+        return Manager::envelope(-1, timeoutText(raw.limit));
+    if (raw.error != QNetworkReply::NoError && !raw.sslErrors.isEmpty())
+        return Manager::envelope(-1, certificateText(raw.sslErrors));
     if (!transportOk(raw))
         return Manager::envelope(-1, unknownErrText());
     if (raw.status != 200)
@@ -248,6 +318,11 @@ void Manager::init()
 QString Manager::apiRoot()
 {
     return DeploymentSettings::current().apiRoot();
+}
+
+std::chrono::milliseconds Manager::requestTimeout()
+{
+    return currentLimit();
 }
 
 QString Manager::rootUrl(const QString &path)
@@ -354,7 +429,7 @@ QCoro::Task<QJsonObject> Manager::getURL(QString url, std::optional<QString> acc
     setApiHeaders(request, Accept::Json, accLang ? *accLang : accLangOrDefault());
     acceptOurEncodings(request);
     const quint64 session = m_session;
-    const RawAnswer raw = co_await finish(m_network->get(request));
+    const RawAnswer raw = co_await finish(m_network->get(request), requestTimeout());
     co_return co_await settle(session, toEnvelope(raw, -1, true));
 }
 
@@ -372,7 +447,7 @@ QCoro::Task<QJsonObject> Manager::postRaw(QString url, QByteArray body, bool jso
         // post() would add a form content type of its own.
         reply = m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), body);
     }
-    const RawAnswer raw = co_await finish(reply);
+    const RawAnswer raw = co_await finish(reply, requestTimeout());
     co_return co_await settle(session, toEnvelope(raw, -2, false));
 }
 
@@ -417,6 +492,7 @@ QCoro::Task<std::optional<QString>> Manager::tryGetContentFromURL(QString url, s
     QNetworkRequest request = baseRequest(url);
     setApiHeaders(request, Accept::Text, accLangOrDefault());
     acceptOurEncodings(request);
+    limitPauses(request);
     QNetworkReply *reply = m_network->get(request);
     if (onProgress) {
         connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -439,7 +515,8 @@ QCoro::Task<std::optional<QJsonValue>> Manager::getJsonViaPost(QString url, QStr
     // Only the encodings, which the network layer would otherwise name (and undo) itself.
     acceptOurEncodings(request);
     // A custom verb: post() would add a content type, and this request carries no header of ours.
-    const RawAnswer raw = co_await finish(m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), text.toUtf8()));
+    const RawAnswer raw =
+        co_await finish(m_network->sendCustomRequest(request, QByteArrayLiteral("POST"), text.toUtf8()), requestTimeout());
     if (!transportOk(raw) || raw.status != 200 || raw.fault != ContentDecoder::Fault::None)
         co_return std::nullopt;
     // Wrapped in an array so that a bare number, text or literal decodes too.
@@ -463,6 +540,7 @@ QCoro::Task<DownloadResult> Manager::downloadFile(QString url, QString path, qin
 {
     QNetworkRequest request = baseRequest(url);
     acceptOurEncodings(request);
+    limitPauses(request);
     ReplyPtr reply(m_network->get(request));
     if (cancelWith) {
         QNetworkReply *r = reply.get();

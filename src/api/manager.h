@@ -24,6 +24,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -90,6 +91,8 @@ public:
 
     // Origin of the deployment settings + "/api/mini". Fixed for the run.
     static QString apiRoot();
+    // How long a request may take (see below): the deployment's apiTimeout.
+    static std::chrono::milliseconds requestTimeout();
 
     // --- Account state (filled by sign-in, partly cleared by sign-out).
     int userId = 0;
@@ -120,6 +123,12 @@ public:
     // One query component: "&", "=", "#", "+", blanks and non-ASCII text survive the trip.
     static QString encodeQueryValue(const QVariant &value);
 
+    // Every request has a time limit (the deployment's apiTimeout): getURL, postURL and
+    // getJsonViaPost give up when the whole answer has not come within it, and answer {"ret": -1}
+    // with "The server did not answer within N seconds."; the fetches and downloads below give up
+    // when nothing arrives for that long. A refused server certificate answers {"ret": -1} with a
+    // text naming why (another address, expired, not from a trusted authority).
+    //
     // Every request asks for "accept-encoding: gzip, deflate" and undoes that coding itself
     // (ContentDecoder); a body in any other coding, damaged, or expanding past 32 MiB is a
     // failure. getURL and postURL then answer {"ret": -1} with unsupportedEncodingText for an

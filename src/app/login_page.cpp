@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <chrono>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -275,8 +277,11 @@ QCoro::Task<void> LoginPage::_login()
     const QString d = (_savedPwd.size() == 32 && p == _savedPwd.left(16)) ? _savedPwd : CommonCore::Md5(p);
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
+    // Shown for the whole wait (the sign-in, then the group list, each within the request time
+    // limit), so that the screen never looks idle while it cannot take another attempt.
+    const double waitSeconds = 2.0 * std::chrono::duration<double>(Manager::requestTimeout()).count() + 1.0;
     //% "Pls wait..."
-    Toast::show(qtTrId("plswait"), Toast::kDefaultSeconds, 0.0);
+    Toast::show(qtTrId("plswait"), waitSeconds, 0.0);
     m_busy = true;
 
     QPointer<LoginPage> self(this);

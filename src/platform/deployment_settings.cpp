@@ -145,6 +145,16 @@ std::optional<DeploymentSettings> DeploymentSettings::load(const QString &path, 
     const QString apiKey = QStringLiteral("api/origin");
     if (!readUrl(apiKey, true, true, s.apiOrigin, why))
         return fail(where(apiKey), why);
+    const QString timeoutKey = QStringLiteral("api/timeout");
+    const QString timeoutText = text(timeoutKey);
+    if (!timeoutText.isEmpty()) {
+        bool ok = false;
+        const double seconds = timeoutText.toDouble(&ok);
+        const double most = double(kMaxApiTimeout.count()) / 1000.0;
+        if (!ok || !(seconds >= 1.0 && seconds <= most))
+            return fail(where(timeoutKey), QStringLiteral("not a number of seconds from 1 to %1: %2").arg(most).arg(timeoutText));
+        s.apiTimeout = std::chrono::milliseconds(qRound64(seconds * 1000.0));
+    }
     const QString webKey = QStringLiteral("web/origin");
     if (!readUrl(webKey, true, true, s.webOrigin, why))
         return fail(where(webKey), why);

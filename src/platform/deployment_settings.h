@@ -4,6 +4,7 @@
 // on the UI thread and read-only afterwards.
 //
 //   [api]      origin=https://api.example.net      ; the web API root is origin + "/api/mini"
+//              timeout=30                          ; optional: seconds a web request may take
 //   [web]      origin=https://www.example.net      ; map pages, privacy page
 //   [talk]     loginKey=1234567890123              ; the talk server's sign-in constant
 //              publicKeyFile=talk-public.pem       ; relative to the INI file's folder
@@ -15,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <chrono>
 
 #include <optional>
 
@@ -31,6 +34,11 @@ struct DeploymentSettings {
     QUrl webView2Vendor;
     QString tlsCaFile;     // absolute path, empty when not set
     QByteArray tlsCaPem;   // the certificates of tlsCaFile
+    // How long a web request may take before it fails: a whole answer of the web API, or a
+    // pause in a download. Up to kMaxApiTimeout.
+    static constexpr std::chrono::milliseconds kDefaultApiTimeout{30000};
+    static constexpr std::chrono::milliseconds kMaxApiTimeout{600000};
+    std::chrono::milliseconds apiTimeout = kDefaultApiTimeout;
 
     // origin + "/api/mini", without a trailing slash.
     QString apiRoot() const;

@@ -4,6 +4,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -128,36 +129,52 @@ void TestHttpServer::serve(QTcpSocket *socket)
     requests.append(request);
 
     const TestResponse response = handler ? handler(request) : TestResponse::json(R"({"ret":0,"msg":"ok"})");
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
-    for (const auto &[n, v] : response.headers)
-        out += n + ": " + v + "\r\n";
-    if (response.status != 204 && response.status != 304)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    if (response.status != 204 && response.status != 304)
-        out += response.body;
+    QByteArray out = response.raw;
+    if (out.isNull()) {
+        out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
+        for (const auto &[n, v] : response.headers)
+            out += n + ": " + v + "\r\n";
+        if (response.status != 204 && response.status != 304)
+            out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        if (response.status != 204 && response.status != 304)
+            out += response.body;
+    }
+    if (response.cutAfter >= 0)
+        out.truncate(response.cutAfter);
     socket->setProperty("answered", true);
-    socket->write(out);
-    socket->disconnectFromHost();
+    auto send = [socket, out] {
+        socket->write(out);
+        socket->disconnectFromHost();
+    };
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, socket, send); // dropped with a client that gave up
+    else
+        send();
 }
 
 TestCertificate makeSelfSignedCertificate()
+{
+    return makeSelfSignedCertificate(CertificateOptions());
+}
+
+TestCertificate makeSelfSignedCertificate(const CertificateOptions &options)
 {
     TestCertificate result;
     EVP_PKEY *pkey = EVP_EC_gen("P-256");
     X509 *x509 = X509_new();
     X509_set_version(x509, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x509), long(QDateTime::currentSecsSinceEpoch() & 0x7fffffff));
-    X509_gmtime_adj(X509_getm_notBefore(x509), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x509), 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(x509), options.notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(x509), options.notAfter);
     X509_set_pubkey(x509, pkey);
     X509_NAME *name = X509_get_subject_name(x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(options.commonName.constData()), -1, -1, 0);
     X509_set_issuer_name(x509, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, x509, x509, nullptr, nullptr, 0);
-    const char *exts[][2] = {{"subjectAltName", "IP:127.0.0.1"}, {"basicConstraints", "critical,CA:TRUE"},
+    const char *exts[][2] = {{"subjectAltName", options.subjectAltName.constData()}, {"basicConstraints", "critical,CA:TRUE"},
                              {"keyUsage", "critical,digitalSignature,keyCertSign"}, {"extendedKeyUsage", "serverAuth"}};
     for (const auto &e : exts) {
         X509_EXTENSION *ext = X509V3_EXT_conf(nullptr, &ctx, e[0], e[1]);

@@ -35,6 +35,12 @@ struct TestResponse {
     int status = 200;
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // How a faulty server answers: after `delayMs` (nothing is sent meanwhile); `raw` instead of a
+    // status line, headers and body when not null; only the first `cutAfter` bytes of the answer
+    // (then the connection is closed) when not negative.
+    int delayMs = 0;
+    QByteArray raw;
+    qsizetype cutAfter = -1;
 
     static TestResponse json(const QByteArray &body, int status = 200)
     {
@@ -76,3 +82,13 @@ struct TestCertificate {
     QByteArray certificatePem;
 };
 TestCertificate makeSelfSignedCertificate();
+
+// The same for another subject (its common name and subjectAltName, e.g. "DNS:other.example"),
+// valid from `notBefore` to `notAfter` seconds from now.
+struct CertificateOptions {
+    QByteArray commonName = "127.0.0.1";
+    QByteArray subjectAltName = "IP:127.0.0.1";
+    long notBefore = -3600;
+    long notAfter = 24 * 3600;
+};
+TestCertificate makeSelfSignedCertificate(const CertificateOptions &options);

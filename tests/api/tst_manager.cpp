@@ -440,7 +440,8 @@ void TestManager::untrustedCertificateRefused()
     pointApiAt(tls.origin());
     const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
     QCOMPARE(answer.value(QStringLiteral("ret")).toInt(), -1);
-    QCOMPARE(answer.value(QStringLiteral("msg")).toString(), unknownErr());
+    // Named as what it is, not as an unknown error (the texts are checked in tst_web_faults).
+    QCOMPARE(answer.value(QStringLiteral("msg")).toString(), QStringLiteral("web_tls_untrusted"));
     QCOMPARE(QCoro::waitFor(m->getContentFromURL(tls.origin() + QStringLiteral("/x"))), QString());
     QVERIFY(!QCoro::waitFor(m->getJsonViaPost(tls.origin() + QStringLiteral("/x"), QStringLiteral("{}"))).has_value());
     QVERIFY(tls.requests.isEmpty());

@@ -52,6 +52,8 @@ class TestDeploymentSettings : public QObject {
     Q_OBJECT
 private slots:
     void readsGoodFile();
+    void requestTimeout_data();
+    void requestTimeout();
     void errorsNameFileAndKey_data();
     void errorsNameFileAndKey();
     void plainHttpOnLoopback_data();
@@ -78,6 +80,32 @@ void TestDeploymentSettings::readsGoodFile()
     // A comma in a value is kept, not split into a list.
     QCOMPARE(s->webView2Setup.toString(), QStringLiteral("https://dl.example.net/setup.exe?a=1,b=2"));
     QVERIFY(s->webView2Vendor.isEmpty());
+    // A web request may take 30 seconds unless the file says otherwise.
+    QCOMPARE(s->apiTimeout.count(), 30000);
+}
+
+void TestDeploymentSettings::requestTimeout_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("whole seconds") << QByteArray("12") << qint64(12000);
+    QTest::newRow("fraction") << QByteArray("2.5") << qint64(2500);
+    QTest::newRow("the most") << QByteArray("600") << qint64(600000);
+}
+
+void TestDeploymentSettings::requestTimeout()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, ms);
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("talk-public.pem")), talkPem());
+    QByteArray content = kGood;
+    content.replace(QByteArray("origin=https://api.example.net\n"), QByteArray("origin=https://api.example.net\ntimeout=" + value + "\n"));
+    write(dir.filePath(QStringLiteral("deployment.ini")), content);
+    QString error;
+    const auto s = DeploymentSettings::load(dir.filePath(QStringLiteral("deployment.ini")), &error);
+    QVERIFY2(s, qPrintable(error));
+    QCOMPARE(qint64(s->apiTimeout.count()), ms);
 }
 
 void TestDeploymentSettings::errorsNameFileAndKey_data()
@@ -94,6 +122,10 @@ void TestDeploymentSettings::errorsNameFileAndKey_data()
     QTest::newRow("web origin plain http") << QByteArray("https://www.example.net:8443/") << QByteArray("http://10.0.0.7:8080") << QString(QStringLiteral("[web] origin: ") + plainHttp);
     QTest::newRow("a name that starts like loopback") << QByteArray("https://api.example.net") << QByteArray("http://127.0.0.1.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
     QTest::newRow("a name that ends like loopback") << QByteArray("https://api.example.net") << QByteArray("http://localhost.example.net") << QString(QStringLiteral("[api] origin: ") + plainHttp);
+    const QString seconds = QStringLiteral("[api] timeout: not a number of seconds from 1 to 600");
+    QTest::newRow("timeout zero") << QByteArray("origin=https://api.example.net\n") << QByteArray("origin=https://api.example.net\ntimeout=0\n") << seconds;
+    QTest::newRow("timeout too long") << QByteArray("origin=https://api.example.net\n") << QByteArray("origin=https://api.example.net\ntimeout=601\n") << seconds;
+    QTest::newRow("timeout not a number") << QByteArray("origin=https://api.example.net\n") << QByteArray("origin=https://api.example.net\ntimeout=soon\n") << seconds;
     QTest::newRow("login key missing") << QByteArray("loginKey=1234567890123\n") << QByteArray() << "[talk] loginKey: missing";
     QTest::newRow("login key not a number") << QByteArray("1234567890123") << QByteArray("12ab") << "[talk] loginKey: not a whole number";
     QTest::newRow("key file missing") << QByteArray("publicKeyFile=talk-public.pem\n") << QByteArray() << "[talk] publicKeyFile: missing";
