@@ -7,10 +7,13 @@
 //     the group listens on an engine worker of its own and must hear every transmission.
 //   bench_longrun session [--cycles N] [--hold-ms MS]
 //     N opens and closes of the talk screen's session with the real capture and playback
-//     plug-ins, reading and writing WAV files instead of a sound card.
+//     plug-ins, reading and writing WAV files instead of a sound card. By default each session
+//     is closed as soon as it is open, as when the screen is left at once: the device calls
+//     then come fastest, and whatever each leaves behind for a while adds up.
 //
 // Each prints the open descriptors (/proc/self/fd), threads (/proc/self/task) and resident memory
-// (VmRSS) at the start, after the warm-up (cycle 100) and at the end, and a verdict: no
+// (VmRSS; beside it the heap in use, which tells live objects from memory that the allocator
+// keeps) at the start, after the warm-up (cycle 100) and at the end, and a verdict: no
 // descriptor or thread more at the end than at the start, and resident memory from the warm-up to
 // the end grown by less than 2 MiB. Read the figures of a Release build without sanitizers (they
 // keep freed memory in quarantine). Exit status: 0 verdict met, 1 not met, 2 the run broke off.
@@ -44,6 +47,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 
@@ -64,6 +68,7 @@ struct Figures {
     int fds = 0;
     int threads = 0;
     qint64 rssKiB = 0;
+    qint64 heapKiB = 0; // in use by malloc: tells growth of live objects from memory the allocator keeps
 };
 
 // Entries of a /proc directory; the descriptor that reads /proc/self/fd is not counted.
@@ -107,7 +112,9 @@ void settle()
 Figures sample()
 {
     settle();
-    return Figures{countEntries("/proc/self/fd", true), countEntries("/proc/self/task", false), residentKiB()};
+    const struct mallinfo2 heap = ::mallinfo2();
+    return Figures{countEntries("/proc/self/fd", true), countEntries("/proc/self/task", false), residentKiB(),
+                   qint64((heap.uordblks + heap.hblkhd) / 1024)};
 }
 
 // Runs the event loop until `done` or the time limit.
@@ -127,6 +134,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = kStepTimeoutMs
 struct Report {
     QString title;
     QString notes;
+    QString outcome; // what the run did, after the figures
     int cycles = 0;
     int warmUp = 0;
     Figures start;
@@ -139,13 +147,16 @@ int printReport(const Report &r)
     std::printf("%s\n", qPrintable(r.title));
     if (!r.notes.isEmpty())
         std::printf("%s", qPrintable(r.notes));
-    std::printf("  %-22s %6s %8s %12s\n", "", "fds", "threads", "VmRSS KiB");
+    std::printf("  %-22s %6s %8s %12s %12s\n", "", "fds", "threads", "VmRSS KiB", "heap KiB");
     auto row = [](const QString &label, const Figures &f) {
-        std::printf("  %-22s %6d %8d %12lld\n", qPrintable(label), f.fds, f.threads, static_cast<long long>(f.rssKiB));
+        std::printf("  %-22s %6d %8d %12lld %12lld\n", qPrintable(label), f.fds, f.threads,
+                    static_cast<long long>(f.rssKiB), static_cast<long long>(f.heapKiB));
     };
     row(u"start"_s, r.start);
     row(u"after cycle %1"_s.arg(r.warmUp), r.afterWarmUp);
     row(u"end (cycle %1)"_s.arg(r.cycles), r.end);
+    if (!r.outcome.isEmpty())
+        std::printf("%s", qPrintable(r.outcome));
     const int fdsLeaked = r.end.fds - r.start.fds;
     const int threadsLeaked = r.end.threads - r.start.threads;
     const qint64 growth = r.end.rssKiB - r.afterWarmUp.rssKiB;
@@ -409,7 +420,16 @@ public:
         m_worker.wait(5000);
     }
 
+    void send(THREAD_CMD cmd) { m_worker.send(THREAD_MSG(cmd)); }
+    void feedPcm(const QByteArray &chunk)
+    {
+        THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
+        msg.value1 = chunk;
+        m_worker.send(msg);
+    }
+
     bool loggedIn = false;
+    int granted = 0;
     int lost = 0;
     int consoleEntered = 0;
     int consoleLeft = 0;
@@ -424,6 +444,9 @@ private:
         case THREAD_CMD::P_LOGIN_SUCCEED:
             loggedIn = true;
             break;
+        case THREAD_CMD::P_START_RECORD:
+            ++granted;
+            break;
         case THREAD_CMD::S_DISCONNECTED:
             ++lost;
             break;
@@ -437,7 +460,7 @@ private:
             consoleStopped += console;
             break;
         case THREAD_CMD::P_USER_AUDIO:
-            ++audioPackets; // the only talker in a group without chatter is the console
+            ++audioPackets; // the only other talker in a group without chatter is the console
             break;
         default:
             break;
@@ -448,26 +471,50 @@ private:
     qint64 m_consoleUid;
 };
 
-// Feeds `chunks` chunks of the tone at the capture's pace.
-bool talkFor(TalkSession &session, int chunks)
+// Hands `chunks` chunks of the tone to `feed` at the capture's pace, while `going`.
+bool talkFor(int chunks, const std::function<void(const QByteArray &)> &feed, const std::function<bool()> &going)
 {
     int fed = 0;
     QTimer pace;
     pace.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&pace, &QTimer::timeout, &session, [&] {
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
         if (fed < chunks)
-            session.feedPcm(toneChunk(fed++));
+            feed(toneChunk(fed++));
     });
     pace.start(kChunkMs);
-    return waitUntil([&] { return fed >= chunks || !session.recording(); }, chunks * kChunkMs + kStepTimeoutMs)
-           && fed >= chunks;
+    return waitUntil([&] { return fed >= chunks || !going(); }, chunks * kChunkMs + kStepTimeoutMs) && fed >= chunks;
 }
 
-int runEngine(int cycles, int talkMs, const QString &simProgram)
+// The capture and playback plug-ins on WAV files in `dir`, as the talk screen opens them.
+bool useFileDevices(const QTemporaryDir &dir, PluginHost &plugins, QString *error)
+{
+    const QString in = dir.filePath(u"in.wav"_s);
+    const QString out = dir.filePath(u"out.wav"_s);
+    QFile f(in);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toneWav(2)) <= 0) {
+        *error = u"cannot write %1"_s.arg(in);
+        return false;
+    }
+    f.close();
+    qputenv("VORLINK_AUDIO_IN", "file:" + in.toLocal8Bit());
+    qputenv("VORLINK_AUDIO_OUT", "file:" + out.toLocal8Bit());
+    const PluginHost::LoadReport loaded = plugins.loadPlugins(PluginHost::defaultSearchPath());
+    if (!loaded.loaded.contains(u"wavesource_plugin"_s) || !loaded.loaded.contains(u"wavesink_plugin"_s)) {
+        *error = u"the capture and playback plug-ins must lie beside bench_longrun: %1"_s.arg(loaded.failed.join(u"; "_s));
+        return false;
+    }
+    return true;
+}
+
+int runEngine(int cycles, int talkMs, const QString &simProgram, bool devices)
 {
     SimProcess sim;
     QString error;
     if (!sim.start(simProgram, &error))
+        return brokeOff(error);
+    QTemporaryDir dir;
+    PluginHost plugins;
+    if (devices && !useFileDevices(dir, plugins, &error))
         return brokeOff(error);
     const std::optional<TalkSetup> setup = findGroup(sim.deployment(), &error);
     if (!setup)
@@ -480,12 +527,22 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
         return brokeOff(u"the listening terminal %1 did not sign in to group %2"_s.arg(setup->listenerUid).arg(setup->gid));
 
     TalkSessionSettings settings;
-    settings.capture = false; // the voice is fed in, at the capture's pace
-    settings.playback = false;
+    // Without the devices the voice is fed in at the capture's pace, and what is heard is dropped.
+    settings.capture = devices;
+    settings.playback = devices;
+    settings.requireDevices = devices;
     settings.reqMicDelay = std::chrono::milliseconds(0);
     settings.relogin = false;
     TalkSession session(config, settings);
     session.setIdentity(setup->aid, consoleUid, u"Long run"_s);
+    int consoleHeard = 0;
+    int listenerStopped = 0;
+    QObject::connect(&session, &TalkSession::engineEvent, &session, [&](const THREAD_MSG &msg) {
+        if (msg.cmd == THREAD_CMD::P_USER_AUDIO)
+            ++consoleHeard;
+        else if (msg.cmd == THREAD_CMD::P_USER_STOP_SPEAKING && msg.uid == setup->listenerUid)
+            ++listenerStopped;
+    });
     if (!QCoro::waitFor(session.open()))
         return brokeOff(u"the talk session did not open: %1"_s.arg(session.failure()));
 
@@ -494,18 +551,21 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
     Report report;
     report.cycles = cycles;
     report.warmUp = warmUpOf(cycles);
-    report.title = u"bench_longrun engine: %1 cycles of sign-in, join, talk %2 ms, leave (vorlink-sim on %3:%4, group %5, "
-                   "listener %6)"_s.arg(cycles)
+    report.title = u"bench_longrun engine: %1 cycles of sign-in, join, talk %2 ms, %3leave (vorlink-sim on %4:%5, group %6, "
+                   "listener %7)%8"_s.arg(cycles)
                        .arg(chunks * kChunkMs)
+                       .arg(devices ? u"hear %1 ms, "_s.arg(chunks * kChunkMs) : QString())
                        .arg(setup->server.ip)
                        .arg(setup->server.tcpPort)
                        .arg(setup->gid)
-                       .arg(setup->listenerUid);
+                       .arg(setup->listenerUid)
+                       .arg(devices ? u", file capture and playback"_s : QString());
     report.notes = shortRunNote(cycles, report.warmUp);
     report.start = sample();
     std::fprintf(stderr, "%s\n", qPrintable(report.title));
 
     int heardTotal = 0;
+    int answerTotal = 0;
     int silentCycles = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         auto step = [&](const char *what) {
@@ -524,7 +584,9 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
         session.pressTalk();
         if (!waitUntil([&] { return session.recording(); }))
             return step("the floor was not granted");
-        if (!talkFor(session, chunks))
+        // With the capture device the voice is the capture's; without, the tone is fed in.
+        if (!talkFor(chunks, [&](const QByteArray &chunk) { if (!devices) session.feedPcm(chunk); },
+                     [&] { return session.recording(); }))
             return step("the transmission ended early");
         session.releaseTalk();
         if (!waitUntil([&] { return listener.consoleStopped > stopped; }))
@@ -533,6 +595,22 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
         waitUntil([&] { return listener.audioPackets - heard >= packetsPerCycle; }, 500);
         heardTotal += listener.audioPackets - heard;
         silentCycles += listener.audioPackets == heard;
+        if (devices) {
+            // The terminal answers, and the console plays what it hears.
+            const int granted = listener.granted;
+            const int stoppedThere = listenerStopped;
+            const int heardHere = consoleHeard;
+            listener.send(THREAD_CMD::C_REQ_MIC);
+            if (!waitUntil([&] { return listener.granted > granted; }))
+                return step("the terminal was not given the floor");
+            talkFor(chunks, [&](const QByteArray &chunk) { listener.feedPcm(chunk); }, [] { return true; });
+            listener.send(THREAD_CMD::C_RLS_MIC);
+            if (!waitUntil([&] { return listenerStopped > stoppedThere; }))
+                return step("the console never heard the end of the terminal's transmission");
+            waitUntil([&] { return consoleHeard - heardHere >= packetsPerCycle; }, 500);
+            answerTotal += consoleHeard - heardHere;
+            silentCycles += consoleHeard == heardHere;
+        }
         session.beginJoin(0);
         if (!waitUntil([&] { return listener.consoleLeft > left; }))
             return step("the listener never saw the console leave");
@@ -543,10 +621,14 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
         progress(cycle, cycles);
     }
     report.end = sample();
-    report.notes += u"  voice: %1 packets sent, %2 heard by the listener; %3 cycles heard nothing\n"_s
+    report.outcome = u"  voice: %1 packets sent, %2 heard by the listener; %3 transmissions heard nothing\n"_s
                         .arg(qint64(packetsPerCycle) * cycles)
                         .arg(heardTotal)
                         .arg(silentCycles);
+    if (devices)
+        report.outcome += u"  voice back: %1 packets sent by the terminal, %2 heard and played by the console\n"_s
+                              .arg(qint64(packetsPerCycle) * cycles)
+                              .arg(answerTotal);
     const int verdict = printReport(report);
     QCoro::waitFor(session.close());
     return silentCycles > 0 ? 1 : verdict;
@@ -557,22 +639,10 @@ int runEngine(int cycles, int talkMs, const QString &simProgram)
 int runSessions(int cycles, int holdMs)
 {
     QTemporaryDir dir;
-    if (!dir.isValid())
-        return brokeOff(u"no temporary folder"_s);
-    const QString in = dir.filePath(u"in.wav"_s);
-    const QString out = dir.filePath(u"out.wav"_s);
-    {
-        QFile f(in);
-        if (!f.open(QIODevice::WriteOnly) || f.write(toneWav(2)) <= 0)
-            return brokeOff(u"cannot write %1"_s.arg(in));
-    }
-    qputenv("VORLINK_AUDIO_IN", "file:" + in.toLocal8Bit());
-    qputenv("VORLINK_AUDIO_OUT", "file:" + out.toLocal8Bit());
-
     PluginHost plugins;
-    const PluginHost::LoadReport loaded = plugins.loadPlugins(PluginHost::defaultSearchPath());
-    if (!loaded.loaded.contains(u"wavesource_plugin"_s) || !loaded.loaded.contains(u"wavesink_plugin"_s))
-        return brokeOff(u"the capture and playback plug-ins must lie beside bench_longrun: %1"_s.arg(loaded.failed.join(u"; "_s)));
+    QString error;
+    if (!useFileDevices(dir, plugins, &error))
+        return brokeOff(error);
 
     TalkSessionSettings settings;
     settings.requireDevices = true;
@@ -609,12 +679,14 @@ int runSessions(int cycles, int holdMs)
 
 int usage()
 {
-    std::fputs("usage: bench_longrun engine [--cycles N] [--talk-ms MS] [--sim PATH]\n"
+    std::fputs("usage: bench_longrun engine [--cycles N] [--talk-ms MS] [--sim PATH] [--devices]\n"
                "       bench_longrun session [--cycles N] [--hold-ms MS]\n"
                "  --cycles N   cycles to run (default 1000)\n"
                "  --talk-ms MS how long each transmission lasts (default 1000, in steps of 20)\n"
                "  --sim PATH   the vorlink-sim executable (default: beside bench_longrun)\n"
-               "  --hold-ms MS how long each session stays open (default 100)\n",
+               "  --devices    engine: talk from the capture plug-in, and play the terminal's answer\n"
+               "               through the playback plug-in (WAV files); a cycle then lasts twice as long\n"
+               "  --hold-ms MS how long each session stays open (default 0: closed once open)\n",
                stderr);
     return 2;
 }
@@ -630,10 +702,15 @@ int main(int argc, char *argv[])
     const QString mode = args.takeFirst();
     int cycles = kDefaultCycles;
     int talkMs = 1000;
-    int holdMs = 100;
+    int holdMs = 0;
     QString sim = QDir(QCoreApplication::applicationDirPath()).filePath(u"vorlink-sim"_s);
+    bool devices = false;
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
+        if (option == u"--devices"_s) {
+            devices = true;
+            continue;
+        }
         if (args.isEmpty())
             return usage();
         const QString value = args.takeFirst();
@@ -652,7 +729,7 @@ int main(int argc, char *argv[])
             return usage();
     }
     if (mode == u"engine"_s)
-        return runEngine(cycles, talkMs, sim);
+        return runEngine(cycles, talkMs, sim, devices);
     if (mode == u"session"_s)
         return runSessions(cycles, holdMs);
     return usage();
