@@ -1,10 +1,12 @@
 // Long runs: what a console that stays up all day must not pile up. Two runs, each best started
 // in a process of its own so that one run's figures do not carry the other's:
 //
-//   bench_longrun engine  [--cycles N] [--talk-ms MS] [--sim PATH]
+//   bench_longrun engine  [--cycles N] [--talk-ms MS] [--sim PATH] [--devices]
 //     N cycles of sign-in -> join -> talk -> leave of one talk session against vorlink-sim
 //     (started as a child process on free loopback ports, demo data, no chatter). A terminal of
-//     the group listens on an engine worker of its own and must hear every transmission.
+//     the group listens on an engine worker of its own and must hear every transmission. With
+//     --devices the session talks from the capture plug-in, and the terminal answers before the
+//     console leaves, which the console plays through the playback plug-in.
 //   bench_longrun session [--cycles N] [--hold-ms MS]
 //     N opens and closes of the talk screen's session with the real capture and playback
 //     plug-ins, reading and writing WAV files instead of a sound card. By default each session
