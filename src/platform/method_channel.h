@@ -58,22 +58,30 @@ public:
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto state = m_state;
+        if (m_timeout > std::chrono::milliseconds::zero()) {
+            // A timer that the answer can end: one left to run out would hold the wait's state,
+            // the answer with it, for the whole limit after every call answered in time.
+            auto *timer = new QTimer(m_messenger.data());
+            timer->setSingleShot(true);
+            state->timer = timer;
+            QObject::connect(timer, &QTimer::timeout, m_messenger.data(), [state, handle] {
+                if (state->done)
+                    return;
+                state->done = true;
+                state->timedOut = true;
+                state->endTimer();
+                handle.resume();
+            });
+            timer->start(m_timeout);
+        }
         m_messenger->send(m_channel, m_message, [state, handle](const QByteArray &reply) {
             if (state->done)
                 return;
             state->done = true;
             state->reply = reply;
+            state->endTimer();
             handle.resume();
         });
-        if (m_timeout > std::chrono::milliseconds::zero()) {
-            QTimer::singleShot(m_timeout, m_messenger.data(), [state, handle] {
-                if (state->done)
-                    return;
-                state->done = true;
-                state->timedOut = true;
-                handle.resume();
-            });
-        }
     }
     QByteArray await_resume() const { return m_state->reply; }
     bool timedOut() const { return m_state->timedOut; }
@@ -83,6 +91,17 @@ private:
         QByteArray reply;
         bool done = false;
         bool timedOut = false;
+        QPointer<QTimer> timer; // owned by the messenger; its connection holds this state
+
+        // Later, not at once: this may run inside the timer's own signal.
+        void endTimer()
+        {
+            if (QTimer *t = timer.data()) {
+                timer.clear();
+                t->stop();
+                t->deleteLater();
+            }
+        }
     };
     QPointer<BinaryMessenger> m_messenger;
     QString m_channel;

@@ -11,6 +11,13 @@ using namespace vorlink;
 
 namespace {
 
+// One wait with a time limit, for the answer's bytes.
+QCoro::Task<QByteArray> waitForReply(BinaryMessenger *messenger, QString channel, std::chrono::milliseconds limit)
+{
+    MessengerReplyAwaiter wait(messenger, std::move(channel), QByteArrayLiteral("call"), limit);
+    co_return co_await wait;
+}
+
 // Runs a task to completion on the test's event loop.
 template<typename T>
 T await(QCoro::Task<T> &&task)
@@ -37,6 +44,7 @@ private slots:
     void replyFromAnotherThread();
     void timeLimit();
     void timeLimitOutlivesItsArguments();
+    void answerInTimeLeavesNothingBehind();
 };
 
 void TestChannels::valueConversion_data()
@@ -268,6 +276,24 @@ void TestChannels::timeLimitOutlivesItsArguments()
     QCOMPARE(r.errorCode, QStringLiteral("timeout"));
     QCOMPARE(r.errorMessage, QStringLiteral("no answer to \"op42\" on \"test/slow\" within 50 ms"));
     QVERIFY(held);
+}
+
+void TestChannels::answerInTimeLeavesNothingBehind()
+{
+    // The devices are opened and closed with a time limit all day long: a call answered in time
+    // must let go of what its wait held (the answer among it) then, not when the limit passes.
+    BinaryMessenger messenger;
+    const QByteArray answer(64, 'a');
+    messenger.setMessageHandler(QStringLiteral("test/quick"),
+                                [&answer](const QByteArray &, const BinaryMessenger::Reply &reply) { reply(answer); });
+    QByteArray got = await(waitForReply(&messenger, QStringLiteral("test/quick"), std::chrono::minutes(1)));
+    QCOMPARE(got, QByteArray(64, 'a'));
+    got.clear();
+    // What was queued with the answer has run once a marker queued after it has.
+    bool marker = false;
+    QMetaObject::invokeMethod(&messenger, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marker);
+    QVERIFY2(answer.isDetached(), "the answered wait still holds its answer");
 }
 
 QTEST_GUILESS_MAIN(TestChannels)
