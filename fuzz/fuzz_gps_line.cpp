@@ -13,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace vorlink {
@@ -49,11 +50,13 @@ namespace fuzz {
 
 QList<QByteArray> seeds()
 {
-    return {QByteArray("\x00" "1700000000:LAT:22.543096,LNG:114.057865,SPD:0\r\n1700000005:LAT:22.5431,LNG:114.0579", 83),
-            QByteArray("\x01" "1700000000:lat=-33.8688,lng=151.2093\r\n\r\n 1700000010:lat=-33.8689,lng=151.2094 ", 80),
-            QByteArray("\x02" "0:xxxx0,yyyy0\r\n-62135596800:xxxx90,yyyy-180\r\n253402300799:xxxx-90,yyyy180", 74),
-            QByteArray("\x03" "1711846800:LAT:+1e-5,LNG: 1.5e2\r\n1711846800:LAT:nan,LNG:inf", 58),
-            QByteArray("\x04" "1700000000:LAT:22.5\r\n:LAT:1,LNG:2\r\nabc\r\n1:2:3,4", 47)};
+    // The zone byte, then the log.
+    auto seed = [](char zone, const char *log) -> QByteArray { return QByteArray(1, zone) + QByteArray(log); };
+    return {seed(0, "1700000000:lat=22.543096,lng=114.057865,spd=0\r\n1700000005:lat=22.5431,lng=114.0579"),
+            seed(1, "1700000000:LAT=-33.8688,LNG=151.2093\r\n\r\n 1700000010:xxxx-33.8689,yyyy151.2094 "),
+            seed(2, "0:xxxx0,yyyy0\r\n-62135596800:xxxx90,yyyy-180\r\n253402300799:xxxx-90,yyyy180"),
+            seed(3, "1711846800:lat=+1e-5,lng= 1.5e2\r\n1711846800:lat=nan,lng=inf"),
+            seed(4, "1700000000:lat=22.5\r\n:lat=1,lng=2\r\nabc\r\n1:2:3,4")};
 }
 
 } // namespace fuzz
@@ -88,9 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto time = in.ConsumeIntegralInRange<qint64>(-62135596800LL, 253402300799LL);
     const double lat = in.ConsumeFloatingPointInRange(-90.0, 90.0);
     const double lng = in.ConsumeFloatingPointInRange(-180.0, 180.0);
-    const QString written = QString::number(time) + QStringLiteral(":LAT:") + QString::number(lat, 'g', 17) +
-                            QStringLiteral(",LNG:") + QString::number(lng, 'g', 17) + QStringLiteral(",SPD:0");
+    const QString written = QString::number(time) + QStringLiteral(":lat=") + QString::number(lat, 'g', 17) +
+                            QStringLiteral(",lng=") + QString::number(lng, 'g', 17) + QStringLiteral(",spd=0");
     const std::optional<GpsFix> back = parserGpsLine(written);
+    if (!back)
+        std::fprintf(stderr, "not read: %s\n", qPrintable(written));
     FUZZ_CHECK(back.has_value());
     FUZZ_CHECK(back->time == time && back->lat == lat && back->lng == lng);
     const QString local = gpsLocalDateTime(time);

@@ -145,3 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     return 0;
 }
+
+// The script engine keeps its objects in a garbage-collected heap that LeakSanitizer cannot see
+// into: everything reachable only from there would count as leaked. The code under test here
+// allocates nothing that outlives a call.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
