@@ -1,7 +1,8 @@
 // A group recording as the service hands it out: converted to the AMR file the player reads,
 // split into talk spurts, and a stretch of it rebuilt into a WAV file.
 //
-// Input: the downloaded file; its first bytes also choose the stretch to rebuild.
+// Input: the downloaded file (up to eight blocks are read); its first bytes also choose the
+// stretch to rebuild.
 
 #include "fuzz_support.h"
 #include "voice_seeds.h"
@@ -64,6 +65,8 @@ QList<QByteArray> seeds()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace vorlink;
+    // Eight blocks at most: enough for every way spurts meet, and quick to write.
+    size = std::min<std::size_t>(size, kRecHeaderBytes + 8 * kRecBlockBytes + kRecBlockBytes - 1);
     const QByteArrayView file(data, qsizetype(size));
     const QString recPath = scratch().filePath(QStringLiteral("group.rec"));
     const QString amrPath = scratch().filePath(QStringLiteral("group.amr"));
@@ -107,9 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(transmissionAt(spurts, -1) == -1 && transmissionAt(spurts, count) == -1);
 
     // A stretch (chosen by the first bytes) rebuilt into WAV: 320 bytes per frame inside the file.
+    // Ten frames at most (the decoder costs ~17 us a frame), or all of a file of one block.
     const qint64 frames = count * kRecFramesPerBlock;
     const qint64 first = size > 0 ? qint64(data[0]) - 8 : 0;
-    const qint64 length = size > 1 ? qint64(data[1]) - 8 : -1;
+    qint64 length = size > 1 ? qint64(data[1] % 12) - 1 : -1;
+    if (length < 0 && count > 1)
+        length = 10;
     FUZZ_CHECK(writeWavFromAmr(amrPath, wavPath, first, length).isEmpty());
     const qint64 from = std::clamp<qint64>(first, 0, frames);
     const qint64 to = length < 0 ? frames : std::min(frames, from + length);

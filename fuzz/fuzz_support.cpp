@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = new QCoreApplication(argc, argv);
     Q_UNUSED(app);
+    // The targets that go through files write a few per input: in memory they run ten times as
+    // fast as on a disk.
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     const QString seedFolder = qEnvironmentVariable("VORLINK_FUZZ_WRITE_SEEDS");
     if (!seedFolder.isEmpty())
         vorlink::fuzz::writeSeeds(seedFolder);
