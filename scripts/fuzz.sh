@@ -24,7 +24,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$build/bin" && ls fuzz_* | sort)
 fi
 
-export ASAN_OPTIONS=detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# No fill of fresh blocks and a smaller quarantine: twice the executions per second for the
+# targets that read files (the readers allocate their caps up front).
+export ASAN_OPTIONS=detect_stack_use_after_return=1:max_malloc_fill_size=0:quarantine_size_mb=16
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 for t in "${targets[@]}"; do
   work="$build/work/$t"
