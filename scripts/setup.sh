@@ -22,6 +22,8 @@ packages=(
   zbar-tools
   # exported GPS tracks are checked against their schema (tests only)
   libxml2-utils
+  # the fuzz targets: clang with libFuzzer, and the script engine the map scripts are run in
+  clang libclang-rt-14-dev qt6-declarative-dev
 )
 
 missing=()

@@ -15,4 +15,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLINK_SANITIZE=ON \
       -DVORLINK_WERROR="$werror" -DVORLINK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The parsers of outside bytes under libFuzzer (a clang tree of their own), each target for a few
+# seconds on its seeds and corpus: a smoke test; scripts/fuzz.sh runs them for longer.
+fuzz=build/fuzz
+cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLINK_FUZZ=ON -DVORLINK_WERROR="$werror" \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$fuzz" -j "$(nproc)"
+ctest --test-dir "$fuzz" --output-on-failure -j "$(nproc)"
+
 exec scripts/with-test-services.sh ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -23,8 +23,6 @@ struct SIMPLE_DEVICE : UI_EFFECT {
     SIMPLE_DEVICE(int tuid, QString name) : tuid(tuid), name(std::move(name)) {}
     // "uid" -> tuid, "name" (empty when absent or null).
     static SIMPLE_DEVICE fromJson(const QJsonObject &json);
-
-    friend bool operator==(const SIMPLE_DEVICE &, const SIMPLE_DEVICE &) = default;
 };
 
 // One terminal. `iccid` carries the terminal's IMEI; the SIM card numbers are iccid1/iccid2.
@@ -53,8 +51,6 @@ struct POC_DEVICE : UI_EFFECT {
     // The card number shown and renewed: iccid1 when present and not empty, else iccid2, else "".
     QString getIccid() const;
     SIMPLE_DEVICE toSimple() const;
-
-    friend bool operator==(const POC_DEVICE &, const POC_DEVICE &) = default;
 };
 
 // One talk group.
@@ -66,8 +62,6 @@ struct GROUP : UI_EFFECT {
     GROUP() = default;
     GROUP(int gid, QString title, int userId = 0) : gid(gid), title(std::move(title)), userId(userId) {}
     static GROUP fromJson(const QJsonObject &json);
-
-    friend bool operator==(const GROUP &, const GROUP &) = default;
 };
 
 // One saved sign-in. `password` is the 32-character lower-case MD5 hex digest, never the clear
@@ -95,8 +89,6 @@ struct COUNTRY : UI_EFFECT {
     static COUNTRY fromJson(const QJsonObject &json);
     // titleZh when the interface language is "zh", else titleEn ("" when absent).
     QString getTitle() const;
-
-    friend bool operator==(const COUNTRY &, const COUNTRY &) = default;
 };
 
 namespace json {

@@ -60,6 +60,10 @@ std::optional<QByteArray> VoiceCodec::decodeFrames(QByteArrayView body)
     short *pcm = m_pcmBuffer.get();
     for (qsizetype i = 0; i < frames; ++i) {
         std::memcpy(amr, body.data() + i * kAmrFrameBytes, kAmrFrameBytes);
+        // The decoder leaves the samples alone for frame types it does not decode (9 to 14):
+        // such a frame is silence, not whatever the shared buffer last held (the microphone's
+        // chunk, or the frame before).
+        std::fill_n(pcm, kSamplesPerFrame, short(0));
         AmrDecBindings::decoderInterfaceDecode(m_amrDecoder.get(), amr, pcm);
         for (int j = 0; j < kSamplesPerFrame; ++j)
             putLittleEndianSample(o + (i * kSamplesPerFrame + j) * 2, pcm[j]);

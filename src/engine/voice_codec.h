@@ -4,7 +4,8 @@
 // Uplink: each captured 320-byte chunk (160 big-endian samples) becomes one 13-byte frame; ten
 // frames make one PKT_VOICE packet (uid, gid, 130 bytes of frames, oldest first).
 // Downlink: the body of a PKT_USER_AUDIO packet is split into 13-byte frames, each decoded to 160
-// samples written little-endian; a trailing remainder shorter than a frame is ignored.
+// samples written little-endian; a trailing remainder shorter than a frame is ignored, and a frame
+// of a type the decoder does not decode is 160 samples of silence.
 //
 // The codec instances and the two native buffers (shared by both directions) are created once by
 // ensureReady() and reused for every frame; they are released with the object.

@@ -147,6 +147,8 @@ inline bool readWavInfo(std::FILE *f, WavInfo *info, std::string *error)
             return false;
         }
         const std::uint32_t size = getLe32(chunk + 4);
+        // Skips are counted in 64 bits: a chunk of 0xFFFFFFFF bytes and its padding byte must not
+        // wrap around to a skip of nothing.
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             unsigned char fmt[16];
             if (size < 16 || std::fread(fmt, 1, 16, f) != 16) {
@@ -158,7 +160,7 @@ inline bool readWavInfo(std::FILE *f, WavInfo *info, std::string *error)
             info->format.sampleRate = getLe32(fmt + 4);
             info->format.bitsPerSample = getLe16(fmt + 14);
             haveFormat = true;
-            if (std::fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) {
+            if (std::fseek(f, static_cast<long>(std::uint64_t(size) - 16 + (size & 1)), SEEK_CUR) != 0) {
                 *error = "truncated file";
                 return false;
             }
@@ -170,7 +172,7 @@ inline bool readWavInfo(std::FILE *f, WavInfo *info, std::string *error)
             info->dataOffset = std::ftell(f);
             info->dataBytes = size;
             return true;
-        } else if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+        } else if (std::fseek(f, static_cast<long>(std::uint64_t(size) + (size & 1)), SEEK_CUR) != 0) {
             *error = "truncated file";
             return false;
         }

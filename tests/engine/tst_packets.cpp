@@ -38,6 +38,8 @@ private slots:
     void timeZoneHours();
     void sampleLayouts();
     void codecBeforeReadyDoesNothing();
+    void unreadableFramesAreSilence_data();
+    void unreadableFramesAreSilence();
 };
 
 void TestPackets::makeWritesHeaderAndBody_data()
@@ -298,6 +300,37 @@ void TestPackets::codecBeforeReadyDoesNothing()
     QCOMPARE(codec.frameCount(), 0);
     QCOMPARE(codec.decodeUserAudio(packet(7, 0, {}))->size(), 0);
     QCOMPARE(codec.decodeFrames(QByteArray(26, '\x04'))->size(), 640);
+}
+
+void TestPackets::unreadableFramesAreSilence_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    // Header bytes naming a frame type the decoder does not decode (9 to 14): it leaves the
+    // samples as they were.
+    QTest::newRow("type 12, found by fuzzing") << QByteArray::fromHex("61dbb07c0300800000000000");
+    QTest::newRow("type 9") << QByteArray::fromHex("4c") + QByteArray(12, '\x55');
+    QTest::newRow("type 14") << QByteArray::fromHex("74") + QByteArray(12, '\xAA');
+}
+
+void TestPackets::unreadableFramesAreSilence()
+{
+    QFETCH(QByteArray, frame);
+    frame = frame.leftJustified(kAmrFrameBytes, '\0');
+    VoiceCodec codec;
+    codec.ensureReady();
+    // Loud speech through both directions first, as on a talk line: the shared sample buffer is
+    // full of it.
+    QByteArray loud(kPcmChunkBytes, '\0');
+    for (int i = 0; i < kSamplesPerFrame; ++i)
+        loud[2 * i] = char(i % 2 ? 0x70 : 0x90);
+    for (int i = 0; i < 10; ++i)
+        codec.encodePcm2Send(loud, 1, 2);
+    const std::optional<QByteArray> heard = codec.decodeFrames(QByteArray(QByteArray::fromHex("04") + QByteArray(12, '\x5A')));
+    QVERIFY(heard && *heard != QByteArray(kPcmChunkBytes, '\0'));
+
+    const std::optional<QByteArray> pcm = codec.decodeFrames(frame.repeated(2));
+    QVERIFY(pcm);
+    QCOMPARE(*pcm, QByteArray(2 * kPcmChunkBytes, '\0'));
 }
 
 QTEST_GUILESS_MAIN(TestPackets)

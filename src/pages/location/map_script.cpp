@@ -23,16 +23,38 @@ void appendNumber(QString &out, double value)
         out += QLatin1StringView(".0");
 }
 
+void appendEscape(QString &out, char16_t unit)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out += QLatin1StringView("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += QLatin1Char(hex[(unit >> shift) & 0xF]);
+}
+
 void appendQuoted(QString &out, const QString &text)
 {
     out += u'\'';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
         case u'\\': out += QLatin1StringView("\\\\"); break;
         case u'\'': out += QLatin1StringView("\\'"); break;
         case u'\r': out += QLatin1StringView("\\r"); break;
         case u'\n': out += QLatin1StringView("\\n"); break;
-        default: out += c;
+        // Line terminators too for script engines before ES2019.
+        case u'\u2028':
+        case u'\u2029': appendEscape(out, c); break;
+        default:
+            if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                out += text.at(i);
+                out += text.at(++i);
+            } else if (QChar::isSurrogate(c)) {
+                // Unpaired: as an escape it survives any conversion to UTF-8 on the way.
+                appendEscape(out, c);
+            } else {
+                out += QChar(c);
+            }
         }
     }
     out += u'\'';

@@ -4,7 +4,8 @@
 //   identifiers  plain decimal integers;
 //   coordinates  the shortest decimal text that reads back as the same double, ".0" after an
 //                integral value (114 -> 114.0), no exponent and no thousands separators;
-//   titles/icons between single quotes, with \ ' CR LF written as \\ \' \r \n.
+//   titles/icons between single quotes, with \ ' CR LF written as \\ \' \r \n, and U+2028,
+//                U+2029 and unpaired surrogates as \uXXXX (lower-case hex).
 // Pure functions, any thread.
 
 #include <QList>

@@ -208,6 +208,15 @@ private slots:
         QTest::newRow("quote in the icon") << MapScript::addSpecialMarker(8, u"t"_s, u"a'b.png"_s, 1, 2)
                                            << u"addSpecialMarker(8, 1.0, 2.0, 't', 'a\\'b.png')"_s;
         QTest::newRow("negative identifier") << MapScript::delMarker(-1) << u"delMarker(-1)"_s;
+        // Found by fuzzing: script engines before ES2019 end a line, and so the text, at U+2028
+        // and U+2029. Unpaired surrogates are escaped too, so that no conversion to UTF-8 on the
+        // way to the page can change them; a valid pair stays as it is.
+        QTest::newRow("line and paragraph separators")
+            << MapScript::addMarker(9, u"a\u2028b\u2029c"_s, 1, 2) << u"addMarker(9, 1.0, 2.0, 'a\\u2028b\\u2029c', false)"_s;
+        QTest::newRow("unpaired surrogates")
+            << MapScript::addSpecialMarker(10, u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xDC00),
+                                           QString(QChar(0xDBFF)) + u"\U0001F600"_s, 1, 2)
+            << u"addSpecialMarker(10, 1.0, 2.0, 'x\\ud800y\\udc00', '\\udbff\U0001F600')"_s;
     }
     void scripts()
     {
