@@ -161,6 +161,10 @@ void PocEngine::onRecvTcp()
         return;
     const QByteArray data = m_tcpSocket->readAll();
     m_pendingBytes.feed(data, [this](QByteArrayView packet) { parserPackage(packet); });
+    // No packet of the talk server comes near this size; one that claims to would have the
+    // console keep whatever the server sends until it ends. Drop the connection (and sign in again).
+    if (m_pendingBytes.pending().size() > kMaxPendingBytes)
+        connectionLost();
 }
 
 void PocEngine::onRecvUdp()

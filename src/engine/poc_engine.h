@@ -87,6 +87,7 @@ private:
 
     QPointer<QTcpSocket> m_tcpSocket;
     QPointer<QUdpSocket> m_udpSocket;
+    static constexpr qsizetype kMaxPendingBytes = 1024 * 1024;
     PacketStream m_pendingBytes;
     bool m_loggedIn = false;
     bool m_disconnectReported = false;

@@ -215,6 +215,7 @@ private slots:
     void receivedPackets();
     void udpFromStrangersIsIgnored();
     void streamCutAcrossReads();
+    void oversizedPacketDropsTheConnection();
     void requests_data();
     void requests();
     void requestsWithoutConnectionSendNothing();
@@ -523,6 +524,22 @@ void TestEngine::streamCutAcrossReads()
     QCOMPARE(s.events.size(), 4);
     QCOMPARE(s.events[3].value1, QVariant(QStringLiteral("Anna")));
     QCOMPARE(s.eventsBeforeSentinel(false), QList<THREAD_MSG>());
+}
+
+void TestEngine::oversizedPacketDropsTheConnection()
+{
+    // A server that announces a packet of nearly 4 GiB and keeps sending: the engine gives up on
+    // the connection instead of keeping everything until the packet would be complete.
+    Session s;
+    QVERIFY(s.login());
+    QByteArray header = be32(0xFFFFFFF0u) + u8(6) + u8(0) + be32(1) + QByteArray::fromHex("02015B5D");
+    s.server.sendTcp(header);
+    for (int i = 0; i < 4; ++i)
+        s.server.sendTcp(QByteArray(512 * 1024, 'x'));
+    QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
+    QTest::qWait(200);
+    QCOMPARE(s.count(THREAD_CMD::S_DISCONNECTED), 1);
+    QVERIFY(s.login()); // the screen's reconnect
 }
 
 void TestEngine::requests_data()
