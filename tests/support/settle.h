@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace vorlink::test {
 
@@ -26,6 +27,14 @@ inline bool settle(QObject *context, int rounds = 1, int timeoutMs = 5000)
             return false;
     }
     return true;
+}
+
+// For what can only show over time (a producer that should have stopped would tick on): watches
+// `happened` for `ms`, returning early when it holds. The caller's check follows.
+template <typename Predicate>
+void watchFor(int ms, Predicate happened)
+{
+    static_cast<void>(QTest::qWaitFor(std::move(happened), ms));
 }
 
 } // namespace vorlink::test
