@@ -3,6 +3,7 @@
 // (file devices, and a PulseAudio server of the test's own).
 
 #include "audio_test_support.h"
+#include "settle.h"
 #include "test_talk_server.h"
 
 #include <QDir>
@@ -608,7 +609,7 @@ void TestTalkCli::reconnectsAfterDisconnect()
         QCOMPARE(server.connectionCount(), 2);
     } else {
         // Time must pass: no second connection well past the 300 ms reconnect delay.
-        QTest::qWait(800);
+        vorlink::test::watchFor(800, [&server] { return server.connectionCount() != 1; });
         QCOMPARE(server.connectionCount(), 1);
     }
     QCOMPARE(client.count("S_DISCONNECTED"), 1);
