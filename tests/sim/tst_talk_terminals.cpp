@@ -1,6 +1,7 @@
 // The simulated terminals of the talk server (chatter and what they say), the recording writer
 // and the sign-in check, with a talk server of its own over a small in-test directory.
 #include "data/key_material.h"
+#include "settle.h"
 #include "talk/recording_writer.h"
 #include "talk/speech_bank.h"
 #include "talk/talk_server.h"
@@ -99,7 +100,7 @@ private slots:
         QVERIFY(t->tcpPort() != 0);
         // Nobody listens: the terminal keeps quiet, and nothing is recorded.
         // Time must pass: quiet is only shown over the first phrase's delay and a longest pause.
-        QTest::qWait(chatterWindowMs(*t));
+        vorlink::test::watchFor(chatterWindowMs(*t), [&t] { return t->floorHolder(kGid) != 0; });
         QCOMPARE(t->floorHolder(kGid), 0);
         const QString today = t->recordings().pathOf(kGid, QDate::currentDate());
         QVERIFY(!QFileInfo::exists(today));
@@ -125,7 +126,7 @@ private slots:
         QVERIFY(a.waitFor(THREAD_CMD::P_START_RECORD));
         const int starts = a.count(THREAD_CMD::P_USER_START_SPEAKING);
         // Time must pass: a terminal would have spoken within a chatter window.
-        QTest::qWait(chatterWindowMs(*t));
+        vorlink::test::watchFor(chatterWindowMs(*t), [&] { return a.count(THREAD_CMD::P_USER_START_SPEAKING) != starts; });
         QCOMPARE(a.count(THREAD_CMD::P_USER_START_SPEAKING), starts);
         QCOMPARE(t->floorHolder(kGid), kConsole);
     }
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(a.joinAndWait());
         QVERIFY(a.waitFor(THREAD_CMD::P_USER_ENTER, kRadio));
         // Time must pass: with chatter on, a terminal would have spoken within this window.
-        QTest::qWait(chatterWindowMs(*t));
+        vorlink::test::watchFor(chatterWindowMs(*t), [&] { return a.count(THREAD_CMD::P_USER_START_SPEAKING) != 0; });
         QCOMPARE(a.count(THREAD_CMD::P_USER_START_SPEAKING), 0);
 
         a.send(THREAD_CMD::C_REQ_P2P, kRadio);
