@@ -31,7 +31,8 @@ bool save(MyApp &app, const QString &folder, const QString &name)
     // The fade-in is over (the navigator drops the page's effect then), and any toast.
     const bool faded = QTest::qWaitFor(
         [&app] { return app.navigator()->currentPage() && !app.navigator()->currentPage()->graphicsEffect(); }, 10000);
-    QTest::qWait(500);
+    if (!QTest::qWaitFor([] { return !Toast::current(); }, 10000))
+        std::fprintf(stderr, "shell_screenshots: %s still shows a toast\n", qPrintable(name));
     if (!faded)
         std::fprintf(stderr, "shell_screenshots: %s is still fading in\n", qPrintable(name));
     const QString path = QDir(folder).filePath(name);
@@ -62,7 +63,7 @@ bool shoot(const QString &folder, const QString &lang, const QString &account)
     auto *home = qobject_cast<MyMgrPage *>(app.navigator()->currentPage());
     if (!home || !QTest::qWaitFor([home] { return home->dcount > 0; }, 10000))
         return false;
-    QTest::qWait(1800); // the chart's animation
+    QTest::qWait(1800); // time must pass: the chart animates for 1.5 s and says nothing when done
     if (!save(app, folder, QStringLiteral("home-%1.png").arg(lang)))
         return false;
     app.navigator()->open(QStringLiteral("/setting"));

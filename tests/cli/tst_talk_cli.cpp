@@ -3,11 +3,13 @@
 // (file devices, and a PulseAudio server of the test's own).
 
 #include "audio_test_support.h"
+#include "settle.h"
 #include "test_talk_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -194,6 +196,7 @@ public:
     quint16 udpPort() const { return m_udp.localPort(); }
     int voiceRelayed = 0;
     int voiceReceived = 0; // from anyone, holder of the floor or not
+    QHash<quint32, int> udpHellos; // by uid
 
 private:
     struct Member {
@@ -286,6 +289,8 @@ private:
             const QNetworkDatagram d = m_udp.receiveDatagram();
             const QByteArray p = d.data();
             const quint32 uid = readBe32(p, 14);
+            if (codeOf(p) == 2)
+                ++udpHellos[uid];
             for (Member &m : m_members) {
                 if (m.uid == uid && codeOf(p) == 2) {
                     m.udpAddress = d.senderAddress();
@@ -603,7 +608,8 @@ void TestTalkCli::reconnectsAfterDisconnect()
         QVERIFY(sinceClose.elapsed() >= 250); // after the delay, not at once
         QCOMPARE(server.connectionCount(), 2);
     } else {
-        QTest::qWait(800);
+        // Time must pass: no second connection well past the 300 ms reconnect delay.
+        vorlink::test::watchFor(800, [&server] { return server.connectionCount() != 1; });
         QCOMPARE(server.connectionCount(), 1);
     }
     QCOMPARE(client.count("S_DISCONNECTED"), 1);
@@ -866,13 +872,21 @@ void TestTalkCli::micTalksAndPlayHears()
     }
     Client listener(listenerArgs, listenerEnv);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
-    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic"),
+    // The talker's keep-alives come often: they count out the time capture runs, and voice sent
+    // before one of them reaches the server ahead of it.
+    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic") << QStringLiteral("--hello-interval-ms")
+                                                   << QStringLiteral("100"),
                   {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone});
     QVERIFY(talker.waitForEvent("P_SYNC_ONLINECOUNT"));
     QVERIFY(listener.waitForEvent("P_USER_ENTER"));
+    // Time must pass (capture runs in real time): six keep-alive rounds.
+    const auto talkerHellos = [&server](int more) {
+        const int target = server.udpHellos.value(1001) + more;
+        return waitUntil([&server, target] { return server.udpHellos.value(1001) >= target; });
+    };
 
     // Capture runs, but nothing goes out before the floor is held.
-    QTest::qWait(600);
+    QVERIFY(talkerHellos(6));
     QCOMPARE(server.voiceReceived, 0);
 
     talker.command("ptt-down");
@@ -881,10 +895,10 @@ void TestTalkCli::micTalksAndPlayHears()
     talker.command("ptt-up");
     QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING"));
     // After the release nothing more is sent.
-    QTest::qWait(600);
+    QVERIFY(talkerHellos(6));
     const int received = server.voiceReceived;
     const int heardPackets = listener.count("P_USER_AUDIO");
-    QTest::qWait(600);
+    QVERIFY(talkerHellos(6));
     QCOMPARE(server.voiceReceived, received);
     QCOMPARE(listener.count("P_USER_AUDIO"), heardPackets);
 

@@ -122,6 +122,41 @@ public:
         return before;
     }
 
+    // Waits until the engine has handled whatever reached its UDP socket so far, its events
+    // included: a keep-alive answer with a count no other packet uses, whose event is then dropped.
+    bool settleUdp()
+    {
+        const qsizetype start = events.size();
+        server.sendUdp(packet(2, 0, be16(kSentinelCount)));
+        auto isSentinel = [](const THREAD_MSG &m) {
+            return m.cmd == THREAD_CMD::P_SYNC_ONLINECOUNT && m.value1.toInt() == kSentinelCount;
+        };
+        if (!waitUntil([&] { return std::any_of(events.begin() + start, events.end(), isSentinel); }))
+            return false;
+        events.erase(std::find_if(events.begin() + start, events.end(), isSentinel));
+        return true;
+    }
+
+    // With no connection there is nothing to echo a sentinel: a sign-in at a second server is the
+    // marker instead. Whatever the engine still had to report came before its answer; the events
+    // from that answer on are dropped. The engine stays with the second server (it leaves it
+    // silently on the next switch).
+    bool settle()
+    {
+        if (!markerServer)
+            markerServer = std::make_unique<TestTalkServer>();
+        const qsizetype start = events.size();
+        THREAD_MSG msg = switchGroup();
+        msg.value2 = int(markerServer->tcpPort());
+        msg.value3 = int(markerServer->udpPort());
+        worker->send(msg);
+        auto isLogin = [](const THREAD_MSG &m) { return m.cmd == THREAD_CMD::P_LOGIN_SUCCEED; };
+        if (!waitUntil([&] { return std::any_of(events.begin() + start, events.end(), isLogin); }))
+            return false;
+        events.erase(std::find_if(events.begin() + start, events.end(), isLogin), events.end());
+        return true;
+    }
+
     // A command to the engine, then a floor request as a marker; returns the TCP packets the
     // command produced.
     QList<QByteArray> tcpPacketsFor(const THREAD_MSG &msg)
@@ -138,6 +173,7 @@ public:
     }
 
     TestTalkServer server;
+    std::unique_ptr<TestTalkServer> markerServer;
     std::unique_ptr<PocWorker> worker;
     QList<THREAD_MSG> events;
     QStringList order;
@@ -323,8 +359,8 @@ void TestEngine::refusedConnectionDisconnectsOnce()
     Session s;
     s.worker->send(s.switchGroup(kGid, QStringLiteral("Console"), QStringLiteral("127.0.0.1"), closedPort));
     QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
-    // Anything else would have come through before this marker (no connection: no answer to it).
-    QTest::qWait(200);
+    // Anything else would have come through before this marker.
+    QVERIFY(s.settle());
     QCOMPARE(s.count(THREAD_CMD::S_DISCONNECTED), 1);
     QCOMPARE(s.events.size(), 1);
 }
@@ -334,7 +370,7 @@ void TestEngine::nonNumericAddressDisconnects()
     Session s;
     s.worker->send(s.switchGroup(kGid, QStringLiteral("Console"), QStringLiteral("localhost")));
     QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
-    QTest::qWait(200);
+    QVERIFY(s.settle());
     QCOMPARE(s.events.size(), 1);
     QCOMPARE(s.server.connectionCount(), 0);
 }
@@ -357,7 +393,7 @@ void TestEngine::peerCloseDisconnectsOnce()
     QVERIFY(s.login());
     s.server.closeClient();
     QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
-    QTest::qWait(200);
+    QVERIFY(s.settle());
     QCOMPARE(s.count(THREAD_CMD::S_DISCONNECTED), 1);
     // Without a connection requests go nowhere, and nothing breaks.
     s.worker->send(command(THREAD_CMD::C_REQ_MIC));
@@ -497,7 +533,6 @@ void TestEngine::udpFromStrangersIsIgnored()
     QUdpSocket stranger;
     QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     stranger.writeDatagram(packet(3, 0, {}), s.server.udpPeerAddress, s.server.udpPeerPort);
-    QTest::qWait(100);
     QCOMPARE(s.eventsBeforeSentinel(true), QList<THREAD_MSG>());
 }
 
@@ -514,10 +549,12 @@ void TestEngine::streamCutAcrossReads()
 
     // One packet over three reads: one event, after the third.
     const QByteArray p = packet(20, 0, be32(5) + be32(kGid) + be32(1) + u8(4) + "Anna");
+    // Each piece is in the engine's socket before the UDP sentinel is sent, so the engine has
+    // read it by the sentinel's event: three separate reads.
     s.server.sendTcp(p.left(3));
-    QTest::qWait(60);
+    QVERIFY(s.settleUdp());
     s.server.sendTcp(p.mid(3, 20));
-    QTest::qWait(60);
+    QVERIFY(s.settleUdp());
     QCOMPARE(s.events.size(), 3);
     s.server.sendTcp(p.mid(23));
     QVERIFY(s.waitForEvent(THREAD_CMD::P_USER_ENTER));
@@ -537,7 +574,7 @@ void TestEngine::oversizedPacketDropsTheConnection()
     for (int i = 0; i < 4; ++i)
         s.server.sendTcp(QByteArray(512 * 1024, 'x'));
     QVERIFY(s.waitForEvent(THREAD_CMD::S_DISCONNECTED));
-    QTest::qWait(200);
+    QVERIFY(s.settle());
     QCOMPARE(s.count(THREAD_CMD::S_DISCONNECTED), 1);
     QVERIFY(s.login()); // the screen's reconnect
 }

@@ -65,6 +65,8 @@ public:
                 const bool starting = method == start;
                 if (!starting && method != stop)
                     return reply(MethodResult::notImplemented());
+                if (starting)
+                    ++startsAsked;
                 QTimer::singleShot(delayMs, &m_context, [=, this] {
                     if (starting) {
                         // A start while open would be a session's device taken over unseen.
@@ -83,6 +85,7 @@ public:
     ~SlowDevice() { MethodChannel(m_channel).setMethodCallHandler(nullptr); }
 
     bool open = false;
+    int startsAsked = 0;
     int starts = 0;
     int stops = 0;
     int startsWhileOpen = 0;
@@ -409,8 +412,16 @@ void TestTalkSession::quickSessionsOverSlowDevices()
     settings.reqMicDelay = std::chrono::milliseconds(0);
     for (int i = 0; i < 20; ++i) {
         auto session = std::make_unique<TalkSession>(engineConfig(), settings);
+        const int captureAsked = capture.startsAsked;
+        const int playbackAsked = playback.startsAsked;
         session->open();
-        QTest::qWait((i % 4) * 25); // from at once to the middle of the playback's start
+        // Left at once, in the middle of the capture's start, of the playback's start, and after.
+        if (i % 4 >= 1)
+            QTRY_VERIFY(capture.startsAsked > captureAsked);
+        if (i % 4 >= 2)
+            QTRY_VERIFY(playback.startsAsked > playbackAsked);
+        if (i % 4 >= 3)
+            QTRY_VERIFY(session->playbackOpen());
         session.reset();
     }
     TalkSession last(engineConfig(), settings);

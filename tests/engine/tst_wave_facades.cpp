@@ -3,6 +3,7 @@
 
 #include "wave_sink.h"
 #include "wave_source.h"
+#include "settle.h"
 
 #include <QTest>
 
@@ -90,7 +91,7 @@ void TestWaveFacades::stopRemovesHandlerBeforeTheRequest()
     QVERIFY(!messenger.hasMessageHandler(QStringLiteral("vorlink/app2client")));
     QVERIFY(await(std::move(stopping)).isSuccess());
     QCOMPARE(capture.calls, (QStringList{QStringLiteral("startRecord"), QStringLiteral("stopRecord")}));
-    QTest::qWait(20);
+    QVERIFY(vorlink::test::settle(&messenger));
     QCOMPARE(chunks, 0);
 }
 

@@ -9,6 +9,7 @@
 #include "plugin_host.h"
 #include "routers.h"
 #include "settings_store.h"
+#include "settle.h"
 #include "toast.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ private slots:
     {
         Toast::hide();
         m_app.reset();
-        QTest::qWait(10);
+        QVERIFY(vorlink::test::settle(qApp)); // what the window left queued has run
     }
 
     void listsTheGroups()

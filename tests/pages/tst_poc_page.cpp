@@ -3,6 +3,7 @@
 // plug-ins reading and writing WAV files. The audio facades are wrapped only to count the calls
 // and chunks that pass through them.
 #include "assets.h"
+#include "audio_devices.h"
 #include "audio_host.h"
 #include "audio_wave.h"
 #include "common.h"
@@ -20,6 +21,7 @@
 #include "poc_page.h"
 #include "routers.h"
 #include "settings_store.h"
+#include "settle.h"
 #include "sim_service.h"
 #include "talk/talk_server.h"
 #include "talk_session.h"
@@ -234,6 +236,15 @@ private:
     QString m_outPath;
     int m_run = 0;
 
+    // Capture and playback are closed (or were never opened) and nothing is under way on them.
+    static bool devicesIdle()
+    {
+        const AudioLine *capture = AudioDevices::instance()->capture();
+        const AudioLine *playback = AudioDevices::instance()->playback();
+        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() && playback->wantedFor() == 0
+               && playback->openFor() == 0 && !playback->isBusy();
+    }
+
     bool startService()
     {
         m_service = std::make_unique<sim::SimService>(m_config);
@@ -420,7 +431,9 @@ private slots:
     {
         Toast::hide();
         m_app.reset();
-        QTest::qWait(50);
+        // The screen's devices close after it is gone; the next test starts with them closed.
+        QTRY_VERIFY(devicesIdle());
+        QVERIFY(vorlink::test::settle(qApp));
     }
 
     void cleanupTestCase()
@@ -442,7 +455,8 @@ private slots:
         const QString chinese = page->onlineText();
         Messages::setLanguage(u"en"_s);
         QCOMPARE(chinese, u"在线：0"_s);
-        QTest::qWait(300);
+        // The opening is over (it would join the group next).
+        QTRY_VERIFY(page->session()->isOpened());
         QVERIFY(!page->session()->server());
         QVERIFY(!m_service->talk()->onlineMembers(m_gid).contains(m_selfUid));
         QVERIFY(!page->loggedIn());
@@ -674,7 +688,7 @@ private slots:
         // Leaving closes the playback file; it holds the peer's tone.
         m_app->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return m_sink->stops == 1; }, 5000));
-        QTest::qWait(300);
+        QTRY_VERIFY(devicesIdle());
         const QList<qint16> played = readWav(m_outPath);
         QVERIFY2(loudSamples(played) >= 2 * kRate, qPrintable(QString::number(loudSamples(played))));
         QVERIFY(powerAt(played, 600) > 20 * powerAt(played, 1000));
@@ -698,7 +712,8 @@ private slots:
 
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return page->pttPressed(); }, 5000));
-        QTest::qWait(800);
+        // Time must pass: the request goes out after the beep's delay, and its refusal shows nothing.
+        vorlink::test::watchFor(800, [&] { return page->recording() || !page->pttButton()->pressedLook(); });
         // Refused: the button stays pressed-looking, nothing is recorded.
         QVERIFY(page->pttPressed());
         QVERIFY(page->pttButton()->pressedLook());
@@ -768,7 +783,7 @@ private slots:
         // The console's own tile offers no call.
         if (const int self = memberIndex(page, m_selfUid); self >= 0) {
             QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(self).center());
-            QTest::qWait(50);
+            QVERIFY(vorlink::test::settle(qApp));
             QVERIFY(!DialogBarrier::topmost(m_app->window()));
         }
         // The question in Chinese, answered with Cancel: nothing is asked for.
@@ -803,7 +818,7 @@ private slots:
 
         // During the call no second call is offered.
         QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->tileRect(memberIndex(page, m_peerUid)).center());
-        QTest::qWait(100);
+        QVERIFY(vorlink::test::settle(qApp));
         QVERIFY(!DialogBarrier::topmost(m_app->window()));
 
         QTest::mouseClick(page->modeButton(), Qt::LeftButton);
@@ -1107,9 +1122,10 @@ private slots:
         QCOMPARE(m_app->navigator()->currentRouteName(), Routers::errorRoute);
         QCOMPARE(m_sink->stops, 1);
         QVERIFY(QTest::qWaitFor([&] { return m_source->stops == 1; }, 5000));
-        QTest::qWait(100);
+        QTRY_VERIFY(devicesIdle());
         const int chunks = m_source->chunks;
-        QTest::qWait(300);
+        // Time must pass: a capture still running would deliver a chunk every 20 ms.
+        vorlink::test::watchFor(300, [&] { return m_source->chunks != chunks; });
         QCOMPARE(m_source->chunks, chunks);
         // The engine has left the group.
         QVERIFY(peer.waitFor(peerEvent("P_USER_LEAVE", m_selfUid)));
@@ -1126,7 +1142,8 @@ private slots:
         // Other messages are ignored.
         hostEvents.send(u"SOMETHING_ELSE"_s);
         hostEvents.send(42);
-        QTest::qWait(200);
+        // Delivered, and anything a restart would do at once done.
+        QVERIFY(vorlink::test::settle(BinaryMessenger::defaultMessenger(), 2));
         QCOMPARE(m_source->stops, 0);
         QCOMPARE(m_sink->stops, 0);
 
@@ -1147,7 +1164,9 @@ private slots:
         m_app->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return m_source->stops == 2; }, 5000));
         hostEvents.send(u"RESTART_RECORD_AND_PLAY"_s);
-        QTest::qWait(300);
+        // Delivered, and a device it had asked for would keep the lines busy or open.
+        QVERIFY(vorlink::test::settle(BinaryMessenger::defaultMessenger(), 2));
+        QTRY_VERIFY(devicesIdle());
         QCOMPARE(m_source->starts, 2);
         QCOMPARE(m_sink->starts, 2);
     }
@@ -1165,7 +1184,7 @@ private slots:
         QVERIFY(page);
         QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
         Toast::hide();
-        QTest::qWait(100);
+        QTRY_VERIFY(!page->graphicsEffect()); // faded in
         QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(u"talk-idle.png"_s)));
         press(page, false);
         QVERIFY(QTest::qWaitFor([&] { return page->recording() && page->talkSeconds() >= 2; }, 10000));

@@ -130,8 +130,9 @@ void TestSpaceBar::oneHoldIsOnePressOnABusyMachine()
     {
         CpuLoad load(std::chrono::seconds(6));
         fakeKey(c, XCB_KEY_PRESS, space);
-        // The hold itself lasts three seconds, long past the repeat delay.
-        QTest::qWait(3000);
+        // Time must pass: the hold lasts until the server's repeats have come in numbers, long
+        // past the repeat delay (about one and a half seconds of repeating at the usual rate).
+        QTRY_VERIFY_WITH_TIMEOUT(window.rawSpacePresses >= 40, 10000);
         fakeKey(c, XCB_KEY_RELEASE, space);
         QTRY_COMPARE_WITH_TIMEOUT(releases, 1, 10000);
     }

@@ -1,5 +1,6 @@
 #include "method_channel.h"
 #include "qt_std_value.h"
+#include "settle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -124,7 +125,7 @@ void TestChannels::removedHandlerSeesNothingQueued()
     channel.send(QByteArray(320, '\0'));
     // Removed before the queued messages are delivered: none of them may reach the handler.
     channel.removeMessageHandler();
-    QTest::qWait(50);
+    QVERIFY(vorlink::test::settle(&messenger));
     QCOMPARE(received, 0);
 }
 
@@ -170,7 +171,8 @@ void TestChannels::deferredReply()
         done = true;
     });
     QTRY_VERIFY(bool(saved));
-    QTest::qWait(20);
+    // A reply given by the channel itself would be queued by now.
+    QVERIFY(vorlink::test::settle(&messenger));
     QVERIFY(!done);
     saved(MethodResult::success(QStringLiteral("later")));
     QTRY_VERIFY(done);

@@ -5,6 +5,7 @@
 #include "audio_test_support.h"
 #include "method_channel.h"
 #include "plugin_host.h"
+#include "settle.h"
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -135,7 +136,8 @@ void TestAudioHost::defaultDeviceChangesAskForRestart()
     QVERIFY(known.wait(5000));
     QCOMPARE(host.defaultSink(), QStringLiteral("speakers"));
     QCOMPARE(host.defaultSource(), QStringLiteral("mic"));
-    QTest::qWait(100);
+    // An event sent on learning them would be queued by now: on to the host, then the channel.
+    QVERIFY(vorlink::test::settle(&messenger, 2));
     QVERIFY(events.isEmpty()); // learning the defaults is not a change
 
     QVERIFY(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("headset")}));
@@ -150,7 +152,12 @@ void TestAudioHost::defaultDeviceChangesAskForRestart()
     // (a module loaded) neither.
     QVERIFY(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("headset")}));
     QVERIFY(pulse.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=spare")}));
-    QTest::qWait(300);
+    // A real change as the marker: what the two above caused comes ahead of its restart, which
+    // is then set aside.
+    QVERIFY(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+    QTRY_COMPARE_WITH_TIMEOUT(host.defaultSource(), QStringLiteral("mic"), 5000);
+    QVERIFY(vorlink::test::settle(&messenger));
+    QCOMPARE(events.takeLast(), QStringLiteral("RESTART_RECORD_AND_PLAY"));
     QCOMPARE(events.size(), 2);
 }
 
@@ -213,7 +220,8 @@ void TestAudioHost::noServerMeansOneRetryAtATime()
     QSignalSpy known(&host, &AudioHost::devicesKnown);
     // About twenty intervals: the attempts go on, and there are about as many as intervals.
     QTRY_VERIFY_WITH_TIMEOUT(g_connectAttempts.loadRelaxed() >= 4, 5000);
-    QTest::qWait(1000);
+    // Time must pass: the rate of attempts shows only over many intervals.
+    vorlink::test::watchFor(1000, [] { return g_connectAttempts.loadRelaxed() > 60; });
     const int attempts = g_connectAttempts.loadRelaxed();
     QVERIFY2(attempts >= 5 && attempts <= 60, qPrintable(QString::number(attempts)));
     QCOMPARE(known.size(), 0);

@@ -4,6 +4,7 @@
 #include "audio_test_support.h"
 #include "wave_out.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,7 +145,8 @@ void TestWaveOut::resetReturnsEveryQueuedBuffer()
         wo::prepareHeader(device, &buffers.back()->header, sizeof(wo::WaveHeader));
         QCOMPARE(wo::write(device, &buffers.back()->header, sizeof(wo::WaveHeader)), int(wo::kOk));
     }
-    QTest::qWait(50);
+    // Playing: the first slice is in the file.
+    QTRY_VERIFY(QFileInfo(path).size() > 44);
     QCOMPARE(wo::reset(device), int(wo::kOk));
     // Every buffer came back, in write order, before reset() returned.
     QCOMPARE(log.count(wo::kMsgDone), 5);

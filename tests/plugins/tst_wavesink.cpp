@@ -6,6 +6,7 @@
 #include "plugin_host.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,8 +230,8 @@ void TestWaveSink::playAfterStopPlaysNothing()
 
     const qint64 written = s.written();
     QCOMPARE(s.call(QStringLiteral("play"), rampLe(160, 5)).value, zero);
+    // Read from an answer to a call made after the play: the play was handled, and handed nothing on.
     QCOMPARE(s.written(), written);
-    QTest::qWait(100);
     Wav wav;
     QVERIFY2(readWav(path, &wav, &error), qPrintable(error));
     QCOMPARE(wav.data, heard);
@@ -259,7 +260,8 @@ void TestWaveSink::stopReturnsQueuedBuffers()
         all += b;
         QCOMPARE(s.call(QStringLiteral("play"), b).value, zero);
     }
-    QTest::qWait(50);
+    // Playing: the first slice is in the file.
+    QTRY_VERIFY(QFileInfo(path).size() > 44);
     QCOMPARE(s.call(QStringLiteral("stop")).value, zero);
     // Once "stop" has answered, every buffer has come back and been freed, played or not.
     QCOMPARE(s.freed(), s.written());

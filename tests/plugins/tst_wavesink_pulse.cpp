@@ -81,12 +81,16 @@ private:
     qsizetype waitForPlayed(const QByteArray &pattern)
     {
         qsizetype at = -1;
-        for (int i = 0; i < 200 && at < 0; ++i) {
-            at = m_pulse.played().indexOf(pattern);
-            if (at < 0)
-                QTest::qWait(25);
-        }
+        if (!QTest::qWaitFor([&] { return (at = m_pulse.played().indexOf(pattern)) >= 0; }, 5000))
+            return -1;
         return at;
+    }
+    // The sink renders all the time, silence included, at 16000 bytes a second: waits until it
+    // has rendered `ms` more, so that what was on its way has been heard.
+    bool waitForRendered(int ms)
+    {
+        const qsizetype target = m_pulse.played().size() + qsizetype(ms) * 16;
+        return QTest::qWaitFor([&] { return m_pulse.played().size() >= target; }, 5000 + ms);
     }
 
     PrivatePulse m_pulse;
@@ -138,7 +142,7 @@ void TestWaveSinkPulse::toneArrivesWithItsPitchAndLength()
     QCOMPARE(at % 2, 0);
 
     // Silence before and after: the sound lasts exactly as long as the tone.
-    QTest::qWait(100);
+    QVERIFY(waitForRendered(100));
     const QByteArray heard = m_pulse.played();
     const auto [first, last] = soundSpan(heard);
     QCOMPARE(qsizetype(first), at / 2 + 1); // the sine starts at zero
@@ -167,11 +171,12 @@ void TestWaveSinkPulse::stopCutsPlaybackAndFreesEverything()
 {
     for (int i = 0; i < 10; ++i)
         call(QStringLiteral("play"), rampLe(1600, 20 + i));
-    QTest::qWait(100);
+    // Playing: the first buffer's start has been heard.
+    QVERIFY(waitForPlayed(rampLe(160, 20)) >= 0);
     QCOMPARE(call(QStringLiteral("stop")).value, QVariant(0));
     QCOMPARE(stat("freed"), stat("written"));
     // The last buffer was still queued when the device closed: it is never heard.
-    QTest::qWait(300);
+    QVERIFY(waitForRendered(300));
     QCOMPARE(m_pulse.played().indexOf(rampLe(1600, 29)), -1);
     QVERIFY(m_pulse.played().indexOf(rampLe(160, 20)) >= 0);
 }
@@ -183,6 +188,7 @@ void TestWaveSinkPulse::stopReturnsWhileTheOutputStalls()
     QVERIFY(m_pulse.pactl({QStringLiteral("suspend-sink"), QStringLiteral("vorlink_pipe"), QStringLiteral("1")}));
     for (int i = 0; i < 10; ++i)
         call(QStringLiteral("play"), rampLe(1600, 40 + i));
+    // Time must pass: the output thread has its chance to return buffers the sink never took.
     QTest::qWait(300);
     QVERIFY(stat("freed") < stat("written"));
     QCOMPARE(call(QStringLiteral("stop")).value, QVariant(0));

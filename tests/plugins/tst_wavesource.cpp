@@ -4,6 +4,7 @@
 #include "audio_test_support.h"
 #include "method_channel.h"
 #include "plugin_host.h"
+#include "settle.h"
 
 #include <QFile>
 #include <QProcess>
@@ -126,7 +127,8 @@ void TestWaveSource::silenceArrivesInChunksUntilStop()
 
     // Nothing arrives once "stopRecord" has answered.
     const auto count = s.received.size();
-    QTest::qWait(150);
+    // Time must pass: a capture still running would deliver a chunk every 20 ms.
+    vorlink::test::watchFor(150, [&] { return s.received.size() != count; });
     QCOMPARE(s.received.size(), count);
 }
 
@@ -226,7 +228,8 @@ void TestWaveSource::unusableFilesAreRefused()
     QVERIFY2(r.errorMessage.contains(mentions), qPrintable(r.errorMessage));
     if (rate > 0)
         QVERIFY2(r.errorMessage.contains(QStringLiteral("8000 Hz mono 16-bit")), qPrintable(r.errorMessage));
-    QTest::qWait(60);
+    // Time must pass: a capture started after all would deliver a chunk every 20 ms.
+    vorlink::test::watchFor(60, [&] { return !s.received.isEmpty(); });
     QVERIFY(s.received.isEmpty());
     QVERIFY(s.call(QStringLiteral("stopRecord")).isSuccess());
 }
@@ -285,7 +288,8 @@ void TestWaveSource::pulseCaptureYieldsTheSourceSamples()
     QVERIFY(fd >= 0);
     for (qsizetype at = 0; at < samples.size(); at += 1600) {
         QCOMPARE(::write(fd, samples.constData() + at, 1600), ssize_t(1600));
-        QTest::qWait(100);
+        // The next piece once this one has come through, as a microphone would give it.
+        QTRY_VERIFY_WITH_TIMEOUT(s.joined(&error).contains(swapBytes(samples.mid(at, 1600))), 5000);
     }
     ::close(fd);
 
@@ -294,7 +298,8 @@ void TestWaveSource::pulseCaptureYieldsTheSourceSamples()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(s.call(QStringLiteral("stopRecord")).isSuccess());
     const auto count = s.received.size();
-    QTest::qWait(150);
+    // Time must pass: a capture still running would deliver a chunk every 20 ms.
+    vorlink::test::watchFor(150, [&] { return s.received.size() != count; });
     QCOMPARE(s.received.size(), count);
 }
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -180,8 +181,25 @@ public:
     {
         if (!connectTcp())
             return false;
+        m_uid = uid;
+        m_gid = gid;
         tcp.write(loginPacket(uid, gid, loginToken(m_target, uid, gid, QDateTime::currentSecsSinceEpoch()), name));
         return waitUntil([&] { return withCode(vorlink::PKT_LOGIN).size() == 1; });
+    }
+    // Keep-alives on both transports, as a marker: whatever the server sent this client before it
+    // handled them has arrived once both answers are in. For a signed-in client.
+    bool settle()
+    {
+        const QByteArray id = P::make(0, {PROTOCAL_PARAM::integer(4, m_uid), PROTOCAL_PARAM::integer(4, m_gid)}).mid(14);
+        const QByteArray hello = P::make(vorlink::PKT_HELLO, {PROTOCAL_PARAM::bytes(id)});
+        auto hellos = [](const QList<QByteArray> &packets) {
+            return std::count_if(packets.cbegin(), packets.cend(), [](const QByteArray &p) { return P::getByte(p, 4) == vorlink::PKT_HELLO; });
+        };
+        const auto tcpBefore = hellos(tcpPackets);
+        const auto udpBefore = hellos(udpPackets);
+        sendTcp(hello);
+        sendUdp(hello);
+        return waitUntil([&] { return hellos(tcpPackets) > tcpBefore && hellos(udpPackets) > udpBefore; });
     }
     void sendTcp(const QByteArray &p) { tcp.write(p); }
     void sendUdp(const QByteArray &p) { udp.writeDatagram(p, QHostAddress(QHostAddress::LocalHost), m_target.udpPort); }
@@ -204,6 +222,29 @@ public:
 private:
     TalkTarget m_target;
     vorlink::PacketStream m_stream;
+    qint64 m_uid = 0;
+    qint64 m_gid = 0;
 };
+
+// Proves that the server has nothing more on its way to `console`: the console takes the floor
+// and gives it back, twice; whatever the server had sent it before handling the first release
+// comes ahead of the second grant. Only the two grants are dropped from the console's events
+// (the holder hears nothing of its own release); `released` says when the server has the floor
+// free again.
+inline bool settle(EngineClient &console, const std::function<bool()> &released)
+{
+    const qsizetype start = console.events.size();
+    auto isGrant = [](const THREAD_MSG &m) { return m.cmd == THREAD_CMD::P_START_RECORD; };
+    for (int round = 0; round < 2; ++round) {
+        console.send(THREAD_CMD::C_REQ_MIC);
+        if (!waitUntil([&] { return std::any_of(console.events.cbegin() + start, console.events.cend(), isGrant); }))
+            return false;
+        console.events.erase(std::find_if(console.events.begin() + start, console.events.end(), isGrant));
+        console.send(THREAD_CMD::C_RLS_MIC);
+        if (!waitUntil(released))
+            return false;
+    }
+    return true;
+}
 
 } // namespace talktest

@@ -60,8 +60,12 @@ private:
             r.process->waitForReadyRead(500);
             r.output += QString::fromLocal8Bit(r.process->readAllStandardOutput());
         }
-        // The rest of the summary follows in the same write.
-        QTest::qWait(200);
+        // The rest of the summary follows in the same write: read on until its last line is whole.
+        if (r.output.contains(u"vorlink-sim is running"_s) && !QTest::qWaitFor([&r] {
+                r.output += QString::fromLocal8Bit(r.process->readAllStandardOutput());
+                return r.output.contains(u"database:"_s) && r.output.endsWith(u'\n');
+            }, 5000))
+            qWarning("the summary was cut short: %s", qPrintable(r.output));
         r.output += QString::fromLocal8Bit(r.process->readAllStandardOutput());
         const auto api = QRegularExpression(u"web API:\\s+(\\S+)/api/mini"_s).match(r.output);
         const auto web = QRegularExpression(u"web pages:\\s+(\\S+)/gmap.html"_s).match(r.output);

@@ -488,7 +488,8 @@ private slots:
         for (qsizetype i = 0; i < whole.size(); i += 16) {
             slow.write(whole.mid(i, 16));
             slow.flush();
-            QTest::qWait(5);
+            // Another client answered: by then the service has read this piece on its own.
+            QCOMPARE(m_client->get(m_client->directUrl(u"/getCountry"_s)).status, 200);
             if (i == 64)
                 checkAlive();
         }
@@ -531,7 +532,9 @@ private slots:
             batch += one;
         for (int i = 0; i < 80 && httpSockets() > m_baseSockets; ++i) {
             socket.write(batch);
-            QTest::qWait(20);
+            // Until the service has taken the batch (or dropped the connection); one that does neither fails below.
+            if (!QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || httpSockets() == m_baseSockets; }))
+                break;
         }
         // The service dropped the connection (the client, reading nothing, may not know yet).
         QTRY_COMPARE_WITH_TIMEOUT(httpSockets(), m_baseSockets, 10000);
@@ -897,7 +900,9 @@ private slots:
         // 40 batches of 20000 keep-alives: 800000 answers of 16 bytes, 12 MiB.
         for (int i = 0; i < 40 && m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole); ++i) {
             socket.write(batch);
-            QTest::qWait(20);
+            // Until the server has taken the batch (or dropped the member); one that does neither fails below.
+            if (!QTest::qWaitFor([&] { return socket.bytesToWrite() == 0 || !m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole); }))
+                break;
         }
         // Dropped while it was still sending (not later for silence, which its keep-alives prevent).
         QVERIFY(!m_service->talk()->onlineMembers(m_enGid).contains(m_enConsole));

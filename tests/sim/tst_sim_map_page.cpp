@@ -30,10 +30,7 @@ private:
             result = v;
             done = true;
         });
-        QDeadlineTimer deadline(10000);
-        while (!done && !deadline.hasExpired())
-            QTest::qWait(5);
-        if (!done)
+        if (!QTest::qWaitFor([&done] { return done; }, 10000))
             qWarning("script did not finish: %s", qPrintable(script.left(80)));
         return result;
     }
@@ -148,14 +145,16 @@ private slots:
                               "var d=c.getContext('2d').getImageData(Math.round(%1*r),Math.round(%2*r),1,1).data;"
                               "return d[0]+','+d[1]+','+d[2];})()"_s;
         QStringList pin, corner;
-        QDeadlineTimer deadline(10000);
-        do {
-            QTest::qWait(100);
-            const QString w = eval(*view.page(), u"String(document.getElementById('map').clientWidth/2)"_s).toString();
-            const QString h = eval(*view.page(), u"String(document.getElementById('map').clientHeight/2 - 14)"_s).toString();
-            pin = eval(*view.page(), probe.arg(w, h)).toString().split(u',');
-            corner = eval(*view.page(), probe.arg(u"7"_s, u"11"_s)).toString().split(u',');
-        } while (!deadline.hasExpired() && (pin.size() != 3 || pin[0].toInt() < 180));
+        // Until the pin is drawn; the checks below say what is wrong if it never is.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                const QString w = eval(*view.page(), u"String(document.getElementById('map').clientWidth/2)"_s).toString();
+                const QString h = eval(*view.page(), u"String(document.getElementById('map').clientHeight/2 - 14)"_s).toString();
+                pin = eval(*view.page(), probe.arg(w, h)).toString().split(u',');
+                corner = eval(*view.page(), probe.arg(u"7"_s, u"11"_s)).toString().split(u',');
+                return pin.size() == 3 && pin[0].toInt() >= 180;
+            },
+            10000));
         QCOMPARE(pin.size(), 3);
         QVERIFY2(pin[0].toInt() > 180 && pin[1].toInt() < 120 && pin[2].toInt() < 120, qPrintable(pin.join(u',')));
         QCOMPARE(corner, (QStringList{u"238"_s, u"241"_s, u"244"_s}));

@@ -383,7 +383,7 @@ private slots:
         QVERIFY(b->waitFor(THREAD_CMD::P_USER_STOP_SPEAKING, kConsole));
         // The group floor stayed free for the others meanwhile, and nothing reached them.
         QCOMPARE(m_service->talk()->floorHolder(m_gid), 0);
-        QTest::qWait(200);
+        QVERIFY(third.settle());
         QCOMPARE(third.withCode(vorlink::PKT_USER_AUDIO).size(), 0);
         QCOMPARE(third.withCode(vorlink::PKT_USER_START_SPEAKING).size(), 0);
         // A private call is not recorded.
@@ -450,7 +450,7 @@ private slots:
         raw.sendTcp(loginPacket(uid, gid, t, "intruder"));
         QVERIFY(waitUntil([&] { return raw.closed(); }));
         QCOMPARE(raw.tcpPackets.size(), 0);
-        QTest::qWait(100);
+        QVERIFY(settle(*a, [&] { return m_service->talk()->floorHolder(m_gid) == 0; }));
         QCOMPARE(a->events.size(), eventsBefore);
         QCOMPARE(m_service->talk()->onlineCount(m_gid), 2);
     }
@@ -477,7 +477,7 @@ private slots:
         RawClient raw(m_target);
         QVERIFY(raw.signIn(kTerminal, m_gid));
         QVERIFY(a->waitFor(THREAD_CMD::P_USER_ENTER, kTerminal));
-        QTest::qWait(100);
+        QVERIFY(settle(*a, [&] { return m_service->talk()->floorHolder(m_gid) == 0; }));
         const int eventsBefore = int(a->events.size());
 
         const QByteArray id = P::make(0, {PROTOCAL_PARAM::integer(4, kTerminal), PROTOCAL_PARAM::integer(4, m_gid)}).mid(14);
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
         stranger.writeDatagram(P::make(vorlink::PKT_HELLO, {PROTOCAL_PARAM::bytes(id)}).left(20), QHostAddress(QHostAddress::LocalHost),
                                m_target.udpPort);
-        QTest::qWait(300);
+        QVERIFY(settle(*a, [&] { return m_service->talk()->floorHolder(m_gid) == 0; }));
 
         // Nothing reached the console, and the server's state is as before.
         QCOMPARE(a->events.size(), eventsBefore);
@@ -556,7 +556,9 @@ private slots:
         RawClient idle(m_target);
         QVERIFY(idle.connectTcp());
         QVERIFY(waitUntil([&] { return idle.closed(); }));
-        QTest::qWait(600);
+        // Time must pass: longer than the silence limit, counted in the console's keep-alive rounds.
+        const int answers = a.count(THREAD_CMD::P_SYNC_ONLINECOUNT);
+        QVERIFY(a.waitFor(THREAD_CMD::P_SYNC_ONLINECOUNT, std::nullopt, answers + 2 * 6));
         QCOMPARE(a.count(THREAD_CMD::S_DISCONNECTED), 0);
         QCOMPARE(m_service->talk()->onlineCount(m_gid), 2);
     }

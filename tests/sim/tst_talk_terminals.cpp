@@ -1,6 +1,7 @@
 // The simulated terminals of the talk server (chatter and what they say), the recording writer
 // and the sign-in check, with a talk server of its own over a small in-test directory.
 #include "data/key_material.h"
+#include "settle.h"
 #include "talk/recording_writer.h"
 #include "talk/speech_bank.h"
 #include "talk/talk_server.h"
@@ -73,6 +74,12 @@ private:
             qWarning("%s", qPrintable(error));
         return t;
     }
+    // Longer than a terminal would stay quiet in a listening group: the first phrase's delay and
+    // the longest pause.
+    static int chatterWindowMs(const TalkServer &t)
+    {
+        return t.settings().chatterFirstMs + t.settings().chatterMaxMs + 200;
+    }
     TalkTarget target(const TalkServer &t) const
     {
         return {t.tcpPort(), t.udpPort(), 4242, m_keys.publicKeyPem};
@@ -92,7 +99,8 @@ private slots:
         auto t = server(true);
         QVERIFY(t->tcpPort() != 0);
         // Nobody listens: the terminal keeps quiet, and nothing is recorded.
-        QTest::qWait(800);
+        // Time must pass: quiet is only shown over the first phrase's delay and a longest pause.
+        vorlink::test::watchFor(chatterWindowMs(*t), [&t] { return t->floorHolder(kGid) != 0; });
         QCOMPARE(t->floorHolder(kGid), 0);
         const QString today = t->recordings().pathOf(kGid, QDate::currentDate());
         QVERIFY(!QFileInfo::exists(today));
@@ -117,7 +125,8 @@ private slots:
         a.send(THREAD_CMD::C_REQ_MIC);
         QVERIFY(a.waitFor(THREAD_CMD::P_START_RECORD));
         const int starts = a.count(THREAD_CMD::P_USER_START_SPEAKING);
-        QTest::qWait(900);
+        // Time must pass: a terminal would have spoken within a chatter window.
+        vorlink::test::watchFor(chatterWindowMs(*t), [&] { return a.count(THREAD_CMD::P_USER_START_SPEAKING) != starts; });
         QCOMPARE(a.count(THREAD_CMD::P_USER_START_SPEAKING), starts);
         QCOMPARE(t->floorHolder(kGid), kConsole);
     }
@@ -128,7 +137,8 @@ private slots:
         EngineClient a(target(*t), kConsole, kGid, u"Console"_s);
         QVERIFY(a.joinAndWait());
         QVERIFY(a.waitFor(THREAD_CMD::P_USER_ENTER, kRadio));
-        QTest::qWait(800);
+        // Time must pass: with chatter on, a terminal would have spoken within this window.
+        vorlink::test::watchFor(chatterWindowMs(*t), [&] { return a.count(THREAD_CMD::P_USER_START_SPEAKING) != 0; });
         QCOMPARE(a.count(THREAD_CMD::P_USER_START_SPEAKING), 0);
 
         a.send(THREAD_CMD::C_REQ_P2P, kRadio);

@@ -24,6 +24,7 @@
 #include "setting_page.h"
 #include "routers.h"
 #include "settings_store.h"
+#include "settle.h"
 #include "sim_client.h"
 #include "sim_session.h"
 #include "data/demo_data.h"
@@ -170,7 +171,7 @@ void TestAccountPages::cleanup()
     Toast::hide();
     m_app.reset();
     Messages::setLanguage(QStringLiteral("en"));
-    QTest::qWait(10);
+    QVERIFY(vorlink::test::settle(qApp)); // what the window left queued has run
 }
 
 MyApp *TestAccountPages::startApp(const QString &lang)
@@ -872,7 +873,7 @@ void TestAccountPages::screenshots()
         fillReg(reg, kNewUser, QStringLiteral("vorlink1"), lang == QLatin1String("en") ? QStringLiteral("New User") : QStringLiteral("新用户"));
         reg->state()->selectCountry(lang == QLatin1String("en") ? 23 : 3); // United Kingdom, China
         Toast::hide();
-        QTest::qWait(100);
+        QTRY_VERIFY(!reg->graphicsEffect()); // faded in
         QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(QStringLiteral("register-%1.png").arg(lang))));
 
         signIn(QStringLiteral("pictures@vorlink.test"), QStringLiteral("vorlink1"));
@@ -882,7 +883,7 @@ void TestAccountPages::screenshots()
         QTest::keyClicks(page->newField()->lineEdit(), QStringLiteral("vorlink2025"));
         QTest::keyClicks(page->confirmField()->lineEdit(), QStringLiteral("vorlink"));
         Toast::hide();
-        QTest::qWait(100);
+        QTRY_VERIFY(!page->graphicsEffect()); // faded in
         QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(QStringLiteral("change-password-%1.png").arg(lang))));
         m_app.reset();
     }

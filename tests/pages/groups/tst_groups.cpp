@@ -24,6 +24,7 @@
 #include "qr_code_view.h"
 #include "routers.h"
 #include "settings_store.h"
+#include "settle.h"
 #include "sim_service.h"
 #include "toast.h"
 
@@ -225,7 +226,7 @@ private slots:
             d->finish(std::nullopt);
         Toast::hide();
         m_app.reset();
-        QTest::qWait(10);
+        QVERIFY(vorlink::test::settle(qApp)); // what the window left queued has run
     }
 
     void cleanupTestCase()
@@ -747,7 +748,8 @@ private slots:
             window()->show();
             m_app->start(Routers::errorRoute);
             auto save = [&](const QString &name) {
-                QTest::qWait(300);
+                if (!vorlink::test::settle(qApp)) // pending updates shown
+                    return false;
                 return window()->grab().save(QDir(folder).filePath(name.arg(lang)));
             };
             auto *list = openPage<GroupListPage>(u"/grouplist"_s);

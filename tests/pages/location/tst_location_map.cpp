@@ -10,6 +10,7 @@
 #include "manager.h"
 #include "messages.h"
 #include "settings_store.h"
+#include "settle.h"
 #include "sim_session.h"
 #include "test_http_server.h"
 #include "track_export.h"
@@ -696,7 +697,7 @@ private slots:
         bool done = false;
         awaitCall(shown.map->addMarker(1, u"marker"_s, 1, 1), &done);
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-        QTest::qWait(0);
+        QVERIFY(vorlink::test::settle(qApp));
         QVERIFY(shown.settle());
         const QJsonObject st = shown.state();
         QCOMPARE(st.value(u"markers"_s).toArray().size(), 1);

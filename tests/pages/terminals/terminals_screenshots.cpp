@@ -5,6 +5,7 @@
 #include "device_detail_page.h"
 #include "device_list_page.h"
 #include "terminals_fixture.h"
+#include "toast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,10 @@ namespace {
 
 bool save(test::TerminalsFixture &f, const QString &folder, const QString &name)
 {
-    QTest::qWait(500); // the fade-in and any toast are over
+    // The fade-in is over (the navigator drops the page's effect then), and any toast.
+    if (!QTest::qWaitFor([&f] { return f.nav()->currentPage() && !f.nav()->currentPage()->graphicsEffect() && !Toast::current(); },
+                         10000))
+        std::fprintf(stderr, "terminals_screenshots: %s is still fading in or shows a toast\n", qPrintable(name));
     const QString path = QDir(folder).filePath(name);
     if (!f.app->window()->grab().save(path)) {
         std::fprintf(stderr, "terminals_screenshots: cannot write %s\n", qPrintable(path));
