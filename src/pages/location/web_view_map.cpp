@@ -11,15 +11,51 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 
+// The context every other OpenGL context of the process shares with: QtGui exports these for its
+// own modules (in its public Qt_6 symbol set) but declares them in no public header.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace vorlink {
+
+namespace {
+
+// The web engine draws through OpenGL contexts shared with one global context, which Qt makes
+// while the application object is built when Qt::AA_ShareOpenGLContexts is set. Made then, it
+// loads the OpenGL driver into every console, map or not (tens of MiB and a large part of the
+// start-up time on a display). Made here, before the engine's libraries are loaded, the engine
+// finds it as if it had been made at start. It is kept to the end of the process, as Qt keeps
+// its own until the platform goes.
+QtMessageHandler g_previousHandler = nullptr;
+
+void shareOpenGLContexts()
+{
+    // Qt warns that the attribute is late; for this context it is not (nothing has used it yet).
+    g_previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (g_previousHandler && !text.contains(QLatin1StringView("AA_ShareOpenGLContexts")))
+            g_previousHandler(type, context, text);
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(g_previousHandler);
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
 
 MapViewModule *WebViewMap::module()
 {
@@ -30,7 +66,8 @@ MapViewModule *WebViewMap::module()
     QStringList candidates;
     const QString named = qEnvironmentVariable("VORLINK_MAP_MODULE");
     if (!named.isEmpty()) {
-        candidates.append(named);
+        if (QFileInfo::exists(named))
+            candidates.append(named);
     } else {
         for (const QString &dir : PluginHost::defaultSearchPath()) {
             if (QFileInfo::exists(QDir(dir).filePath(fileName)))
@@ -38,10 +75,11 @@ MapViewModule *WebViewMap::module()
         }
     }
     if (candidates.isEmpty()) {
-        std::fprintf(stderr, "vorlink: no %s beside the program or in $VORLINK_PLUGIN_PATH: no maps\n",
-                     qPrintable(fileName));
+        std::fprintf(stderr, "vorlink: no map module (%s): no maps\n",
+                     qPrintable(named.isEmpty() ? fileName + QStringLiteral(" beside the program or in $VORLINK_PLUGIN_PATH") : named));
         return nullptr;
     }
+    shareOpenGLContexts();
     for (const QString &path : std::as_const(candidates)) {
         QPluginLoader loader(path);
         // The web engine cannot be unloaded once it has started.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,9 @@ private slots:
 
     void theFirstMapLoadsTheEngine()
     {
+        // The console sets up the engine's shared OpenGL context with the first map, not at start;
+        // the engine must find it there when its libraries load.
+        QTest::failOnWarning(QRegularExpression(u"initialized from a plugin"_s));
         QVERIFY(open(u"/gps"_s));
         auto *page = qobject_cast<GpsLocationPage *>(m_app->navigator()->currentPage());
         QVERIFY(page);
@@ -156,7 +160,7 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the console starts: nothing of the web engine is prepared before the first map.
     QApplication app(argc, argv);
     TestMapModule test;
     return QTest::qExec(&test, argc, argv);
