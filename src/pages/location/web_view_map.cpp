@@ -30,14 +30,14 @@ namespace vorlink {
 
 namespace {
 
+QtMessageHandler g_previousHandler = nullptr;
+
 // The web engine draws through OpenGL contexts shared with one global context, which Qt makes
 // while the application object is built when Qt::AA_ShareOpenGLContexts is set. Made then, it
 // loads the OpenGL driver into every console, map or not (tens of MiB and a large part of the
 // start-up time on a display). Made here, before the engine's libraries are loaded, the engine
 // finds it as if it had been made at start. It is kept to the end of the process, as Qt keeps
 // its own until the platform goes.
-QtMessageHandler g_previousHandler = nullptr;
-
 void shareOpenGLContexts()
 {
     // Qt warns that the attribute is late; for this context it is not (nothing has used it yet).
