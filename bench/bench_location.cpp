@@ -14,7 +14,6 @@
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <benchmark/benchmark.h>
 
@@ -185,7 +184,7 @@ int main(int argc, char *argv[])
     window.resize(800, 600);
     window.show();
     bool loaded = false;
-    QObject::connect(map.view(), &QWebEngineView::loadFinished, &window, [&](bool) { loaded = true; });
+    QObject::connect(&map, &WebViewMap::loadFinished, &window, [&](bool) { loaded = true; });
     if (!QTest::qWaitFor([&] { return loaded && map.hasController(); }, 60000)) {
         std::fprintf(stderr, "bench_location: the map page did not load\n");
         return 1;

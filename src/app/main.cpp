@@ -58,11 +58,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
 
 #ifdef VORLINK_HAVE_PAGES
-    // The map screens' web engine: its sandbox refuses to start as root, and it shares GL
-    // contexts with the window (both must be settled before the application object exists).
+    // The map screens' web engine: its sandbox refuses to start as root (settled before the
+    // application object exists; its shared OpenGL context waits for the first map).
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlink"));

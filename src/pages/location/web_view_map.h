@@ -1,6 +1,8 @@
 #pragma once
 // The map of a location screen: the service's map page in an embedded web view, driven through
-// the MapBridge operations. Each screen owns one WebViewMap and disposes of it with itself.
+// the MapBridge operations. Each screen owns one WebViewMap and disposes of it with itself. The
+// web view comes from the map module (map_view.h), which brings the web engine into the process
+// with the first map.
 //
 // Life cycle, the same for every map screen:
 //   1. the screen creates its WebViewMap with its own state;
@@ -14,19 +16,18 @@
 // Thread: UI thread.
 
 #include "map_bridge.h"
+#include "map_view.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QStackedWidget;
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
 class QWidget;
 
 namespace vorlink {
@@ -45,8 +46,8 @@ public:
     bool hidden = false;
 
     // Chooses the page ("/amap.html?t=" for a Chinese account, else "/gmap.html?t=", after the
-    // web origin, then `nowMs`), checks the runtime and prepares the environment. Returns
-    // `available`.
+    // web origin, then `nowMs`), checks the runtime and loads the web view's module (the first
+    // map of the run does). Returns `available`: the runtime is there and the module loaded.
     QCoro::Task<bool> initMap();
     // The page address for an account kind at a time.
     static QString mapPageUrl(bool chineseAccount, qint64 nowMs);
@@ -63,9 +64,20 @@ public:
     void dispose();
 
     bool hasController() const override;
-    QWebEnginePage *controller() const;
-    QWebEngineView *view() const;
+    // The web view's handle for scripts, once the view has reported its creation.
+    MapView *controller() const;
+    QWidget *view() const;
     QLabel *checkingLabel() const;
+
+    // The web view module (webmap_module.so), loaded on the first call and kept for the run: the
+    // file named by $VORLINK_MAP_MODULE when set, else the first found beside the program or in a
+    // folder of $VORLINK_PLUGIN_PATH, as the plug-ins are. Null when it cannot be found or loaded
+    // (the web engine's libraries missing); the failure is written to standard error.
+    static MapViewModule *module();
+
+signals:
+    // The page has loaded (or failed to).
+    void loadFinished(bool ok);
 
 protected:
     void evaluate(const QString &script, std::function<void()> done) override;
@@ -74,11 +86,12 @@ private:
     void createView();
     void applyHidden();
 
-    QWebEngineProfile *m_environment = nullptr;
+    MapViewModule *m_module = nullptr;
     QPointer<QStackedWidget> m_element;
     QPointer<QLabel> m_checking;
-    QPointer<QWebEngineView> m_view;
-    QPointer<QWebEnginePage> m_controller;
+    std::unique_ptr<MapView> m_mapView;
+    QPointer<QWidget> m_view;
+    bool m_created = false;
     std::function<void()> m_refreshOwner;
     bool m_disposed = false;
 };

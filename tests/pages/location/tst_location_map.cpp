@@ -30,8 +30,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <QCoro/QCoroTask>
 
@@ -97,7 +95,7 @@ struct ShownMap {
         element->resize(640, 480);
         window->resize(640, 480);
         window->show();
-        QSignalSpy loaded(map->view(), &QWebEngineView::loadFinished);
+        QSignalSpy loaded(map.get(), &WebViewMap::loadFinished);
         if (!QTest::qWaitFor([&] { return map->hasController(); }, 10000))
             return false;
         return loaded.wait(30000) && loaded.first().first().toBool();

@@ -35,8 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +116,7 @@ private:
     {
         if (!QTest::qWaitFor([page] { return page->map()->hasController(); }, 20000))
             return false;
-        QWebEnginePage *web = page->map()->controller();
+        MapView *web = page->map()->controller();
         bool ready = false;
         return QTest::qWaitFor(
             [&] {
