@@ -2,7 +2,6 @@
 
 #include "assets.h"
 #include "common.h"
-#include "conv.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -43,13 +42,6 @@ QLabel *linkLabel(QWidget *parent, const QString &name)
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return label;
-}
-
-std::optional<QString> textOrNone(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    return std::nullopt;
 }
 
 QString component(const QString &value)
@@ -220,20 +212,12 @@ QString LoginPage::loginUrl(const QString &email, const QString &digest)
 {
     return Manager::rootUrl(QStringLiteral("/login.php")) + QStringLiteral("?username=") + component(email)
            + QStringLiteral("&pwd=") + component(digest) + QStringLiteral("&type=1&isToC=1&appv=")
-           + component(Manager::_getInstance()->appVersion) + QStringLiteral("&appp=") + component(QStringLiteral("WIN"));
+           + component(Manager::_getInstance()->account()->appVersion()) + QStringLiteral("&appp=") + component(QStringLiteral("WIN"));
 }
 
 void LoginPage::fillManager(const QJsonObject &answer)
 {
-    Manager *m = Manager::_getInstance();
-    m->userId = Conv::intVal(answer.value(QLatin1String("user_id")));
-    m->ownerDealerId = Conv::intVal(answer.value(QLatin1String("owner_dealer_id")));
-    m->username = textOrNone(answer.value(QLatin1String("username")));
-    m->name = textOrNone(answer.value(QLatin1String("name")));
-    m->lang = textOrNone(answer.value(QLatin1String("lang")));
-    m->jwt = textOrNone(answer.value(QLatin1String("jwt")));
-    m->isToC = Conv::intVal(answer.value(QLatin1String("isToC"))) == 1;
-    m->beginSession();
+    Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
 }
 
 QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)

@@ -251,7 +251,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->userId),
+                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
                 u"--uid"_s,        QString::number(m_peerUid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -368,7 +368,7 @@ private slots:
         // Signed in as the demo account.
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
             QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);

@@ -54,7 +54,7 @@ inline bool signInDirectly(const QString &username, const QString &password = QS
     if (!Manager::isSuccess(answer))
         return false;
     LoginPage::fillManager(answer);
-    return m->userId > 0;
+    return m->account()->userId() > 0;
 }
 
 // The console's window at its design size, screens changing without a fade, shown and started

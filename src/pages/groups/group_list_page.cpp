@@ -325,7 +325,7 @@ void GroupListPage::build()
     if (m_verify) {
         //% "Verify Invitation Code"
         m_verify->setTitle(qtTrId("vicode"));
-        m_verify->setVisible(Manager::_getInstance()->isToC);
+        m_verify->setVisible(Manager::_getInstance()->account()->isToC());
     }
     updateEmpty();
 }

@@ -60,7 +60,7 @@ QString WebViewMap::userDataFolder()
 
 QCoro::Task<bool> WebViewMap::initMap()
 {
-    pageUrl = mapPageUrl(Manager::_getInstance()->isChineseAccount(), CommonCore::now());
+    pageUrl = mapPageUrl(Manager::_getInstance()->account()->isChineseAccount(), CommonCore::now());
     available = webViewRuntimeInstalled();
     // The environment lives inside the engine: without its runtime there is nothing to make.
     if (available)

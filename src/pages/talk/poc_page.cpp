@@ -64,7 +64,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setShowBack(true);
     setOnBeforeBack([this]() { return exit(); });
     //% "Console"
-    m_session->setIdentity(Manager::_getInstance()->userId, selfUid(), qtTrId("console"));
+    m_session->setIdentity(Manager::_getInstance()->account()->userId(), selfUid(), qtTrId("console"));
 
     connect(m_session, &TalkSession::engineEvent, this, &PocPage::onEngineEvent);
     connect(m_session, &TalkSession::stateChanged, this, &PocPage::refresh);
@@ -102,7 +102,7 @@ PocPage::~PocPage()
 
 qint64 PocPage::selfUid() const
 {
-    return qint64(Manager::_getInstance()->userId) + kSelfUidBase;
+    return qint64(Manager::_getInstance()->account()->userId()) + kSelfUidBase;
 }
 
 QWidget *PocPage::createBody()

@@ -131,8 +131,8 @@ QCoro::Task<void> AddDeviceSession::addOne(QString imei)
         co_return;
     Toast::hide();
     const bool ok = Manager::isSuccess(answer);
-    if (ok && answer.contains(QStringLiteral("owner_dealer_id")) && m->ownerDealerId == 0)
-        m->ownerDealerId = Conv::intVal(answer.value(QStringLiteral("owner_dealer_id")));
+    if (ok && answer.contains(QStringLiteral("owner_dealer_id")))
+        m->account()->adoptOwnerDealerId(Conv::intVal(answer.value(QStringLiteral("owner_dealer_id"))));
     m_attempts->append({imei, answer.value(QStringLiteral("msg")).toString(), ok});
 }
 

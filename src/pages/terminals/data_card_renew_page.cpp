@@ -109,7 +109,7 @@ void DataCardRenewPage::build()
 {
     //% "Data Card Renewal"
     setTitle(qtTrId("card_renew"));
-    m_notice->setText(noticeText(Manager::_getInstance()->isChineseAccount()));
+    m_notice->setText(noticeText(Manager::_getInstance()->account()->isChineseAccount()));
     //% "Next Page"
     m_nextPage->setTitle(qtTrId("next_page"));
     refreshView();

@@ -24,7 +24,7 @@ QVariant DeviceGroupModel::data(const QModelIndex &index, int role) const
     case NumberedRowDelegate::CheckedRole:
         return g.selected;
     case NumberedRowDelegate::RightTextRole:
-        return g.userId != Manager::_getInstance()->userId ? QStringLiteral("Other's") : QString();
+        return g.userId != Manager::_getInstance()->account()->userId() ? QStringLiteral("Other's") : QString();
     default:
         return {};
     }

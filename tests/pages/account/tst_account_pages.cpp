@@ -150,7 +150,7 @@ void TestAccountPages::initTestCase()
     CredentialStore::setService(QStringLiteral("vorlink-account-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     Manager::init();
-    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestAccountPages::init()

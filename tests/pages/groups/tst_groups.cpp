@@ -205,7 +205,7 @@ private slots:
         QVERIFY2(deployment, qPrintable(error));
         DeploymentSettings::setCurrent(*deployment);
         Manager::init();
-        Manager::_getInstance()->appVersion = u"0.1.0"_s;
+        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
         registerPageRoutes(Routers::instance());
     }
 

@@ -166,7 +166,7 @@ private slots:
         QVERIFY2(m_service, qPrintable(error));
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        Manager::_getInstance()->appVersion = u"0.1.0"_s;
+        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         registerPageRoutes(Routers::instance());
         m_app = test::startApp(u"en"_s, u"/home"_s);

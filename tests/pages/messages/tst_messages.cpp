@@ -175,7 +175,7 @@ private slots:
 
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(m->getGroupList());
         registerPageRoutes(Routers::instance());

@@ -189,7 +189,7 @@ private slots:
 
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
             QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);

@@ -51,7 +51,7 @@ public:
     bool signIn(const QString &username)
     {
         Manager *m = Manager::_getInstance();
-        m->appVersion = QStringLiteral("0.1.0");
+        m->account()->setAppVersion(QStringLiteral("0.1.0"));
         if (!signInDirectly(username))
             return false;
         QCoro::waitFor(m->getGroupList());
