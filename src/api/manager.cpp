@@ -644,16 +644,10 @@ QString Manager::unsupportedEncodingText(const QByteArray &contentEncoding)
 
 QCoro::Task<void> Manager::getGroupList()
 {
-    const QJsonObject answer = co_await getURL(GET_API_URL(QStringLiteral("getUserGroupList")));
-    if (!isSuccess(answer))
+    const ApiReply<QList<GROUP>> reply = co_await m_api.getUserGroupList();
+    if (!reply.ok())
         co_return;
-    const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
-                                                                         : answer.value(QStringLiteral("data"));
-    QList<GROUP> groups;
-    const QJsonArray items = payload.toArray();
-    for (const QJsonValue &item : items)
-        groups.append(GROUP::fromJson(item.toObject()));
-    groupList = groups;
+    groupList = reply.value;
     notifyRefreshPage();
 }
 
@@ -661,13 +655,10 @@ QCoro::Task<void> Manager::getAllCountry()
 {
     if (!countryList.isEmpty())
         co_return;
-    const QJsonObject answer = co_await getURL(rootUrl(QStringLiteral("/getCountry")));
-    if (!isSuccess(answer) || !countryList.isEmpty())
+    ApiReply<QList<COUNTRY>> reply = co_await m_api.getCountry();
+    if (!reply.ok() || !countryList.isEmpty())
         co_return;
-    QList<COUNTRY> countries;
-    const QJsonArray items = answer.value(QStringLiteral("result")).toArray();
-    for (const QJsonValue &item : items)
-        countries.append(COUNTRY::fromJson(item.toObject()));
+    QList<COUNTRY> countries = std::move(reply.value);
     if (!countries.isEmpty() && countries.first().titleEn == QStringLiteral("China"))
         countries.removeFirst();
     countryList = countries;

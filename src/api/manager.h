@@ -14,6 +14,7 @@
 #include "group_list_model.h"
 #include "method_channel.h"
 #include "records.h"
+#include "web_api.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -97,6 +98,8 @@ public:
 
     // The signed-in account. Its sign-in starts a session and its sign-out ends one (below).
     AccountState *account() const { return m_account; }
+    // The web API, one typed function per method, sent through this object.
+    const WebApi *api() const { return &m_api; }
     // The shared talk-group list: read it like a QList<GROUP>; views show it as a model. A
     // reload, a rename (EVT_GROUP_NAME_CHANGED on the bus) or a tick updates every view at once.
     GroupListModel groupList;
@@ -211,6 +214,7 @@ private:
 
     AccountState *const m_account;
     QNetworkAccessManager *m_network;
+    const WebApi m_api{this};
     quint64 m_session = 0;       // changes whenever a session ends
     bool m_sessionEnded = false; // ended and not begun again: no second report
 };
