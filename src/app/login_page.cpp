@@ -44,11 +44,6 @@ QLabel *linkLabel(QWidget *parent, const QString &name)
     return label;
 }
 
-QString component(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 } // namespace
 
 LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
@@ -208,18 +203,6 @@ QCoro::Task<void> LoginPage::_load()
     emit keychainAnswered();
 }
 
-QString LoginPage::loginUrl(const QString &email, const QString &digest)
-{
-    return Manager::rootUrl(QStringLiteral("/login.php")) + QStringLiteral("?username=") + component(email)
-           + QStringLiteral("&pwd=") + component(digest) + QStringLiteral("&type=1&isToC=1&appv=")
-           + component(Manager::_getInstance()->account()->appVersion()) + QStringLiteral("&appp=") + component(QStringLiteral("WIN"));
-}
-
-void LoginPage::fillManager(const QJsonObject &answer)
-{
-    Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
-}
-
 QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)
 {
     const std::optional<QString> stored = co_await CommonCore::getConfig(kAccountsKey);
@@ -270,17 +253,17 @@ QCoro::Task<void> LoginPage::_login()
 
     QPointer<LoginPage> self(this);
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = co_await m->getURL(loginUrl(e, d));
+    const ApiReply<AccountInfo> answer = co_await m->api()->login(e, d);
     if (!self)
         co_return;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         m_busy = false;
-        Toast::show(answer.value(QLatin1String("msg")).toString(), Toast::kDefaultSeconds, 0.0);
+        Toast::show(answer.msg, Toast::kDefaultSeconds, 0.0);
         co_return;
     }
     // Written in the background: the keychain may keep the digest's write waiting on a prompt.
-    remember(e, d, answer.value(QLatin1String("name")).toString());
-    fillManager(answer);
+    remember(e, d, answer.body.value(QLatin1String("name")).toString());
+    m->account()->signIn(answer.value);
     co_await m->getGroupList();
     Toast::hide();
     if (!self)

@@ -183,18 +183,14 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
         m_busy = false;
         co_return;
     }
-    ApiParams params;
-    params.append({QStringLiteral("name"), *name});
-    const QString url = m->GET_API_URL(QStringLiteral("modifyAccountName"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await m->api()->modifyAccountName(*name);
     if (!self)
         co_return;
     m_busy = false;
-    if (!Manager::isSuccess(answer))
+    if (!answer.ok())
         co_return;
-    m->account()->setName(*name);
     m->notifyRefreshPage();
-    Toast::show(answer.value(QLatin1String("msg")).toString());
+    Toast::show(answer.msg);
 }
 
 QCoro::Task<void> SettingPage::_onSwitchLang()

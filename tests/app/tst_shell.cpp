@@ -279,7 +279,7 @@ void TestShell::wrongPasswordShowsServerTextStoresNothing()
     QVERIFY(!shown.isEmpty());
     // The same text the service gives for this request.
     const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(
-        LoginPage::loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
+        Manager::_getInstance()->api()->loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
     QVERIFY(direct.value(QLatin1String("ret")).toInt() != 0);
     QCOMPARE(shown, direct.value(QLatin1String("msg")).toString());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));

@@ -50,10 +50,10 @@ inline std::unique_ptr<sim::SimService> startSim(const QString &folder, Deployme
 inline bool signInDirectly(const QString &username, const QString &password = QStringLiteral("vorlink1"))
 {
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(username, CommonCore::Md5(password))));
+    const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(username, CommonCore::Md5(password))));
     if (!Manager::isSuccess(answer))
         return false;
-    LoginPage::fillManager(answer);
+    Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
     return m->account()->userId() > 0;
 }
 

@@ -71,7 +71,7 @@ private:
     std::unique_ptr<MyApp> m_app;
     qint64 m_clockShift = 0;
 
-    qint64 accountId() const { return Manager::_getInstance()->userId; }
+    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
 
     QList<qint64> uids(const QString &where)
     {

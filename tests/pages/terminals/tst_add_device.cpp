@@ -403,9 +403,11 @@ private slots:
     void chineseNoticeFollowsTheAccount()
     {
         Manager *m = Manager::_getInstance();
-        const auto lang = m->lang;
-        const auto restore = qScopeGuard([&] { m->lang = lang; });
-        m->lang = u"zh"_s;
+        const AccountInfo signedIn = m->account()->info();
+        const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
+        AccountInfo chinese = signedIn;
+        chinese.lang = u"zh"_s;
+        m->account()->signIn(chinese);
         DataCardRenewPage *p = openRenew();
         QVERIFY(p);
         QTRY_VERIFY(p->notice()->text().endsWith(u"\n此功能仅限于海外卡，国内卡无法查询与续费。"_s));
