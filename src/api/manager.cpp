@@ -289,8 +289,11 @@ Manager::Manager()
     : mainChannel(QStringLiteral("vorlink/main.channel")),
       eventChannel(QStringLiteral("vorlink/main.event")),
       eventBus(new EventBus(this)),
+      m_account(new AccountState(this)),
       m_network(new QNetworkAccessManager(this))
 {
+    connect(m_account, &AccountState::sessionStarted, this, &Manager::beginSession);
+    connect(m_account, &AccountState::sessionStopped, this, &Manager::endSession);
     qRegisterMetaType<CustomerEvent>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
@@ -342,7 +345,7 @@ QString Manager::encodeQueryValue(const QVariant &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-QString Manager::GET_API_URL(const QString &method, const ApiParams &params) const
+QString Manager::GET_API_URL(const QString &method, const ApiParams &params)
 {
     QString url = apiRoot() + QStringLiteral("/api.php?method=") + encodeQueryValue(method);
     for (const auto &[key, value] : params)
@@ -371,10 +374,6 @@ void Manager::beginSession()
 
 void Manager::endSession()
 {
-    userId = 0;
-    username.reset();
-    name.reset();
-    jwt.reset();
     ++m_session;
     m_sessionEnded = true;
 }
@@ -396,7 +395,8 @@ QCoro::Task<QJsonObject> Manager::settle(quint64 session, QJsonObject answer)
 
 QString Manager::accLangOrDefault() const
 {
-    return lang && !lang->isEmpty() ? *lang : QStringLiteral("en");
+    const QString lang = m_account->lang();
+    return !lang.isEmpty() ? lang : QStringLiteral("en");
 }
 
 QNetworkRequest Manager::baseRequest(const QString &url) const
@@ -415,7 +415,7 @@ QNetworkRequest Manager::baseRequest(const QString &url) const
 void Manager::setApiHeaders(QNetworkRequest &request, Accept accept, const QString &accLang) const
 {
     // Exactly these five, in this order, with these names.
-    request.setRawHeader(QByteArrayLiteral("authorization"), nonNull(jwt.value_or(QString()).toUtf8()));
+    request.setRawHeader(QByteArrayLiteral("authorization"), nonNull(m_account->jwt().toUtf8()));
     request.setRawHeader(QByteArrayLiteral("accept"),
                          accept == Accept::Json ? QByteArrayLiteral("application/json") : QByteArrayLiteral("text/plain"));
     request.setRawHeader(QByteArrayLiteral("accLang"), nonNull(accLang.toUtf8()));
@@ -644,16 +644,10 @@ QString Manager::unsupportedEncodingText(const QByteArray &contentEncoding)
 
 QCoro::Task<void> Manager::getGroupList()
 {
-    const QJsonObject answer = co_await getURL(GET_API_URL(QStringLiteral("getUserGroupList")));
-    if (!isSuccess(answer))
+    const ApiReply<QList<GROUP>> reply = co_await m_api.getUserGroupList();
+    if (!reply.ok())
         co_return;
-    const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
-                                                                         : answer.value(QStringLiteral("data"));
-    QList<GROUP> groups;
-    const QJsonArray items = payload.toArray();
-    for (const QJsonValue &item : items)
-        groups.append(GROUP::fromJson(item.toObject()));
-    groupList = groups;
+    groupList = reply.value;
     notifyRefreshPage();
 }
 
@@ -661,13 +655,10 @@ QCoro::Task<void> Manager::getAllCountry()
 {
     if (!countryList.isEmpty())
         co_return;
-    const QJsonObject answer = co_await getURL(rootUrl(QStringLiteral("/getCountry")));
-    if (!isSuccess(answer) || !countryList.isEmpty())
+    ApiReply<QList<COUNTRY>> reply = co_await m_api.getCountry();
+    if (!reply.ok() || !countryList.isEmpty())
         co_return;
-    QList<COUNTRY> countries;
-    const QJsonArray items = answer.value(QStringLiteral("result")).toArray();
-    for (const QJsonValue &item : items)
-        countries.append(COUNTRY::fromJson(item.toObject()));
+    QList<COUNTRY> countries = std::move(reply.value);
     if (!countries.isEmpty() && countries.first().titleEn == QStringLiteral("China"))
         countries.removeFirst();
     countryList = countries;
@@ -676,11 +667,6 @@ QCoro::Task<void> Manager::getAllCountry()
 void Manager::notifyRefreshPage()
 {
     eventBus->fire(CustomerEvent{CustomerEvent::EVT_REFRESH_PAGE, 0, QString()});
-}
-
-bool Manager::isChineseAccount() const
-{
-    return lang && *lang == QStringLiteral("zh");
 }
 
 } // namespace vorlink

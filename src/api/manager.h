@@ -10,9 +10,11 @@
 // whole run, so a request never outlives it; callers re-check their own screen after awaiting.
 // The session credential (jwt) and password digests are never logged or written anywhere.
 
+#include "account_state.h"
 #include "group_list_model.h"
 #include "method_channel.h"
 #include "records.h"
+#include "web_api.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -94,15 +96,10 @@ public:
     // How long a request may take (see below): the deployment's apiTimeout.
     static std::chrono::milliseconds requestTimeout();
 
-    // --- Account state (filled by sign-in, partly cleared by sign-out).
-    int userId = 0;
-    int ownerDealerId = 0;
-    bool isToC = false;
-    std::optional<QString> username;
-    std::optional<QString> name;
-    std::optional<QString> lang;
-    std::optional<QString> jwt;
-    QString appVersion;
+    // The signed-in account. Its sign-in starts a session and its sign-out ends one (below).
+    AccountState *account() const { return m_account; }
+    // The web API, one typed function per method, sent through this object.
+    const WebApi *api() const { return &m_api; }
     // The shared talk-group list: read it like a QList<GROUP>; views show it as a model. A
     // reload, a rename (EVT_GROUP_NAME_CHANGED on the bus) or a tick updates every view at once.
     GroupListModel groupList;
@@ -117,7 +114,7 @@ public:
 
     // apiRoot + "/api.php?method=" + method, then "&key=value" per parameter in order, each
     // value percent-encoded as a UTF-8 query component.
-    QString GET_API_URL(const QString &method, const ApiParams &params = {}) const;
+    static QString GET_API_URL(const QString &method, const ApiParams &params = {});
     // apiRoot + path (for "/login.php" and the other addresses outside "/api.php").
     static QString rootUrl(const QString &path);
     // One query component: "&", "=", "#", "+", blanks and non-ASCII text survive the trip.
@@ -181,7 +178,6 @@ public:
     // refresh. A failing answer leaves the list as it was and fires nothing.
     QCoro::Task<void> getGroupList();
     void notifyRefreshPage();
-    bool isChineseAccount() const;
 
     // The one network manager of the run.
     QNetworkAccessManager *network() const { return m_network; }
@@ -189,11 +185,10 @@ public:
     // --- Session. Screens: after each co_await of a request, stop when the QPointer to the screen is null; a reply
     // of an ended session is the "need_relogin" failure and comes after the shell has deleted the screens it closed.
     //
-    // A sign-in filled the account state: the next session end is reported again.
+    // Run by the account's sign-in: the next session end is reported again. The account's
+    // sign-out ends the session: replies of the old session become failures like those of an
+    // expired one, and nothing is reported (the caller navigates).
     void beginSession();
-    // Sign-out: userId 0, username, name and jwt cleared; replies of the old session become
-    // failures like those of an expired one. Nothing is reported (the caller navigates).
-    void endSession();
 
     // The failure envelopes.
     static QJsonObject envelope(int ret, const QString &msg);
@@ -213,10 +208,13 @@ private:
     QNetworkRequest baseRequest(const QString &url) const;
     QCoro::Task<QJsonObject> postRaw(QString url, QByteArray body, bool jsonContentType);
     QString accLangOrDefault() const;
+    void endSession();
     // The envelope a request of `session` answers with, once the session-end rules are applied.
     QCoro::Task<QJsonObject> settle(quint64 session, QJsonObject answer);
 
+    AccountState *const m_account;
     QNetworkAccessManager *m_network;
+    const WebApi m_api{this};
     quint64 m_session = 0;       // changes whenever a session ends
     bool m_sessionEnded = false; // ended and not begun again: no second report
 };

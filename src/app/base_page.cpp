@@ -480,7 +480,7 @@ void BasePageWidgetState::buildMenu()
                 //% "Add Devices"
                 return qtTrId("add_device");
             },
-            [m] { return m->isToC; });
+            [m] { return m->account()->isToC(); });
     layout->addWidget(cards);
 
     // 4. Entries, in blocks.
@@ -507,7 +507,7 @@ void BasePageWidgetState::buildMenu()
               //% "Cell Location"
               return qtTrId("cellloc");
           },
-          [m] { return m->isChineseAccount(); }},
+          [m] { return m->account()->isChineseAccount(); }},
          {QStringLiteral("images/gps2.png"), QStringLiteral("/gps"),
           [] {
               //% "GPS Location"
@@ -584,9 +584,9 @@ void BasePageWidgetState::buildMenu()
 void BasePageWidgetState::updateMenu()
 {
     Manager *m = Manager::_getInstance();
-    m_accountName->setText(m->name.value_or(QString()));
-    m_accountUser->setText(m->username.value_or(QString()));
-    m_flag->setVisible(m->isChineseAccount());
+    m_accountName->setText(m->account()->name());
+    m_accountUser->setText(m->account()->username());
+    m_flag->setVisible(m->account()->isChineseAccount());
     int block = -2;
     bool firstInBlock = true;
     for (MenuItem &item : m_items) {

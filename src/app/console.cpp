@@ -27,7 +27,7 @@ int runConsole(QApplication &app, void (*registerRoutes)(Routers &))
 {
     theme::apply(app);
     Manager::init();
-    Manager::_getInstance()->appVersion = QCoreApplication::applicationVersion();
+    Manager::_getInstance()->account()->setAppVersion(QCoreApplication::applicationVersion());
     // The language saved by the language switch; the computer's locale when there is none.
     const std::optional<QString> prevSavedLang = QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang")));
     const QString language = Messages::startLanguage(prevSavedLang.value_or(QString()), QLocale::system());

@@ -2,7 +2,6 @@
 
 #include "assets.h"
 #include "common.h"
-#include "conv.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -43,18 +42,6 @@ QLabel *linkLabel(QWidget *parent, const QString &name)
     label->setCursor(Qt::PointingHandCursor);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return label;
-}
-
-std::optional<QString> textOrNone(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    return std::nullopt;
-}
-
-QString component(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 } // namespace
@@ -216,26 +203,6 @@ QCoro::Task<void> LoginPage::_load()
     emit keychainAnswered();
 }
 
-QString LoginPage::loginUrl(const QString &email, const QString &digest)
-{
-    return Manager::rootUrl(QStringLiteral("/login.php")) + QStringLiteral("?username=") + component(email)
-           + QStringLiteral("&pwd=") + component(digest) + QStringLiteral("&type=1&isToC=1&appv=")
-           + component(Manager::_getInstance()->appVersion) + QStringLiteral("&appp=") + component(QStringLiteral("WIN"));
-}
-
-void LoginPage::fillManager(const QJsonObject &answer)
-{
-    Manager *m = Manager::_getInstance();
-    m->userId = Conv::intVal(answer.value(QLatin1String("user_id")));
-    m->ownerDealerId = Conv::intVal(answer.value(QLatin1String("owner_dealer_id")));
-    m->username = textOrNone(answer.value(QLatin1String("username")));
-    m->name = textOrNone(answer.value(QLatin1String("name")));
-    m->lang = textOrNone(answer.value(QLatin1String("lang")));
-    m->jwt = textOrNone(answer.value(QLatin1String("jwt")));
-    m->isToC = Conv::intVal(answer.value(QLatin1String("isToC"))) == 1;
-    m->beginSession();
-}
-
 QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)
 {
     const std::optional<QString> stored = co_await CommonCore::getConfig(kAccountsKey);
@@ -286,17 +253,17 @@ QCoro::Task<void> LoginPage::_login()
 
     QPointer<LoginPage> self(this);
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = co_await m->getURL(loginUrl(e, d));
+    const ApiReply<AccountInfo> answer = co_await m->api()->login(e, d);
     if (!self)
         co_return;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         m_busy = false;
-        Toast::show(answer.value(QLatin1String("msg")).toString(), Toast::kDefaultSeconds, 0.0);
+        Toast::show(answer.msg, Toast::kDefaultSeconds, 0.0);
         co_return;
     }
     // Written in the background: the keychain may keep the digest's write waiting on a prompt.
-    remember(e, d, answer.value(QLatin1String("name")).toString());
-    fillManager(answer);
+    remember(e, d, answer.body.value(QLatin1String("name")).toString());
+    m->account()->signIn(answer.value);
     co_await m->getGroupList();
     Toast::hide();
     if (!self)

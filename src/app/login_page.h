@@ -46,10 +46,6 @@ public:
     // Stores a successful sign-in: 1_username, the saved-accounts list, and the digest under
     // 1_password. Runs on after the screen is gone; nothing waits for it.
     static QCoro::Task<void> remember(QString email, QString digest, QString name);
-    // Fills Manager's account state from a sign-in answer.
-    static void fillManager(const QJsonObject &answer);
-    // The sign-in address for an e-mail and a digest.
-    static QString loginUrl(const QString &email, const QString &digest);
 
 signals:
     void loaded();

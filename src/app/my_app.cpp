@@ -82,7 +82,7 @@ QWidget *MyApp::overlay() const
 void MyApp::updateChrome()
 {
     //% "VorLink"
-    m_window->titleBar()->setTitle(qtTrId("appTitle") + QLatin1Char(' ') + Manager::_getInstance()->appVersion);
+    m_window->titleBar()->setTitle(qtTrId("appTitle") + QLatin1Char(' ') + Manager::_getInstance()->account()->appVersion());
     QWidget *page = m_navigator->currentPage();
     m_window->titleBar()->setDark(page && page->property("darkTitleBar").toBool());
 }

@@ -99,21 +99,20 @@ MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
 QCoro::Task<void> MyMgrPage::loadStateInfo()
 {
     QPointer<MyMgrPage> self(this);
-    Manager *m = Manager::_getInstance();
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo")));
+    const ApiReply<StateInfo> answer = co_await Manager::_getInstance()->api()->getStateInfo();
     if (!self)
         co_return;
     ++stateAnswers;
-    if (!Manager::isSuccess(answer))
+    if (!answer.ok())
         co_return;
-    applyStateInfo(answer);
+    applyStateInfo(answer.value);
 }
 
-void MyMgrPage::applyStateInfo(const QJsonObject &answer)
+void MyMgrPage::applyStateInfo(const StateInfo &state)
 {
-    dcount = Conv::intVal(answer.value(QLatin1String("dcount")));
-    gcount = Conv::intVal(answer.value(QLatin1String("gcount")));
-    onlineCount = Conv::intVal(answer.value(QLatin1String("online")));
+    dcount = state.dcount;
+    gcount = state.gcount;
+    onlineCount = state.online;
     redraw();
 }
 

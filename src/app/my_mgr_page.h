@@ -1,9 +1,10 @@
 #pragma once
 // The management home (route "/home"): the account's numbers of terminals and groups and a pie
-// chart of the terminals online, asked from "getStateInfo" 300 ms after the screen opens.
+// chart of the terminals online, asked from the server 300 ms after the screen opens.
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "web_api.h"
 
 #include <QColor>
 
@@ -27,15 +28,15 @@ public:
     int gcount = 0;
     int onlineCount = 0;
     QList<Slice> slices;
-    // Answers of "getStateInfo" received so far (applied or not).
+    // Answers of the state request received so far (applied or not).
     int stateAnswers = 0;
 
     // True while the pie chart is shown (only with at least one terminal).
     bool chartShown() const;
-    // Completes the "getStateInfo" request (also run by the 300 ms timer).
+    // Completes the state request (also run by the 300 ms timer).
     QCoro::Task<void> loadStateInfo();
     // Fills the counts and slices from a successful answer.
-    void applyStateInfo(const QJsonObject &answer);
+    void applyStateInfo(const StateInfo &state);
 
 protected:
     void build() override;

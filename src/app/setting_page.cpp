@@ -156,11 +156,11 @@ void SettingPage::build()
     for (Row &r : m_rows) {
         r.title->setText(titles.value(r.key));
         if (r.key == QLatin1String("change_name"))
-            r.value->setText(m->name.value_or(QString()));
+            r.value->setText(m->account()->name());
         else if (r.key == QLatin1String("switchlang"))
             r.value->setText(UiLanguage::code().toUpper());
         else if (r.key == QLatin1String("about"))
-            r.value->setText(m->appVersion);
+            r.value->setText(m->account()->appVersion());
     }
     //% "Log out"
     m_logout->setTitle(qtTrId("logout"));
@@ -175,7 +175,7 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
     Manager *m = Manager::_getInstance();
     InputDialogOptions options;
     options.maxLength = 24;
-    options.value = m->name.value_or(QString());
+    options.value = m->account()->name();
     const std::optional<QString> name = co_await Common::showInputDialog(this, QString(), options);
     if (!self)
         co_return;
@@ -183,18 +183,14 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
         m_busy = false;
         co_return;
     }
-    ApiParams params;
-    params.append({QStringLiteral("name"), *name});
-    const QString url = m->GET_API_URL(QStringLiteral("modifyAccountName"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await m->api()->modifyAccountName(*name);
     if (!self)
         co_return;
     m_busy = false;
-    if (!Manager::isSuccess(answer))
+    if (!answer.ok())
         co_return;
-    m->name = *name;
     m->notifyRefreshPage();
-    Toast::show(answer.value(QLatin1String("msg")).toString());
+    Toast::show(answer.msg);
 }
 
 QCoro::Task<void> SettingPage::_onSwitchLang()
@@ -210,7 +206,7 @@ QCoro::Task<void> SettingPage::_onSwitchLang()
 
 void SettingPage::_logout()
 {
-    Manager::_getInstance()->endSession();
+    Manager::_getInstance()->account()->signOut();
     if (NavigationHost *host = NavigationHost::current())
         host->replaceAll(QStringLiteral("/login"));
 }

@@ -151,8 +151,7 @@ void TestManager::init()
     m_server.handler = nullptr;
     m_server.requests.clear();
     m_navigation.routes.clear();
-    m->jwt.reset();
-    m->lang.reset();
+    m->account()->signIn(AccountInfo{});
     m->groupList.clear();
     m->beginSession();
     UiLanguage::setCode(QStringLiteral("en"));
@@ -226,10 +225,12 @@ void TestManager::headers()
     QFETCH(QString, lang);
     QFETCH(QString, ui);
     QFETCH(QList<QByteArray>, expected);
+    AccountInfo account;
     if (jwt != QStringLiteral("-"))
-        m->jwt = jwt;
+        account.jwt = jwt;
     if (lang != QStringLiteral("-"))
-        m->lang = lang;
+        account.lang = lang;
+    m->account()->signIn(account);
     UiLanguage::setCode(ui);
 
     const QString url = m->GET_API_URL(QStringLiteral("getStateInfo"));
@@ -297,8 +298,7 @@ void TestManager::failures()
     QFETCH(int, ret);
     QFETCH(QString, msg);
     QFETCH(bool, relogin);
-    m->userId = 42;
-    m->jwt = QStringLiteral("tok");
+    m->account()->signIn(AccountInfo{.userId = 42, .jwt = QStringLiteral("tok")});
     m_server.handler = [&](const TestRequest &) { return TestResponse::json(body, status); };
     QSignalSpy ended(m, &Manager::sessionEnded);
     const QString url = m->GET_API_URL(QStringLiteral("getDevice"));
@@ -313,8 +313,8 @@ void TestManager::failures()
     // The web API layer never navigates: the shell does, on sessionEnded.
     QCOMPARE(m_navigation.routes, QStringList{});
     // A session end changes only the screens, not the account.
-    QCOMPARE(m->userId, 42);
-    QCOMPARE(m->jwt, std::optional<QString>(QStringLiteral("tok")));
+    QCOMPARE(m->account()->userId(), 42);
+    QCOMPARE(m->account()->jwt(), QStringLiteral("tok"));
 }
 
 void TestManager::unreachableServer()
@@ -379,19 +379,16 @@ void TestManager::sessionEndReportedOncePerSession()
 void TestManager::signOutEndsTheSession()
 {
     QSignalSpy ended(m, &Manager::sessionEnded);
-    m->userId = 7;
-    m->username = QStringLiteral("a@b.c");
-    m->name = QStringLiteral("A");
-    m->jwt = QStringLiteral("tok");
-    m->lang = QStringLiteral("zh");
+    m->account()->signIn(AccountInfo{.userId = 7, .username = QStringLiteral("a@b.c"), .name = QStringLiteral("A"),
+                                     .lang = QStringLiteral("zh"), .jwt = QStringLiteral("tok")});
     m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":0,"msg":"renamed"})"); };
     std::optional<QJsonObject> answer;
     auto call = [&]() -> QCoro::Task<void> { answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("modifyAccountName"))); };
     call(); // in flight while the user signs out
-    m->endSession();
-    QCOMPARE(m->userId, 0);
-    QVERIFY(!m->username && !m->name && !m->jwt);
-    QCOMPARE(m->lang, std::optional<QString>(QStringLiteral("zh"))); // kept until the next sign-in
+    m->account()->signOut();
+    QCOMPARE(m->account()->userId(), 0);
+    QVERIFY(m->account()->username().isEmpty() && m->account()->name().isEmpty() && m->account()->jwt().isEmpty());
+    QCOMPARE(m->account()->lang(), QStringLiteral("zh")); // kept until the next sign-in
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, Manager::envelope(-1, qtTrId("need_relogin")));
     QCOMPARE(ended.size(), 0); // the user ended it: nothing to report
@@ -510,7 +507,7 @@ void TestManager::postBodies()
 
 void TestManager::contentAndJsonViaPost()
 {
-    m->jwt = QStringLiteral("secret-session");
+    m->account()->signIn(AccountInfo{.jwt = QStringLiteral("secret-session")});
     m_server.handler = [](const TestRequest &r) {
         if (r.target.startsWith("/gps.log"))
             return TestResponse{200, "line1\nline2\n", {{"Content-Type", "text/plain"}}};
@@ -550,7 +547,7 @@ void TestManager::download()
     QByteArray payload(36 + 178 * 50 + 17, '\0');
     for (qsizetype i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
-    m->jwt = QStringLiteral("secret-session");
+    m->account()->signIn(AccountInfo{.jwt = QStringLiteral("secret-session")});
     m_server.handler = [&](const TestRequest &) { return TestResponse{200, payload, {{"Content-Type", "application/octet-stream"}}}; };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("7.vrec"));
@@ -846,8 +843,8 @@ void TestManager::chineseAccount()
 {
     QFETCH(std::optional<QString>, lang);
     QFETCH(bool, chinese);
-    m->lang = lang;
-    QCOMPARE(m->isChineseAccount(), chinese);
+    m->account()->signIn(AccountInfo{.lang = lang.value_or(QString())});
+    QCOMPARE(m->account()->isChineseAccount(), chinese);
 }
 
 void TestManager::initSetsTheColours()

@@ -144,7 +144,7 @@ void TestShell::initTestCase()
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     m_keychain = keychainUsable();
     Manager::init();
-    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestShell::init()
@@ -157,12 +157,7 @@ void TestShell::init()
     useSim();
     m_staged.requests.clear();
     Manager *m = Manager::_getInstance();
-    m->userId = 0;
-    m->username.reset();
-    m->name.reset();
-    m->lang.reset();
-    m->jwt.reset();
-    m->isToC = false;
+    m->account()->signIn(AccountInfo{});
     m->beginSession();
 }
 
@@ -240,12 +235,12 @@ void TestShell::signInFillsManagerAndOpensHome()
     startApp();
     signIn(kDemo);
     Manager *m = Manager::_getInstance();
-    QVERIFY(m->userId > 0);
-    QCOMPARE(m->username, std::optional<QString>(kDemo));
-    QVERIFY(m->name && !m->name->isEmpty());
-    QVERIFY(m->jwt && !m->jwt->isEmpty());
-    QCOMPARE(m->lang, std::optional<QString>(QStringLiteral("en")));
-    QVERIFY(m->isToC);
+    QVERIFY(m->account()->userId() > 0);
+    QCOMPARE(m->account()->username(), kDemo);
+    QVERIFY(!m->account()->name().isEmpty());
+    QVERIFY(!m->account()->jwt().isEmpty());
+    QCOMPARE(m->account()->lang(), QStringLiteral("en"));
+    QVERIFY(m->account()->isToC());
     QVERIFY(!m->groupList.isEmpty());
     QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/home")});
     QVERIFY(m_app->window()->titleBar()->isDark());
@@ -284,14 +279,14 @@ void TestShell::wrongPasswordShowsServerTextStoresNothing()
     QVERIFY(!shown.isEmpty());
     // The same text the service gives for this request.
     const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(
-        LoginPage::loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
+        Manager::_getInstance()->api()->loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
     QVERIFY(direct.value(QLatin1String("ret")).toInt() != 0);
     QCOMPARE(shown, direct.value(QLatin1String("msg")).toString());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
     QCOMPARE(page->emailField()->text(), kDemo); // the fields keep their text
     QVERIFY(!config(QStringLiteral("1_username")));
     QVERIFY(savedAccounts().isEmpty());
-    QCOMPARE(Manager::_getInstance()->userId, 0);
+    QCOMPARE(Manager::_getInstance()->account()->userId(), 0);
 }
 
 void TestShell::refusedInputSendsNothing_data()
@@ -401,7 +396,9 @@ void TestShell::sessionEndReturnsToSignIn()
     auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->findChild<MyMgrPage *>());
     QVERIFY(home);
     // The service no longer accepts the credential: the next request ends the session.
-    Manager::_getInstance()->jwt = QStringLiteral("expired-credential");
+    AccountInfo expired = Manager::_getInstance()->account()->info();
+    expired.jwt = QStringLiteral("expired-credential");
+    Manager::_getInstance()->account()->signIn(expired);
     home->loadStateInfo();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/login")}, 10000);
     QVERIFY(qobject_cast<LoginPage *>(m_app->navigator()->currentPage()));
@@ -485,7 +482,7 @@ void TestShell::menuPerAccountKind()
     QVERIFY(flagLabel);
     QCOMPARE(!flagLabel->isHidden(), flag);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), account);
-    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), *Manager::_getInstance()->name);
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), Manager::_getInstance()->account()->name());
 }
 
 // At the window's default size every menu entry shows its whole title on its one line.
@@ -679,12 +676,12 @@ void TestShell::renameUpdatesMenu()
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     };
     // Only blanks: nothing is sent and nothing changes.
-    const QString before = *Manager::_getInstance()->name;
+    const QString before = Manager::_getInstance()->account()->name();
     rename(QStringLiteral("   "));
-    QCOMPARE(*Manager::_getInstance()->name, before);
+    QCOMPARE(Manager::_getInstance()->account()->name(), before);
 
     rename(QStringLiteral("Dispatch One"));
-    QCOMPARE(*Manager::_getInstance()->name, QStringLiteral("Dispatch One"));
+    QCOMPARE(Manager::_getInstance()->account()->name(), QStringLiteral("Dispatch One"));
     QTRY_COMPARE(settings->rowValue(QStringLiteral("change_name"))->text(), QStringLiteral("Dispatch One"));
     // The menu of the shown frame follows at once; the one below when it is shown again.
     QTRY_COMPARE(settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
@@ -714,7 +711,7 @@ void TestShell::frameBuiltOnceRefreshesWhenShown()
     const QString nameBefore = name->text();
     const int homeBefore = home->redrawCount();
     const int settingsBefore = settings->redrawCount();
-    Manager::_getInstance()->name = QStringLiteral("Night Shift");
+    Manager::_getInstance()->account()->setName(QStringLiteral("Night Shift"));
     Manager::_getInstance()->notifyRefreshPage();
     QTRY_COMPARE(settings->redrawCount(), settingsBefore + 1);
     // A second event is the marker: once the shown page has seen it, the hidden one had its chance.
@@ -744,8 +741,8 @@ void TestShell::signOutLeavesOnlySignIn()
     QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
     QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
     Manager *m = Manager::_getInstance();
-    QCOMPARE(m->userId, 0);
-    QVERIFY(!m->username && !m->name && !m->jwt);
+    QCOMPARE(m->account()->userId(), 0);
+    QVERIFY(m->account()->username().isEmpty() && m->account()->name().isEmpty() && m->account()->jwt().isEmpty());
     // Going back is not possible, and the sign-in is offered again.
     nav->pop();
     QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});

@@ -182,9 +182,9 @@ void TestTalkServiceCrash::killedMidTransmissionBothSignInAgain()
                                                    + CommonCore::Md5(QStringLiteral("vorlink1"))
                                                    + QStringLiteral("&type=1&isToC=1&appv=0.1.0&appp=WIN")));
     QCOMPARE(login.value(QStringLiteral("ret")).toInt(-1), 0);
-    m->userId = login.value(QStringLiteral("user_id")).toInt();
-    m->jwt = login.value(QStringLiteral("jwt")).toString();
-    QVERIFY(m->userId > 0);
+    m->account()->signIn(AccountInfo{.userId = login.value(QStringLiteral("user_id")).toInt(),
+                                     .jwt = login.value(QStringLiteral("jwt")).toString()});
+    QVERIFY(m->account()->userId() > 0);
     qint64 gid = 0, peerUid = 0;
     const QJsonArray groups = get(m->GET_API_URL(QStringLiteral("getUserGroupList"))).value(QStringLiteral("result")).toArray();
     for (const QJsonValue &g : groups) {
@@ -224,7 +224,7 @@ void TestTalkServiceCrash::killedMidTransmissionBothSignInAgain()
         m_feeder.stop();
         m_session = nullptr;
     });
-    const qint64 selfUid = m->userId + 80000000LL;
+    const qint64 selfUid = m->account()->userId() + 80000000LL;
     int consoleLogins = 0, consoleLosses = 0, reloginAttempts = 0;
     QList<qsizetype> heardFromPeer; // sizes of the voice the console was given, per packet
     connect(&session, &TalkSession::reloggingIn, this, [&] { ++reloginAttempts; });
@@ -236,7 +236,7 @@ void TestTalkServiceCrash::killedMidTransmissionBothSignInAgain()
         else if (msg.cmd == THREAD_CMD::P_USER_AUDIO)
             heardFromPeer.append(msg.value1.toByteArray().size());
     });
-    session.setIdentity(m->userId, selfUid, QStringLiteral("Console"));
+    session.setIdentity(m->account()->userId(), selfUid, QStringLiteral("Console"));
     QVERIFY(QCoro::waitFor(session.open()));
     session.beginJoin(gid);
     QVERIFY(session.joinGroup(gid, server));
@@ -251,7 +251,7 @@ void TestTalkServiceCrash::killedMidTransmissionBothSignInAgain()
     Child peer(QStringLiteral(TALK_EXE),
                {QStringLiteral("--deployment"), m_deploymentFile, QStringLiteral("--server"), server.ip,
                 QStringLiteral("--tcp-port"), QString::number(server.tcpPort), QStringLiteral("--udp-port"),
-                QString::number(server.udpPort), QStringLiteral("--aid"), QString::number(m->userId), QStringLiteral("--uid"),
+                QString::number(server.udpPort), QStringLiteral("--aid"), QString::number(m->account()->userId()), QStringLiteral("--uid"),
                 QString::number(peerUid), QStringLiteral("--gid"), QString::number(gid), QStringLiteral("--name"),
                 QStringLiteral("Peer"), QStringLiteral("--reconnect-delay-ms"), QStringLiteral("1000"),
                 QStringLiteral("--exit-after"), QStringLiteral("150")});

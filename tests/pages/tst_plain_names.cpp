@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(code.size(), 8);
         // The account's name as the next sign-in brings it.
         QVERIFY(f.signIn(u"demo@vorlink.test"_s));
-        QCOMPARE(Manager::_getInstance()->name, std::optional<QString>(name));
+        QCOMPARE(Manager::_getInstance()->account()->name(), name);
 
         f.openApp();
         // The frame's menu: the account's name.

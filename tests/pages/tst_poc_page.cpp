@@ -262,7 +262,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->userId),
+                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
                 u"--uid"_s,        QString::number(m_peerUid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -379,12 +379,12 @@ private slots:
         // Signed in as the demo account.
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        LoginPage::fillManager(answer);
-        QVERIFY(m->userId > 0);
+        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        QVERIFY(m->account()->userId() > 0);
         QCoro::waitFor(m->getGroupList());
         QVERIFY(!m->groupList.isEmpty());
         QCOMPARE(titles(m->groupList), (QStringList{u"Warehouse"_s, u"Patrol A"_s, u"Patrol B"_s, u"Drivers"_s,
@@ -392,14 +392,14 @@ private slots:
         // The joined group is told by its picture.
         QVERIFY(!picture(assetIcon(u"images/star.png"_s)).isNull());
         QVERIFY(picture(assetIcon(u"images/star.png"_s)) != picture(assetIcon(u"images/group.png"_s)));
-        m_selfUid = m->userId + 80000000LL;
+        m_selfUid = m->account()->userId() + 80000000LL;
 
         // A group of the account with a member that is not online: the peer takes its place.
         const auto rows = m_service->store().query(
             u"SELECT m.gid AS gid, MIN(d.uid) AS quiet FROM group_members m JOIN devices d ON d.uid = m.uid "
             "JOIN talk_groups g ON g.id = m.gid WHERE g.account_id = ? AND d.online = 0 AND d.disabled = 0 "
             "GROUP BY m.gid ORDER BY m.gid LIMIT 1"_s,
-            {m->userId});
+            {m->account()->userId()});
         QVERIFY(rows && !rows->isEmpty());
         m_gid = rows->constFirst().value(u"gid"_s).toLongLong();
         m_peerUid = rows->constFirst().value(u"quiet"_s).toLongLong();

@@ -153,17 +153,14 @@ void TestWebFaults::initTestCase()
     QVERIFY(m_dir.isValid());
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
-    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
     registerPageRoutes(Routers::instance());
 }
 
 void TestWebFaults::init()
 {
     Manager *m = Manager::_getInstance();
-    m->userId = 7;
-    m->jwt = QStringLiteral("t");
-    m->lang = QStringLiteral("en");
-    m->beginSession();
+    m->account()->signIn(AccountInfo{.userId = 7, .lang = QStringLiteral("en"), .jwt = QStringLiteral("t")});
 }
 
 void TestWebFaults::cleanup()
@@ -277,7 +274,7 @@ void TestWebFaults::signInScreen()
     QVERIFY(!page->isBusy());
     QVERIFY(page->loginButton()->isEnabled());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
-    QCOMPARE(Manager::_getInstance()->userId, 7); // nothing of the failed sign-in was taken
+    QCOMPARE(Manager::_getInstance()->account()->userId(), 7); // nothing of the failed sign-in was taken
     const qsizetype before = m_server->requests.size();
     m_server->handler = [](const TestRequest &) {
         return TestResponse::json(R"({"ret":5,"msg":"The password is wrong."})");

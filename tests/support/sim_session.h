@@ -50,11 +50,11 @@ inline std::unique_ptr<sim::SimService> startSim(const QString &folder, Deployme
 inline bool signInDirectly(const QString &username, const QString &password = QStringLiteral("vorlink1"))
 {
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(username, CommonCore::Md5(password))));
+    const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(username, CommonCore::Md5(password))));
     if (!Manager::isSuccess(answer))
         return false;
-    LoginPage::fillManager(answer);
-    return m->userId > 0;
+    Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+    return m->account()->userId() > 0;
 }
 
 // The console's window at its design size, screens changing without a fade, shown and started

@@ -25,14 +25,14 @@ bool isEmail(const QString &text)
 
 namespace {
 
-bool isFailure(const QJsonObject &answer)
+bool isFailure(const ApiAnswer &answer)
 {
-    return !Manager::isSuccess(answer);
+    return !answer.ok();
 }
 
-QString msgOf(const QJsonObject &answer)
+QString msgOf(const ApiAnswer &answer)
 {
-    return answer.value(QLatin1String("msg")).toString();
+    return answer.msg;
 }
 
 } // namespace
@@ -165,11 +165,7 @@ std::optional<QString> RegAccountState::check(const QString &email, const QStrin
 
 QString RegAccountState::regUrl(const QString &email, const QString &password, const QString &name) const
 {
-    const auto uriComponent = [](const QString &value) { return Manager::encodeQueryValue(value); };
-    return Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=") + uriComponent(email)
-           + QStringLiteral("&pwd=") + uriComponent(CommonCore::Md5(password)) + QStringLiteral("&country=")
-           + uriComponent(m_countryCode) + QStringLiteral("&timezone=") + uriComponent(QString::number(m_timeZone.toInt()))
-           + QStringLiteral("&name=") + uriComponent(name) + QStringLiteral("&mp=1");
+    return WebApi::regUserUrl(email, password, m_countryCode, m_timeZone.toInt(), name);
 }
 
 QString RegAccountState::accLang() const
@@ -191,7 +187,8 @@ QCoro::Task<void> RegAccountState::signUp(QString email, QString password, QStri
     }
     m_busy = true;
     QPointer<RegAccountState> self(this);
-    const QJsonObject answer = co_await Manager::_getInstance()->getURL(regUrl(email, password, name), accLang());
+    const ApiAnswer answer =
+        co_await Manager::_getInstance()->api()->regUser(email, password, m_countryCode, m_timeZone.toInt(), name, accLang());
     if (!self)
         co_return;
     m_busy = false;
@@ -204,12 +201,6 @@ QCoro::Task<void> RegAccountState::signUp(QString email, QString password, QStri
 
 ForgetPwdState::ForgetPwdState(QObject *parent) : QObject(parent)
 {
-}
-
-QString ForgetPwdState::resetUrl(const QString &email, const QString &fingerDigest)
-{
-    return Manager::rootUrl(QStringLiteral("/resetPwdViaEmail")) + QStringLiteral("?acctname=") + Manager::encodeQueryValue(email)
-           + QStringLiteral("&finger=") + fingerDigest;
 }
 
 QCoro::Task<void> ForgetPwdState::submit(QString email)
@@ -228,7 +219,7 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
     if (!self)
         co_return;
     const QString finger = CommonCore::Md5(fingerprint.toCanonicalString());
-    const QJsonObject answer = co_await Manager::_getInstance()->getURL(resetUrl(email, finger));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->resetPwdViaEmail(email, finger);
     if (!self)
         co_return;
     m_busy = false;
@@ -281,14 +272,6 @@ std::optional<QString> ResetPwdState::check(const QString &oldPassword, const QS
     return std::nullopt;
 }
 
-QString ResetPwdState::changeUrl(const QString &oldPassword, const QString &newPassword)
-{
-    return Manager::_getInstance()->GET_API_URL(QStringLiteral("modifySelfPwd"),
-                                                {{QStringLiteral("oldpwd"), CommonCore::Md5(oldPassword)},
-                                                 {QStringLiteral("newpwd"), CommonCore::Md5(newPassword)},
-                                                 {QStringLiteral("mp"), 1}});
-}
-
 QCoro::Task<void> ResetPwdState::submit(QString oldPassword, QString newPassword, QString confirmation)
 {
     if (m_busy)
@@ -304,7 +287,7 @@ QCoro::Task<void> ResetPwdState::submit(QString oldPassword, QString newPassword
     //% "Loading..."
     emit toast(qtTrId("loading"), 20.0);
     QPointer<ResetPwdState> self(this);
-    const QJsonObject answer = co_await Manager::_getInstance()->getURL(changeUrl(oldPassword, newPassword));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->modifySelfPwd(oldPassword, newPassword);
     if (!self)
         co_return;
     m_busy = false;

@@ -93,8 +93,6 @@ class ForgetPwdState : public QObject {
 public:
     explicit ForgetPwdState(QObject *parent = nullptr);
 
-    static QString resetUrl(const QString &email, const QString &fingerDigest);
-
     // Trims and checks the e-mail; builds the fingerprint and sends its MD5 with the request.
     // `refused` with a message before anything is sent, `sent` after "ret" 0, `failed` with the
     // server's "msg" otherwise. One request at a time.
@@ -125,7 +123,6 @@ public:
 
     // The first refusal of the change checks for these (already trimmed) texts, or none.
     static std::optional<QString> check(const QString &oldPassword, const QString &newPassword, const QString &confirmation);
-    static QString changeUrl(const QString &oldPassword, const QString &newPassword);
 
     // Trims, checks, shows "Loading..." (`toast` with 20 seconds), sends; `toast` with the
     // server's "msg", then `changed` after "ret" 0. One request at a time.

@@ -143,16 +143,11 @@ QCoro::Task<bool> AddGroupPage::submit()
     Toast::show(qtTrId("plswait"), 20);
     QPointer<AddGroupPage> self(this);
     Manager *m = Manager::_getInstance();
-    // No braced lists inside this coroutine: g++ 12 miscompiles them here.
-    ApiParams params;
-    params.append({QStringLiteral("user_id"), 0});
-    params.append({QStringLiteral("name"), name});
-    params.append({QStringLiteral("count"), m_count->text()});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("addGroup"), params));
+    const ApiAnswer answer = co_await m->api()->addGroup(name, m_count->text());
     if (!self)
         co_return false;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
-    if (!Manager::isSuccess(answer)) {
+    Toast::show(answer.msg);
+    if (!answer.ok()) {
         m_submitting = false;
         m_submit->setEnabled(true);
         co_return false;

@@ -286,18 +286,15 @@ QCoro::Task<void> GroupListPage::verifyInvitationCode()
     const std::optional<QString> code = co_await Common::showInputDialog(this, qtTrId("input_code"), options);
     if (!self || !code || code->size() != 8)
         co_return;
-    Manager *m = Manager::_getInstance();
-    ApiParams query;
-    query.append({QStringLiteral("code"), *code});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("verifyGroupiCode"), query));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->verifyGroupiCode(*code);
     if (!self)
         co_return;
-    if (!Manager::isSuccess(answer)) {
-        Toast::show(answer.value(QStringLiteral("msg")).toString());
+    if (!answer.ok()) {
+        Toast::show(answer.msg);
         co_return;
     }
-    const int gid = Conv::intVal(answer.value(QStringLiteral("gid")));
-    const QString name = answer.value(QStringLiteral("name")).toString();
+    const int gid = Conv::intVal(answer.body.value(QStringLiteral("gid")));
+    const QString name = answer.body.value(QStringLiteral("name")).toString();
     if (Navigator *nav = Navigator::current())
     {
         RouteParams params;
@@ -325,7 +322,7 @@ void GroupListPage::build()
     if (m_verify) {
         //% "Verify Invitation Code"
         m_verify->setTitle(qtTrId("vicode"));
-        m_verify->setVisible(Manager::_getInstance()->isToC);
+        m_verify->setVisible(Manager::_getInstance()->account()->isToC());
     }
     updateEmpty();
 }

@@ -85,7 +85,7 @@ QVariant GroupMemberModel::data(const QModelIndex &index, int role) const
     case IccidRole:
         return d.iccid;
     case MineRole:
-        return d.userId == Manager::_getInstance()->userId;
+        return d.userId == Manager::_getInstance()->account()->userId();
     case SelectedRole:
         return d.selected;
     case PrivilRole:

@@ -114,7 +114,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
     }
     setBottomBar(bar);
 
-    if (Manager::_getInstance()->isToC) {
+    if (Manager::_getInstance()->account()->isToC()) {
         m_qr = new QToolButton;
         m_qr->setObjectName(QStringLiteral("memberQrCode"));
         m_qr->setAutoRaise(true);

@@ -11,9 +11,9 @@ namespace vorlink {
 
 namespace {
 
-QString msgOf(const QJsonObject &answer)
+QString msgOf(const ApiAnswer &answer)
 {
-    return answer.value(QStringLiteral("msg")).toString();
+    return answer.msg;
 }
 
 QString joinUids(const QList<int> &uids)
@@ -44,19 +44,16 @@ QCoro::Task<void> GroupMembers::load()
 {
     QPointer<GroupMembers> self(this);
     const int serial = ++m_loadSerial;
-    Manager *m = Manager::_getInstance();
-    // No braced lists inside these coroutines: g++ 12 miscompiles them.
-    ApiParams params;
-    params.append({QStringLiteral("gid"), m_gid});
+    // Named, not a temporary of the co_await expression: g++ 12 frees those too early.
+    std::optional<QString> token;
     if (isShared())
-        params.append({QStringLiteral("token"), m_token});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("getPocDeviceListInGroup"), params));
+        token = m_token;
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getPocDeviceListInGroup(m_gid, token);
     if (!self || serial != m_loadSerial)
         co_return;
-    const int ret = Conv::intVal(answer.value(QStringLiteral("ret")));
-    if (Manager::isSuccess(answer)) {
-        const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
-                                                                             : answer.value(QStringLiteral("data"));
+    const int ret = answer.ret;
+    if (answer.ok()) {
+        const QJsonValue payload = answer.payload();
         QList<POC_DEVICE> members;
         const QJsonArray items = payload.toArray();
         for (const QJsonValue &item : items)
@@ -90,14 +87,9 @@ QCoro::Task<GroupChange> GroupMembers::togglePermission(int row, int bit)
     const int word = member.privil ^ bit;
     m_model.setPrivil(row, word);
     QPointer<GroupMembers> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("gid"), m_gid});
-    params.append({QStringLiteral("uid"), member.uid});
-    params.append({QStringLiteral("privil"), word});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("setMemberPrivilInGroup"), params));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->setMemberPrivilInGroup(m_gid, member.uid, word);
     change.sent = true;
-    change.ok = Manager::isSuccess(answer);
+    change.ok = answer.ok();
     if (!self)
         co_return change;
     if (!change.ok) {
@@ -120,17 +112,13 @@ QCoro::Task<GroupChange> GroupMembers::changeMembers(QList<int> uids, QString ty
     if (uids.isEmpty())
         co_return change;
     QPointer<GroupMembers> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("gid"), m_gid});
-    params.append({QStringLiteral("ids"), joinUids(uids)});
-    params.append({QStringLiteral("type"), type});
+    std::optional<QString> token;
     if (isShared())
-        params.append({QStringLiteral("token"), m_token});
-    const QString method = isShared() ? QStringLiteral("modifyGroupMemberWithShare") : QStringLiteral("modifyGroupMember");
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(method, params));
+        token = m_token;
+    const QString ids = joinUids(uids);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->modifyGroupMember(m_gid, ids, type, token);
     change.sent = true;
-    change.ok = Manager::isSuccess(answer);
+    change.ok = answer.ok();
     change.msg = msgOf(answer);
     if (self && change.ok)
         co_await load();
@@ -158,12 +146,9 @@ QCoro::Task<GroupChange> GroupMembers::rename(QString name)
         co_return change;
     QPointer<GroupMembers> self(this);
     Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("id"), m_gid});
-    params.append({QStringLiteral("name"), name});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(QStringLiteral("modifyGroupName"), params));
+    const ApiAnswer answer = co_await m->api()->modifyGroupName(m_gid, name);
     change.sent = true;
-    change.ok = Manager::isSuccess(answer);
+    change.ok = answer.ok();
     change.msg = msgOf(answer);
     if (change.ok) {
         m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_GROUP_NAME_CHANGED, m_gid, name});
@@ -176,36 +161,33 @@ QCoro::Task<GroupChange> GroupMembers::rename(QString name)
     co_return change;
 }
 
-QCoro::Task<GroupChange> GroupMembers::groupRequest(QString method)
+QCoro::Task<GroupChange> GroupMembers::groupRequest(QCoro::Task<ApiAnswer> (WebApi::*request)(int gid) const)
 {
     GroupChange change;
     // A shared group offers none of the owner's operations.
     if (isShared())
         co_return change;
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("gid"), m_gid});
-    const QJsonObject answer = co_await m->getURL(m->GET_API_URL(method, params));
+    const ApiAnswer answer = co_await (Manager::_getInstance()->api()->*request)(m_gid);
     change.sent = true;
-    change.ok = Manager::isSuccess(answer);
+    change.ok = answer.ok();
     change.msg = msgOf(answer);
-    change.code = answer.value(QStringLiteral("code")).toString();
+    change.code = answer.body.value(QStringLiteral("code")).toString();
     co_return change;
 }
 
 QCoro::Task<GroupChange> GroupMembers::dismiss()
 {
-    co_return co_await groupRequest(QStringLiteral("delGroup"));
+    co_return co_await groupRequest(&WebApi::delGroup);
 }
 
 QCoro::Task<GroupChange> GroupMembers::remind()
 {
-    co_return co_await groupRequest(QStringLiteral("remind"));
+    co_return co_await groupRequest(&WebApi::remind);
 }
 
 QCoro::Task<GroupChange> GroupMembers::invitationCode()
 {
-    GroupChange change = co_await groupRequest(QStringLiteral("genGroupInvitationCode"));
+    GroupChange change = co_await groupRequest(&WebApi::genGroupInvitationCode);
     change.ok = change.ok && !change.code.isEmpty();
     co_return change;
 }

@@ -12,6 +12,7 @@
 // arrives after it is gone changes nothing.
 
 #include "group_member_model.h"
+#include "web_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -51,7 +52,7 @@ public:
     // The server's text of a refused load ("ret" -2).
     QString refusal() const { return m_refusal; }
 
-    // Loads the members ("getPocDeviceListInGroup"); a later load wins over an earlier one.
+    // Loads the members; a later load wins over an earlier one.
     QCoro::Task<void> load();
     // Flips one permission bit of the member at this row and sends the whole word. GPS and Record
     // need their service to run until today at least (a missing date counts as not enabled):
@@ -72,8 +73,8 @@ Q_SIGNALS:
 private:
     void setLoad(Load load);
     QCoro::Task<GroupChange> changeMembers(QList<int> uids, QString type);
-    // A request about the whole group: "gid" alone.
-    QCoro::Task<GroupChange> groupRequest(QString method);
+    // A request about the whole group, which names only the group.
+    QCoro::Task<GroupChange> groupRequest(QCoro::Task<ApiAnswer> (WebApi::*request)(int gid) const);
 
     int m_gid;
     QString m_title;

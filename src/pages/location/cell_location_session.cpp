@@ -30,15 +30,11 @@ CellLocationSession::CellLocationSession(MapBridge *map, QObject *parent) : QAbs
 QCoro::Task<void> CellLocationSession::loadGroup(int gid)
 {
     QPointer<CellLocationSession> self(this);
-    Manager *manager = Manager::_getInstance();
-    // Built outside the co_await: g++ 12 miscompiles braced lists inside one.
-    ApiParams params;
-    params.append({u"gid"_s, gid});
-    const QJsonObject answer = co_await manager->getURL(manager->GET_API_URL(u"getGroupCellLocation"_s, params));
-    if (!self || !Manager::isSuccess(answer))
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getGroupCellLocation(gid);
+    if (!self || !answer.ok())
         co_return;
     auto list = std::make_shared<QList<CellLocation>>();
-    for (const QJsonValue v : answer.value(u"data"_s).toArray()) {
+    for (const QJsonValue v : answer.body.value(u"data"_s).toArray()) {
         if (auto c = CellLocation::fromJson(v.toObject())) {
             c->done = !c->online;
             list->append(*c);
@@ -56,7 +52,7 @@ QCoro::Task<void> CellLocationSession::loadGroup(int gid)
 QCoro::Task<void> CellLocationSession::pass(List list)
 {
     QPointer<CellLocationSession> self(this);
-    Manager *manager = Manager::_getInstance();
+    const WebApi *api = Manager::_getInstance()->api();
     bool allAnswered = true;
     for (int row = 0; row < list->size(); ++row) {
         if ((*list)[row].done)
@@ -68,14 +64,12 @@ QCoro::Task<void> CellLocationSession::pass(List list)
             continue;
         }
         Q_EMIT requested(c.uid);
-        ApiParams params;
-        params.append({u"uid"_s, c.uid});
-        const QJsonObject answer = co_await manager->getURL(manager->GET_API_URL(u"getDeviceLatLng"_s, params));
+        const ApiAnswer answer = co_await api->getDeviceLatLng(c.uid);
         if (!self)
             co_return;
         CellLocation &t = (*list)[row]; // the list is ours alone: the reference is still good
-        const QString data = answer.value(u"data"_s).toString();
-        if (!Manager::isSuccess(answer)) {
+        const QString data = answer.body.value(u"data"_s).toString();
+        if (!answer.ok()) {
             // Asked again only if a later pass runs; meanwhile, and for good when none does, the
             // chip says it failed rather than that it is still being asked.
             t.failed = true;

@@ -65,14 +65,11 @@ QCoro::Task<void> GpsLocationSession::refresh(bool centre)
     const QList<SIMPLE_DEVICE> devices = m_devices;
     for (const SIMPLE_DEVICE &device : devices) {
         Q_EMIT requested(device.tuid);
-        // Built outside the co_await: g++ 12 miscompiles braced lists inside one.
-        ApiParams params;
-        params.append({u"tuid"_s, device.tuid});
-        const QJsonObject answer = co_await manager->getURL(manager->GET_API_URL(u"getRealLocation"_s, params));
+        const ApiAnswer answer = co_await manager->api()->getRealLocation(device.tuid);
         if (!self)
             co_return;
-        if (Manager::isSuccess(answer)) {
-            const QString url2 = answer.value(u"url2"_s).toString();
+        if (answer.ok()) {
+            const QString url2 = answer.body.value(u"url2"_s).toString();
             QCoro::Task<QString> fetch = manager->getContentFromURL(url2, nullptr, this);
             const QString text = co_await std::move(fetch);
             if (!self)

@@ -103,14 +103,10 @@ QCoro::Task<void> GpsTrackSession::drawTrack()
         delete m_download;
         Manager *manager = Manager::_getInstance();
         ++m_trackerRequests;
-        // Built outside the co_await: g++ 12 miscompiles braced lists inside one.
-        ApiParams params;
-        params.append({u"tuid"_s, devices.constFirst().tuid});
-        params.append({u"date"_s, *date});
-        const QJsonObject answer = co_await manager->getURL(manager->GET_API_URL(u"getTracker"_s, params));
+        const ApiAnswer answer = co_await manager->api()->getTracker(devices.constFirst().tuid, *date);
         if (superseded())
             co_return;
-        if (!Manager::isSuccess(answer)) {
+        if (!answer.ok()) {
             setStatus(Status::Failed);
             Q_EMIT drawn();
             co_return;
@@ -127,7 +123,7 @@ QCoro::Task<void> GpsTrackSession::drawTrack()
             self->m_percent = total > 0 ? int(std::min<qint64>(100, received * 100 / total)) : -1;
             Q_EMIT self->changed();
         };
-        const QString url2 = answer.value(u"url2"_s).toString();
+        const QString url2 = answer.body.value(u"url2"_s).toString();
         QCoro::Task<std::optional<QString>> fetch = manager->tryGetContentFromURL(url2, std::move(onProgress), token);
         const std::optional<QString> text = co_await std::move(fetch);
         if (superseded())

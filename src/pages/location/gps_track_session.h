@@ -52,7 +52,7 @@ public:
     // size is not known.
     int downloadPercent() const { return m_percent; }
     bool downloading() const { return m_downloading; }
-    // "getTracker" requests made so far.
+    // Track requests made so far.
     int trackerRequests() const { return m_trackerRequests; }
     // The fixes of the last finished draw, in WGS-84 as the terminal reported them.
     const QList<GpsFix> &drawnFixes() const { return m_drawn; }

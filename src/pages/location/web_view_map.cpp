@@ -114,7 +114,7 @@ QString WebViewMap::userDataFolder()
 
 QCoro::Task<bool> WebViewMap::initMap()
 {
-    pageUrl = mapPageUrl(Manager::_getInstance()->isChineseAccount(), CommonCore::now());
+    pageUrl = mapPageUrl(Manager::_getInstance()->account()->isChineseAccount(), CommonCore::now());
     // The runtime first: without it the module, and the engine with it, stay unloaded.
     m_module = webViewRuntimeInstalled() ? module() : nullptr;
     available = m_module != nullptr;

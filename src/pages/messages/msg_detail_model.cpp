@@ -8,16 +8,6 @@
 
 namespace vorlink {
 
-namespace {
-
-// Kept out of the coroutine: g++ 12 cannot build string literals inside one.
-QString detailUrl(int msgid)
-{
-    return Manager::_getInstance()->GET_API_URL(QStringLiteral("getMsgHistoryDetail"), {{QStringLiteral("msgid"), msgid}});
-}
-
-} // namespace
-
 MsgDetailModel::MsgDetailModel(int msgid, QObject *parent) : QAbstractListModel(parent), m_msgid(msgid) {}
 
 int MsgDetailModel::rowCount(const QModelIndex &parent) const
@@ -61,14 +51,14 @@ QCoro::Task<MsgDetailModel::LoadResult> MsgDetailModel::load()
         co_return LoadResult{};
     setLoading(true);
     QPointer<MsgDetailModel> self(this);
-    const QJsonObject answer = co_await Manager::_getInstance()->getURL(detailUrl(m_msgid));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getMsgHistoryDetail(m_msgid);
     if (!self)
         co_return LoadResult{};
     setLoading(false);
     LoadResult result;
     result.started = true;
-    result.msg = answer.value(QLatin1String("msg")).toString();
-    result.ok = applyAnswer(answer);
+    result.msg = answer.msg;
+    result.ok = applyAnswer(answer.body);
     co_return result;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The fate of one task message on each of its terminals ("getMsgHistoryDetail") as a list model,
+// The fate of one task message on each of its terminals as a list model,
 // with the counts a dispatcher reads at a glance (delivered and confirmed out of all). Loading
 // again (refresh) updates the rows in place: a row that changed emits dataChanged, rows that
 // appeared or went away are inserted or removed; the view keeps its scroll position. One load at
@@ -42,7 +42,7 @@ public:
     // Reads the message's per-terminal records and puts them in place of the present ones.
     QCoro::Task<LoadResult> load();
 
-    // Takes one answer of "getMsgHistoryDetail"; false (and nothing changes) when "ret" is not 0.
+    // Takes one answer of the detail request; false (and nothing changes) when "ret" is not 0.
     bool applyAnswer(const QJsonObject &answer);
 
 Q_SIGNALS:

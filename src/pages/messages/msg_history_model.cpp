@@ -7,16 +7,6 @@
 
 namespace vorlink {
 
-namespace {
-
-// Kept out of the coroutine: g++ 12 cannot build string literals inside one.
-QString pageUrl(int index)
-{
-    return Manager::_getInstance()->GET_API_URL(QStringLiteral("getMsgHistory"), {{QStringLiteral("pageIdx"), index}});
-}
-
-} // namespace
-
 MsgHistoryModel::MsgHistoryModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int MsgHistoryModel::rowCount(const QModelIndex &parent) const
@@ -79,11 +69,11 @@ QCoro::Task<bool> MsgHistoryModel::loadPage(int index)
         co_return false;
     setLoading(true);
     QPointer<MsgHistoryModel> self(this);
-    const QJsonObject answer = co_await Manager::_getInstance()->getURL(pageUrl(index));
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getMsgHistory(index);
     if (!self)
         co_return false;
     setLoading(false);
-    const bool ok = applyPage(answer);
+    const bool ok = applyPage(answer.body);
     Q_EMIT pageLoaded(ok);
     co_return ok;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The history of sent task messages, page by page ("getMsgHistory"), as a list model: one row per
+// The history of sent task messages, page by page, as a list model: one row per
 // message loaded so far, newest first, and while the service has further pages a last row that
 // loads the next one. Loading appends rows (rows already shown never move), so a view keeps its
 // scroll position. One page loads at a time: asking again while a page is on its way does nothing.
@@ -49,7 +49,7 @@ public:
     QCoro::Task<bool> loadFirst();
     QCoro::Task<bool> loadNext();
 
-    // Applies one answer of "getMsgHistory": appends its messages and takes its paging. False
+    // Applies one answer of the history request: appends its messages and takes its paging. False
     // (and nothing changes) when "ret" is not 0.
     bool applyPage(const QJsonObject &answer);
 

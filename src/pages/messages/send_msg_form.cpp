@@ -71,20 +71,28 @@ QString SendMsgForm::starttimeParam() const
 
 QString SendMsgForm::requestUrl() const
 {
-    return Manager::_getInstance()->GET_API_URL(QStringLiteral("sendText"), {{QStringLiteral("tmsg"), message.trimmed()},
-                                                                             {QStringLiteral("starttime"), starttimeParam()},
-                                                                             {QStringLiteral("timelength"), validity.trimmed()}});
+    return WebApi::sendTextUrl(message.trimmed(), starttimeParam(), validity.trimmed());
+}
+
+QList<int> SendMsgForm::deviceIds() const
+{
+    QList<int> ids;
+    for (const SIMPLE_DEVICE &d : uids)
+        ids.append(d.tuid);
+    return ids;
+}
+
+QList<int> SendMsgForm::groupIds() const
+{
+    QList<int> ids;
+    for (const GROUP &g : gids)
+        ids.append(g.gid);
+    return ids;
 }
 
 QJsonObject SendMsgForm::requestBody() const
 {
-    QJsonArray devices;
-    for (const SIMPLE_DEVICE &d : uids)
-        devices.append(d.tuid);
-    QJsonArray groups;
-    for (const GROUP &g : gids)
-        groups.append(g.gid);
-    return QJsonObject{{QStringLiteral("uids"), devices}, {QStringLiteral("gids"), groups}};
+    return WebApi::sendTextBody(deviceIds(), groupIds());
 }
 
 QCoro::Task<SendMsgForm::Outcome> SendMsgForm::send()
@@ -99,13 +107,13 @@ QCoro::Task<SendMsgForm::Outcome> SendMsgForm::send()
     }
     setSending(true);
     QPointer<SendMsgForm> self(this);
-    const QJsonObject answer = co_await Manager::_getInstance()->postURL(requestUrl(), requestBody());
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->sendText(message.trimmed(), starttimeParam(),
+                                                                               validity.trimmed(), deviceIds(), groupIds());
     Outcome out;
     out.kind = Outcome::Answered;
     // An answer without a readable "ret" is a failure, never a success.
-    const int ret = Conv::intVal(answer.value(QLatin1String("ret")));
-    out.ret = Manager::isSuccess(answer) ? 0 : (ret != 0 ? ret : -1);
-    out.msg = answer.value(QLatin1String("msg")).toString();
+    out.ret = answer.ret;
+    out.msg = answer.msg;
     if (!self)
         co_return out;
     m_sent = out.sent();

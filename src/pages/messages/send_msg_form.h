@@ -1,7 +1,7 @@
 #pragma once
 // What the send screen edits and sends: the message, the validity in minutes, "immediately" or a
 // start time, and the chosen terminals and groups. It checks a send in the screen's order, builds
-// the "sendText" request and sends it; the screen only shows the fields and forwards input, so
+// the send request and sends it; the screen only shows the fields and forwards input, so
 // the whole road is driven in tests without widgets.
 //
 // A send is never made twice: while one is on its way, or after one succeeded, send() refuses at
@@ -56,12 +56,15 @@ public:
 
     // The id of the text that refuses a send ("no_dev_sel", "task_msg_p4"), nullopt when it may go.
     std::optional<QString> check() const;
-    // The "sendText" address: tmsg, starttime (empty when immediately), timelength.
+    // The address the send goes to: the text, starttime (empty when immediately), the validity.
     QString requestUrl() const;
     // {"uids": [tuid, ...], "gids": [gid, ...]} in the order chosen.
     QJsonObject requestBody() const;
     // The starttime parameter: "" when immediately, else whole Unix seconds of the start.
     QString starttimeParam() const;
+    // The chosen terminals' and groups' ids, in the order chosen.
+    QList<int> deviceIds() const;
+    QList<int> groupIds() const;
 
     struct Outcome {
         enum Kind { Refused, Busy, Answered } kind = Busy;

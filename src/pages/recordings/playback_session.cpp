@@ -155,14 +155,10 @@ QString PlaybackSession::speakerName(quint32 uid) const
 QCoro::Task<void> PlaybackSession::loadMembers()
 {
     QPointer<PlaybackSession> self(this);
-    Manager *m = Manager::_getInstance();
-    const QString url =
-        m->GET_API_URL(QStringLiteral("getPocDeviceListInGroup"), ApiParams{{QStringLiteral("gid"), m_item.gid}});
-    const QJsonObject answer = co_await m->getURL(url);
-    if (!self || m_left || !Manager::isSuccess(answer))
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getPocDeviceListInGroup(m_item.gid);
+    if (!self || m_left || !answer.ok())
         co_return;
-    const QJsonValue payload = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
-                                                                         : answer.value(QStringLiteral("data"));
+    const QJsonValue payload = answer.payload();
     m_members.clear();
     const QJsonArray list = payload.toArray();
     for (const QJsonValue &v : list)

@@ -97,22 +97,19 @@ QCoro::Task<void> RecordListModel::load(QString date1)
     m_date = date1;
     setState(State::Loading);
     Manager *m = Manager::_getInstance();
-    // Built before the co_await: g++ 12 cannot keep a braced list across the suspension.
-    const QString url =
-        m->GET_API_URL(QStringLiteral("getRecordFileList2"), ApiParams{{QStringLiteral("date1"), date1}});
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await m->api()->getRecordFileList2(date1);
     if (!self || generation != m_generation)
         co_return;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         setState(State::Failed);
         co_return;
     }
     QList<REC_ITEM> items;
-    const QJsonArray groups = answer.value(QStringLiteral("groups")).toArray();
+    const QJsonArray groups = answer.body.value(QStringLiteral("groups")).toArray();
     for (const QJsonValue &g : groups)
         items.append(REC_ITEM::fromJson(g.toObject()));
     setState(State::Checking);
-    const QString chkurl = answer.value(QStringLiteral("chkurl")).toString();
+    const QString chkurl = answer.body.value(QStringLiteral("chkurl")).toString();
     const QString check = recordingCheckText(items);
     const std::optional<QJsonValue> sizes = co_await m->getJsonViaPost(chkurl, check);
     if (!self || generation != m_generation)

@@ -1,6 +1,6 @@
 #pragma once
 // One group's recording of a day, as the recording list answer describes it, and the list of a
-// chosen day: a model that loads "getRecordFileList2", confirms the sizes at the check address
+// chosen day: a model that loads the day's recording list, confirms the sizes at the check address
 // and keeps the recordings that have a size.
 // Thread: UI thread.
 

@@ -64,7 +64,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setShowBack(true);
     setOnBeforeBack([this]() { return exit(); });
     //% "Console"
-    m_session->setIdentity(Manager::_getInstance()->userId, selfUid(), qtTrId("console"));
+    m_session->setIdentity(Manager::_getInstance()->account()->userId(), selfUid(), qtTrId("console"));
 
     connect(m_session, &TalkSession::engineEvent, this, &PocPage::onEngineEvent);
     connect(m_session, &TalkSession::stateChanged, this, &PocPage::refresh);
@@ -102,7 +102,7 @@ PocPage::~PocPage()
 
 qint64 PocPage::selfUid() const
 {
-    return qint64(Manager::_getInstance()->userId) + kSelfUidBase;
+    return qint64(Manager::_getInstance()->account()->userId()) + kSelfUidBase;
 }
 
 QWidget *PocPage::createBody()
@@ -274,24 +274,20 @@ QCoro::Task<void> PocPage::startLoginGroup()
     Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
     m_session->beginJoin(m_gid);
     const quint64 serial = ++m_loginSerial;
-    Manager *manager = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("gid"), m_gid});
-    const QString url = manager->GET_API_URL(QStringLiteral("getGroupIp"), params);
-    const QJsonObject answer = co_await manager->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getGroupIp(m_gid);
     // A later choice of group (or the screen going away) makes this answer stale.
     if (!self || m_session->isClosed() || serial != m_loginSerial)
         co_return;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         // The old group is left already: the screen says there is no connection, and why.
         Toast::hide();
         //% "the group's talk server is unknown (%1)"
-        m_session->failJoin(qtTrId("poc_group_server_unknown").arg(answer.value(QStringLiteral("msg")).toString()));
+        m_session->failJoin(qtTrId("poc_group_server_unknown").arg(answer.msg));
         co_return;
     }
-    const TalkServer server{answer.value(QStringLiteral("ip")).toString(),
-                            Conv::intVal(answer.value(QStringLiteral("port1"))),
-                            Conv::intVal(answer.value(QStringLiteral("port2")))};
+    const TalkServer server{answer.body.value(QStringLiteral("ip")).toString(),
+                            Conv::intVal(answer.body.value(QStringLiteral("port1"))),
+                            Conv::intVal(answer.body.value(QStringLiteral("port2")))};
     if (m_session->joinGroup(m_gid, server))
         Toast::show(qtTrId("poc_logining"), 1.0, kToastOffset);
 }

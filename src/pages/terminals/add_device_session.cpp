@@ -121,19 +121,11 @@ QCoro::Task<void> AddDeviceSession::submit(QString answer)
 QCoro::Task<void> AddDeviceSession::addOne(QString imei)
 {
     QPointer<AddDeviceSession> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("imei"), imei});
-    const QString url = m->GET_API_URL(QStringLiteral("addDevice"), params);
-    const QList<int> body = groupIds();
-    const QJsonObject answer = co_await m->postURL(url, body);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->addDevice(imei, groupIds());
     if (!self)
         co_return;
     Toast::hide();
-    const bool ok = Manager::isSuccess(answer);
-    if (ok && answer.contains(QStringLiteral("owner_dealer_id")) && m->ownerDealerId == 0)
-        m->ownerDealerId = Conv::intVal(answer.value(QStringLiteral("owner_dealer_id")));
-    m_attempts->append({imei, answer.value(QStringLiteral("msg")).toString(), ok});
+    m_attempts->append({imei, answer.msg, answer.ok()});
 }
 
 } // namespace vorlink

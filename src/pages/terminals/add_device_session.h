@@ -1,6 +1,6 @@
 #pragma once
 // What adding terminals does without widgets: the chosen groups, the attempts made on this
-// screen (oldest first, one row each) and sending "addDevice" per IMEI. An answer may hold one
+// screen (oldest first, one row each) and sending one add request per IMEI. An answer may hold one
 // IMEI or a pasted list (one per line, or separated by blanks, commas or semicolons); each IMEI
 // of a list is checked and sent in turn. Thread: UI thread.
 
@@ -41,7 +41,7 @@ public:
     // A non-empty choice replaces the previous one; an empty one keeps it.
     void choose(const QList<GROUP> &groups);
     void removeChosen(int index);
-    // The body of "addDevice": the chosen group ids in order ([-1] for "Select All").
+    // The body of the add request: the chosen group ids in order ([-1] for "Select All").
     QList<int> groupIds() const;
 
     // The IMEIs of an answer, in order.

@@ -78,22 +78,18 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
         co_return QString();
     }
     QPointer<DataCardRenewPage> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("iccid"), iccid});
-    const QString url = m->GET_API_URL(QStringLiteral("reqOverseaCardRenew"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->reqOverseaCardRenew(iccid);
     if (!self)
         co_return QString();
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         // The service says why (a card it does not renew, an unknown card...): the operator
         // would otherwise tap and see nothing happen.
-        const QString why = answer.value(QStringLiteral("msg")).toString();
+        const QString why = answer.msg;
         //% "Failed"
         Toast::show(why.isEmpty() ? qtTrId("failed") : why);
         co_return QString();
     }
-    QString address = answer.value(QStringLiteral("url")).toString();
+    QString address = answer.body.value(QStringLiteral("url")).toString();
     address.replace(QStringLiteral("_ICCID_"), iccid);
     if (address.size() <= 8 || !openWebAddress(address))
         co_return QString();
@@ -109,7 +105,7 @@ void DataCardRenewPage::build()
 {
     //% "Data Card Renewal"
     setTitle(qtTrId("card_renew"));
-    m_notice->setText(noticeText(Manager::_getInstance()->isChineseAccount()));
+    m_notice->setText(noticeText(Manager::_getInstance()->account()->isChineseAccount()));
     //% "Next Page"
     m_nextPage->setTitle(qtTrId("next_page"));
     refreshView();

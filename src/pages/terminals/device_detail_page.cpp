@@ -67,15 +67,11 @@ QCoro::Task<void> DeviceDetailPage::load()
 {
     QPointer<DeviceDetailPage> self(this);
     const QString today = Common::getNow();
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("iccid"), m_iccid});
-    const QString url = m->GET_API_URL(QStringLiteral("getDevice"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiReply<POC_DEVICE> answer = co_await Manager::_getInstance()->api()->getDevice(m_iccid);
     if (!self)
         co_return;
-    if (Manager::isSuccess(answer)) {
-        m_device = POC_DEVICE::fromJson(answer.value(QStringLiteral("device")).toObject());
+    if (answer.ok()) {
+        m_device = answer.value;
         QList<TEMP_LIST_ELEMENT> rows = rowsFor(*m_device, today);
         rows[1].action = [this] { rename(); };
         setLoadSucess();
@@ -102,15 +98,11 @@ QCoro::Task<void> DeviceDetailPage::rename()
     const QString name = text->trimmed();
     const int uid = m_device->uid;
     Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("id"), uid});
-    params.append({QStringLiteral("name"), name});
-    const QString url = m->GET_API_URL(QStringLiteral("modifyDeviceName"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await m->api()->modifyDeviceName(uid, name);
     if (!self)
         co_return;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
-    if (!Manager::isSuccess(answer))
+    Toast::show(answer.msg);
+    if (!answer.ok())
         co_return;
     setBackResult(QVariantMap{{QStringLiteral("uid"), uid}, {QStringLiteral("action"), QStringLiteral("name")}, {QStringLiteral("param"), name}});
     m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, uid, name});
@@ -130,15 +122,11 @@ QCoro::Task<void> DeviceDetailPage::deleteDevice()
     if (!self || !m_device || choice != 1)
         co_return;
     const int uid = m_device->uid;
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("uid"), uid});
-    const QString url = m->GET_API_URL(QStringLiteral("delDevice"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->delDevice(uid);
     if (!self)
         co_return;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
-    if (!Manager::isSuccess(answer))
+    Toast::show(answer.msg);
+    if (!answer.ok())
         co_return;
     if (Navigator *nav = Navigator::current())
         nav->pop(QVariantMap{{QStringLiteral("uid"), uid}, {QStringLiteral("action"), QStringLiteral("del")}, {QStringLiteral("param"), QVariant()}});
@@ -156,15 +144,10 @@ QCoro::Task<void> DeviceDetailPage::sendCommand(QString cmd)
     const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
     if (!self || !m_device || choice != 1)
         co_return;
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("uid"), m_device->uid});
-    params.append({QStringLiteral("cmd"), cmd});
-    const QString url = m->GET_API_URL(QStringLiteral("sendDeviceCmd"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->sendDeviceCmd(m_device->uid, cmd);
     if (!self)
         co_return;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
+    Toast::show(answer.msg);
 }
 
 void DeviceDetailPage::joinGroups()

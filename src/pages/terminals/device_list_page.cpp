@@ -38,7 +38,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
     const DeviceListOptions &o = m_state->options();
     m_proxy->setSourceModel(m_state->model());
     m_delegate->setMode(o.selMode ? DeviceListDelegate::Mode::Select : DeviceListDelegate::Mode::Browse);
-    m_delegate->setShowAi(Manager::_getInstance()->isChineseAccount());
+    m_delegate->setShowAi(Manager::_getInstance()->account()->isChineseAccount());
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("deviceListBody"));
@@ -120,7 +120,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         m_ok = new MyButton(MyButtonOptions{.title = qtTrId("ok"), .height = 40});
         m_ok->setObjectName(QStringLiteral("ok"));
         connect(m_ok, &QAbstractButton::clicked, this, [this] { finish(m_state->okResult()); });
-    } else if (Manager::_getInstance()->userId > 0) {
+    } else if (Manager::_getInstance()->account()->userId() > 0) {
         m_edit = new MyButton(MyButtonOptions{.height = 40});
         m_edit->setObjectName(QStringLiteral("editPermissions"));
         connect(m_edit, &QAbstractButton::clicked, this, [this] { m_state->setEditing(!m_state->isEditing()); });

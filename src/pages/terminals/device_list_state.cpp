@@ -28,20 +28,15 @@ QCoro::Task<bool> DeviceListState::loadPage(int n)
         co_return false;
     m_requesting = true;
     QPointer<DeviceListState> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("pageIdx"), n});
-    const QString url = m->GET_API_URL(QStringLiteral("getUserDeviceList"), params);
-    const QJsonObject answer = co_await m->postURL(url, m_options.uids);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getUserDeviceList(n, m_options.uids);
     if (!self)
         co_return false;
     m_requesting = false;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         setLoad(Load::Failed);
         co_return false;
     }
-    const QJsonValue list = answer.contains(QStringLiteral("result")) ? answer.value(QStringLiteral("result"))
-                                                                          : answer.value(QStringLiteral("data"));
+    const QJsonValue list = answer.payload();
     QList<POC_DEVICE> page;
     const QJsonArray array = list.toArray();
     page.reserve(array.size());
@@ -49,8 +44,8 @@ QCoro::Task<bool> DeviceListState::loadPage(int n)
         page.append(POC_DEVICE::fromJson(v.toObject()));
     m_model->setToday(CommonCore::getNow());
     m_model->appendDevices(page);
-    m_pageCount = Conv::intVal(answer.value(QStringLiteral("page")));
-    m_pageIdx = Conv::intVal(answer.value(QStringLiteral("pageIdx")));
+    m_pageCount = Conv::intVal(answer.body.value(QStringLiteral("page")));
+    m_pageIdx = Conv::intVal(answer.body.value(QStringLiteral("pageIdx")));
     Q_EMIT pagingChanged();
     setLoad(Load::Success);
     co_return true;
@@ -108,17 +103,12 @@ QCoro::Task<bool> DeviceListState::toggleBroadcast(int row)
     const int wanted = before <= 0 ? 1 : 0;
     m_model->setFuncBroadcast(row, wanted);
     QPointer<DeviceListState> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("uid"), uid});
-    params.append({QStringLiteral("switch"), wanted});
-    const QString url = m->GET_API_URL(QStringLiteral("setBroadcastPrivil"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->setBroadcastPrivil(uid, wanted);
     if (!self)
         co_return false;
-    if (Manager::isSuccess(answer))
+    if (answer.ok())
         co_return true;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
+    Toast::show(answer.msg);
     // The server kept its value: show that one again, unless the row has moved on meanwhile.
     const int now = m_model->rowOfUid(uid);
     if (now >= 0 && m_model->at(now).funcBroadcast == wanted)

@@ -71,11 +71,11 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
 QCoro::Task<void> SetDeviceGroupPage::save()
 {
     QPointer<SetDeviceGroupPage> self(this);
-    const QJsonObject answer = co_await m_state->save();
+    const ApiAnswer answer = co_await m_state->save();
     if (!self)
         co_return;
-    Toast::show(answer.value(QStringLiteral("msg")).toString());
-    if (Manager::isSuccess(answer)) {
+    Toast::show(answer.msg);
+    if (answer.ok()) {
         if (Navigator *nav = Navigator::current())
             nav->pop();
     }

@@ -24,7 +24,7 @@ QVariant DeviceGroupModel::data(const QModelIndex &index, int role) const
     case NumberedRowDelegate::CheckedRole:
         return g.selected;
     case NumberedRowDelegate::RightTextRole:
-        return g.userId != Manager::_getInstance()->userId ? QStringLiteral("Other's") : QString();
+        return g.userId != Manager::_getInstance()->account()->userId() ? QStringLiteral("Other's") : QString();
     default:
         return {};
     }
@@ -61,24 +61,20 @@ SetDeviceGroupState::SetDeviceGroupState(int uid, QObject *parent)
 QCoro::Task<void> SetDeviceGroupState::loadGroups()
 {
     QPointer<SetDeviceGroupState> self(this);
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("uid"), m_uid});
-    const QString url = m->GET_API_URL(QStringLiteral("getDevGroupList"), params);
-    const QJsonObject answer = co_await m->getURL(url);
+    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getDevGroupList(m_uid);
     if (!self)
         co_return;
-    if (!Manager::isSuccess(answer)) {
+    if (!answer.ok()) {
         m_load = Load::Failed;
         Q_EMIT loadChanged();
         co_return;
     }
     QList<GROUP> offered;
-    const QJsonArray all = answer.value(QStringLiteral("all")).toArray();
+    const QJsonArray all = answer.body.value(QStringLiteral("all")).toArray();
     for (const QJsonValue &v : all)
         offered.append(GROUP::fromJson(v.toObject()));
     m_current.clear();
-    const QJsonArray in = answer.value(QStringLiteral("in")).toArray();
+    const QJsonArray in = answer.body.value(QStringLiteral("in")).toArray();
     for (const QJsonValue &v : in)
         m_current.append(GROUP::fromJson(v.toObject()));
     QSet<int> currentIds;
@@ -127,16 +123,9 @@ QString SetDeviceGroupState::delGids() const
     return out.join(QLatin1Char(','));
 }
 
-QCoro::Task<QJsonObject> SetDeviceGroupState::save()
+QCoro::Task<ApiAnswer> SetDeviceGroupState::save()
 {
-    Manager *m = Manager::_getInstance();
-    ApiParams params;
-    params.append({QStringLiteral("uid"), m_uid});
-    params.append({QStringLiteral("addGids"), addGids()});
-    params.append({QStringLiteral("delGids"), delGids()});
-    const QString url = m->GET_API_URL(QStringLiteral("updateDevGroup"), params);
-    const QJsonObject answer = co_await m->getURL(url);
-    co_return answer;
+    co_return co_await Manager::_getInstance()->api()->updateDevGroup(m_uid, addGids(), delGids());
 }
 
 } // namespace vorlink

@@ -1,12 +1,14 @@
 #pragma once
 // What the terminal's group assignment does without widgets: it loads the groups the terminal
 // may join ("all") and those it is in ("in"), ticks the latter, and sends the difference as
-// one "updateDevGroup" request. Thread: UI thread.
+// one request. Thread: UI thread.
 
 #include "records.h"
 
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
+#include "web_api.h"
+
 #include <QJsonObject>
 #include <QSet>
 
@@ -46,7 +48,7 @@ public:
     QString addGids() const;
     QString delGids() const;
     // Sends the difference (also when both lists are empty); the server's answer.
-    QCoro::Task<QJsonObject> save();
+    QCoro::Task<ApiAnswer> save();
 
 Q_SIGNALS:
     void loadChanged();

@@ -151,7 +151,7 @@ void TestAccountPages::initTestCase()
     CredentialStore::setService(QStringLiteral("vorlink-account-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     Manager::init();
-    Manager::_getInstance()->appVersion = QStringLiteral("0.1.0");
+    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestAccountPages::init()
@@ -159,11 +159,7 @@ void TestAccountPages::init()
     static int n = 0;
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++n)));
     Manager *m = Manager::_getInstance();
-    m->userId = 0;
-    m->username.reset();
-    m->name.reset();
-    m->jwt.reset();
-    m->lang.reset();
+    m->account()->signIn(AccountInfo{});
 }
 
 void TestAccountPages::cleanup()
@@ -563,8 +559,8 @@ void TestAccountPages::registerSignInAndAddTerminal()
     // The account signs in at once, with an empty fleet to which an unbound terminal is added.
     signIn(kNewUser, QStringLiteral("newpass1"));
     Manager *m = Manager::_getInstance();
-    QCOMPARE(m->name, std::optional<QString>(QStringLiteral("New User")));
-    QCOMPARE(m->lang, std::optional<QString>(QStringLiteral("en")));
+    QCOMPARE(m->account()->name(), QStringLiteral("New User"));
+    QCOMPARE(m->account()->lang(), QStringLiteral("en"));
     QCOMPARE(get(m->GET_API_URL(QStringLiteral("getStateInfo"))).value(QLatin1String("dcount")).toInt(), 0);
     const QString imei = sim::unboundImeis(m_sim->store()).first();
     const QJsonObject added = QCoro::waitFor(m->postURL(m->GET_API_URL(QStringLiteral("addDevice"), {{QStringLiteral("imei"), imei}}),
@@ -700,7 +696,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
 
     // The new password signs in; the old one does not.
     signIn(QStringLiteral("lost@vorlink.test"), QStringLiteral("found345"));
-    const QJsonObject old = get(LoginPage::loginUrl(QStringLiteral("lost@vorlink.test"), CommonCore::Md5(QStringLiteral("forgot12"))));
+    const QJsonObject old = get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("lost@vorlink.test"), CommonCore::Md5(QStringLiteral("forgot12"))));
     QVERIFY(!Manager::isSuccess(old));
 }
 
@@ -820,7 +816,7 @@ void TestAccountPages::wrongOldPasswordRefused()
     QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("The original password is wrong"), 10000);
     QVERIFY(!page->state()->isBusy());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
-    QVERIFY(Manager::isSuccess(get(LoginPage::loginUrl(QStringLiteral("wrong-old@vorlink.test"), CommonCore::Md5(QStringLiteral("right123"))))));
+    QVERIFY(Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), CommonCore::Md5(QStringLiteral("right123"))))));
 }
 
 void TestAccountPages::changeClosesWithOneAndSignsIn()
@@ -855,7 +851,7 @@ void TestAccountPages::changeClosesWithOneAndSignsIn()
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
 
     signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("after345"));
-    QVERIFY(!Manager::isSuccess(get(LoginPage::loginUrl(QStringLiteral("changer@vorlink.test"), CommonCore::Md5(QStringLiteral("before12"))))));
+    QVERIFY(!Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("changer@vorlink.test"), CommonCore::Md5(QStringLiteral("before12"))))));
 }
 
 // Pictures of the two screens for the documentation, written only when VORLINK_SCREENSHOT_DIR

@@ -78,10 +78,10 @@ private:
     bool signIn(const QString &user)
     {
         Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(LoginPage::loginUrl(user, Common::Md5(u"vorlink1"_s))));
+        const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(user, Common::Md5(u"vorlink1"_s))));
         if (!Manager::isSuccess(answer))
             return false;
-        LoginPage::fillManager(answer);
+        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QCoro::waitFor(m->getGroupList());
         return !m->groupList.isEmpty();
     }
@@ -206,7 +206,7 @@ private slots:
         QVERIFY2(deployment, qPrintable(error));
         DeploymentSettings::setCurrent(*deployment);
         Manager::init();
-        Manager::_getInstance()->appVersion = u"0.1.0"_s;
+        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
         registerPageRoutes(Routers::instance());
     }
 
@@ -276,7 +276,7 @@ private slots:
         // stays one line high instead of taking the free space.
         Manager *m = Manager::_getInstance();
         QVERIFY(m_service->store().query(u"INSERT INTO talk_groups(id, account_id, title, created) VALUES(?, ?, ?, 0)"_s,
-                                         {9999, m->userId, u"Nobody yet"_s}));
+                                         {9999, m->account()->userId(), u"Nobody yet"_s}));
         const auto cleanup = qScopeGuard([this] {
             m_service->store().query(u"DELETE FROM talk_groups WHERE id = ?"_s, {9999});
         });
@@ -384,11 +384,11 @@ private slots:
         QCOMPARE(page->nameField()->text(), u"一二三四五六"_s);
 
         // Blanks only: refused here, nothing reaches the server.
-        const int before = m_service->store().groupsOf(Manager::_getInstance()->userId).size();
+        const int before = m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size();
         page->nameField()->setText(u"   "_s);
         QVERIFY(!QCoro::waitFor(page->submit()));
         QCOMPARE(Toast::currentMessage(), u"Invalid group name"_s);
-        QCOMPARE(m_service->store().groupsOf(Manager::_getInstance()->userId).size(), before);
+        QCOMPARE(m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size(), before);
     }
 
     void createGroupsShowEverywhere()
@@ -516,7 +516,7 @@ private slots:
         const auto rows = m_service->store().query(
             u"SELECT uid FROM devices WHERE account_id = ? AND uid NOT IN (SELECT uid FROM group_members WHERE gid = ?) "
             "ORDER BY uid"_s,
-            {m->userId, g.gid});
+            {m->account()->userId(), g.gid});
         for (const auto &r : *rows)
             outside << r.value(u"uid"_s).toInt();
         QVERIFY(outside.size() >= 3);
@@ -622,7 +622,7 @@ private slots:
         const auto online = m_service->store().query(
             u"SELECT COUNT(*) AS n FROM group_members g JOIN devices d ON d.uid = g.uid WHERE g.gid = ? AND d.online > 0 "
             "AND d.account_id = ?"_s,
-            {g.gid, m->userId});
+            {g.gid, m->account()->userId()});
         QVERIFY(toastSays(u"Reminder sent to %1 device(s)"_s.arg(online->first().value(u"n"_s).toInt())));
 
         // Dismiss: the first question names the group and its members; cancelling the second
@@ -716,7 +716,7 @@ private slots:
 
         // One of this account's terminals joins through the share and is marked as its own.
         const auto own = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT 1"_s,
-                                                  {Manager::_getInstance()->userId});
+                                                  {Manager::_getInstance()->account()->userId()});
         QVERIFY(own && !own->isEmpty());
         const int mine = own->first().value(u"uid"_s).toInt();
         const GroupChange added = QCoro::waitFor(shared->members()->addMembers({mine}));

@@ -159,7 +159,7 @@ private:
         QList<SIMPLE_DEVICE> out;
         const auto rows = m_service->store().query(
             u"SELECT uid, name FROM devices WHERE account_id = ? AND online = 1 AND track_seed <> 0 ORDER BY uid LIMIT ?"_s,
-            {Manager::_getInstance()->userId, count});
+            {Manager::_getInstance()->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
@@ -208,13 +208,15 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, path);
         Manager *m = Manager::_getInstance();
-        const auto saved = m->lang;
-        m->lang = lang;
+        const AccountInfo saved = m->account()->info();
+        AccountInfo withLang = saved;
+        withLang.lang = lang;
+        m->account()->signIn(withLang);
         WebViewMap map;
         const qint64 before = CommonCore::now();
         QVERIFY(QCoro::waitFor(map.initMap()));
         const qint64 after = CommonCore::now();
-        m->lang = saved;
+        m->account()->signIn(saved);
         QVERIFY(map.pageUrl);
         const QString prefix = m_service->webOrigin() + path;
         QVERIFY2(map.pageUrl->startsWith(prefix), qPrintable(*map.pageUrl));
@@ -714,7 +716,7 @@ private slots:
             u"SELECT g.id AS gid FROM talk_groups g JOIN group_members gm ON gm.gid = g.id JOIN devices d ON d.uid = gm.uid "
             "WHERE g.account_id = ? AND d.account_id = g.account_id GROUP BY g.id "
             "HAVING SUM(d.online) BETWEEN 1 AND 6 AND SUM(1 - d.online) >= 1 ORDER BY g.id LIMIT 1"_s,
-            {m->userId});
+            {m->account()->userId()});
         QVERIFY(rows && !rows->isEmpty());
         const int gid = rows->constFirst().value(u"gid"_s).toInt();
 

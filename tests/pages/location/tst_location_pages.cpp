@@ -57,7 +57,7 @@ private:
         QList<SIMPLE_DEVICE> out;
         const auto rows = m_service->store().query(
             u"SELECT uid, name FROM devices WHERE account_id = ? AND online = 1 AND track_seed <> 0 ORDER BY uid LIMIT ?"_s,
-            {Manager::_getInstance()->userId, count});
+            {Manager::_getInstance()->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
@@ -71,7 +71,7 @@ private:
         QList<int> out;
         const auto rows =
             m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT ?"_s,
-                                     {Manager::_getInstance()->userId, count});
+                                     {Manager::_getInstance()->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(r.value(u"uid"_s).toInt());
@@ -164,7 +164,7 @@ private slots:
         QVERIFY2(m_service, qPrintable(error));
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        Manager::_getInstance()->appVersion = u"0.1.0"_s;
+        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         registerPageRoutes(Routers::instance());
         m_app = test::startApp(u"en"_s, u"/home"_s);
@@ -423,7 +423,7 @@ private slots:
         page->session()->pauseMs = 10;
         page->session()->passGapMs = 10;
         const auto rows = m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id LIMIT 1"_s,
-                                                   {Manager::_getInstance()->userId});
+                                                   {Manager::_getInstance()->account()->userId()});
         QVERIFY(rows && !rows->isEmpty());
         QCoro::waitFor(page->session()->loadGroup(rows->constFirst().value(u"id"_s).toInt()));
         QVERIFY(page->panel()->isVisible());
@@ -455,7 +455,7 @@ private slots:
         page->session()->passGapMs = 10;
         QSignalSpy asked(page->session(), &CellLocationSession::requested);
         const auto groups =
-            m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id"_s, {m->userId});
+            m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id"_s, {m->account()->userId()});
         QVERIFY(groups && groups->size() >= 3);
         const int second = groups->at(1).value(u"id"_s).toInt();
         const int third = groups->at(2).value(u"id"_s).toInt();
@@ -474,7 +474,7 @@ private slots:
         const auto rows = m_service->store().query(
             u"SELECT d.uid AS uid, d.online AS online FROM group_members gm JOIN devices d ON d.uid = gm.uid "
             "WHERE gm.gid = ? AND d.account_id = ? ORDER BY d.uid"_s,
-            {second, m->userId});
+            {second, m->account()->userId()});
         QVERIFY(rows);
         for (const auto &r : *rows) {
             members.append(r.value(u"uid"_s).toInt());

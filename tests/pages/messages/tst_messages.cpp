@@ -71,7 +71,7 @@ private:
     std::unique_ptr<MyApp> m_app;
     qint64 m_clockShift = 0;
 
-    qint64 accountId() const { return Manager::_getInstance()->userId; }
+    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
 
     QList<qint64> uids(const QString &where)
     {
@@ -175,7 +175,7 @@ private slots:
 
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(m->getGroupList());
         registerPageRoutes(Routers::instance());

@@ -87,7 +87,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->userId),
+                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
                 u"--uid"_s,        QString::number(uid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -189,19 +189,19 @@ private slots:
 
         Manager::init();
         Manager *m = Manager::_getInstance();
-        m->appVersion = u"0.1.0"_s;
+        m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        LoginPage::fillManager(answer);
+        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QCoro::waitFor(m->getGroupList());
-        QCOMPARE(m->userId, 1); // the console of the demo account talks as 80000001
+        QCOMPARE(m->account()->userId(), 1); // the console of the demo account talks as 80000001
 
         const auto rows = m_service->store().query(
             u"SELECT m.gid AS gid, MIN(d.uid) AS quiet FROM group_members m JOIN devices d ON d.uid = m.uid "
             "JOIN talk_groups g ON g.id = m.gid WHERE g.account_id = ? AND d.online = 0 AND d.disabled = 0 "
             "GROUP BY m.gid ORDER BY m.gid LIMIT 1"_s,
-            {m->userId});
+            {m->account()->userId()});
         QVERIFY(rows && !rows->isEmpty());
         m_gid = rows->constFirst().value(u"gid"_s).toLongLong();
         m_terminal = rows->constFirst().value(u"quiet"_s).toLongLong();

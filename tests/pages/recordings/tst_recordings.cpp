@@ -60,7 +60,7 @@ private:
 
     bool stageRecording()
     {
-        for (const sim::Group &g : m_service->store().groupsOf(Manager::_getInstance()->userId)) {
+        for (const sim::Group &g : m_service->store().groupsOf(Manager::_getInstance()->account()->userId())) {
             const auto members = m_service->store().members(g.id);
             if (members.isEmpty())
                 continue;
@@ -129,9 +129,9 @@ private slots:
         Manager::init();
         Manager *m = Manager::_getInstance();
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        LoginPage::fillManager(answer);
+        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QVERIFY(stageRecording());
     }
 

@@ -51,11 +51,11 @@ public:
     bool signIn(const QString &username)
     {
         Manager *m = Manager::_getInstance();
-        m->appVersion = QStringLiteral("0.1.0");
+        m->account()->setAppVersion(QStringLiteral("0.1.0"));
         if (!signInDirectly(username))
             return false;
         QCoro::waitFor(m->getGroupList());
-        return m->userId > 0;
+        return m->account()->userId() > 0;
     }
 
     // A fresh console window on the error screen; screens under test are opened on top of it.
@@ -108,7 +108,7 @@ public:
         return press("ok");
     }
 
-    qint64 accountId() const { return Manager::_getInstance()->userId; }
+    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
 
     // A value of the service's database, e.g. scalar("SELECT name FROM devices WHERE uid = ?", {uid}).
     QVariant scalar(const QString &sql, const QVariantList &args = {})

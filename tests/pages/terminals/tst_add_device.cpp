@@ -127,9 +127,11 @@ private slots:
         const QStringList unbound = sim::unboundImeis(f.service->store());
         QVERIFY(unbound.size() >= 4);
         Manager *m = Manager::_getInstance();
-        const int dealer = m->ownerDealerId;
-        m->ownerDealerId = 0;
-        const auto restore = qScopeGuard([&] { m->ownerDealerId = dealer; });
+        const AccountInfo signedIn = m->account()->info();
+        AccountInfo noDealer = signedIn;
+        noDealer.ownerDealerId = 0;
+        m->account()->signIn(noDealer);
+        const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
 
         submit(p, unbound.at(0), 1);
         QCOMPARE(ownerOf(unbound.at(0)), QString::number(f.accountId()));
@@ -137,7 +139,7 @@ private slots:
         QCOMPARE(first.data().toString(), unbound.at(0));
         QCOMPARE(first.data(NumberedRowDelegate::RightColorRole).value<QColor>(), QColor(0x4C, 0xAF, 0x50));
         QVERIFY(!first.data(NumberedRowDelegate::RightTextRole).toString().isEmpty());
-        QVERIFY(m->ownerDealerId > 0);
+        QVERIFY(m->account()->ownerDealerId() > 0);
 
         // The same IMEI again: a second row with the service's new answer.
         submit(p, unbound.at(0), 2);
@@ -401,9 +403,11 @@ private slots:
     void chineseNoticeFollowsTheAccount()
     {
         Manager *m = Manager::_getInstance();
-        const auto lang = m->lang;
-        const auto restore = qScopeGuard([&] { m->lang = lang; });
-        m->lang = u"zh"_s;
+        const AccountInfo signedIn = m->account()->info();
+        const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
+        AccountInfo chinese = signedIn;
+        chinese.lang = u"zh"_s;
+        m->account()->signIn(chinese);
         DataCardRenewPage *p = openRenew();
         QVERIFY(p);
         QTRY_VERIFY(p->notice()->text().endsWith(u"\n此功能仅限于海外卡，国内卡无法查询与续费。"_s));

@@ -359,9 +359,11 @@ private slots:
     void noBottomBarWithoutAccount()
     {
         Manager *m = Manager::_getInstance();
-        const int userId = m->userId;
-        const auto restore = qScopeGuard([&] { m->userId = userId; });
-        m->userId = 0;
+        const AccountInfo signedIn = m->account()->info();
+        const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
+        AccountInfo nobody = signedIn;
+        nobody.userId = 0;
+        m->account()->signIn(nobody);
         f.nav()->open(u"/devicelist"_s);
         auto *p = f.current<DeviceListPage>();
         QVERIFY(p);
