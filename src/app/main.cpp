@@ -57,13 +57,11 @@ int main(int argc, char *argv[])
     if (!warning.isEmpty())
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
 
-#ifdef VORLINK_HAVE_PAGES
     // The map screens' web engine: its sandbox refuses to start as root, and it shares GL
     // contexts with the window (both must be settled before the application object exists).
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlink"));
     QApplication::setOrganizationName(QStringLiteral("vorlink"));
@@ -76,9 +74,5 @@ int main(int argc, char *argv[])
     vorlink::applySavedAudioChoices();
     vorlink::AudioHost audioHost;
 
-#ifdef VORLINK_HAVE_PAGES
     return vorlink::runConsole(app, &vorlink::registerPageRoutes);
-#else
-    return vorlink::runConsole(app);
-#endif
 }
