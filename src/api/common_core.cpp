@@ -2,7 +2,6 @@
 
 #include "credential_store.h"
 #include "method_channel.h"
-#include "navigation.h"
 #include "settings_store.h"
 
 #include <QCryptographicHash>
@@ -131,20 +130,6 @@ QCoro::Task<bool> CommonCore::checkMicphonePermission()
         co_return true;
     const MethodResult requested = co_await channel.invokeMethod(QStringLiteral("requestPermission"));
     co_return granted(requested);
-}
-
-QString CommonCore::genRouter(const QStringList &parts)
-{
-    QString route;
-    for (const QString &p : parts)
-        route += p.startsWith(QLatin1Char('/')) ? p : QString(QLatin1Char('/') + p);
-    return route;
-}
-
-void CommonCore::gotoHome()
-{
-    if (NavigationHost *host = NavigationHost::current())
-        host->replaceAll(QStringLiteral("/home"));
 }
 
 bool CommonCore::isImei(const QString &text)

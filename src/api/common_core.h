@@ -1,7 +1,7 @@
 #pragma once
 // The shared routines that need no widgets: the settings store, time texts, the conversion of
-// the server's China Standard Time dates, MD5, deferred actions, the microphone permission, the
-// user-interface language and the routing helpers. The widget routines (dialogs, clipboard,
+// the server's China Standard Time dates, MD5, deferred actions, the microphone permission and the
+// user-interface language. The widget routines (dialogs, clipboard,
 // styling) are in Common (common.h), which derives from this class, so screens write
 // Common::getConfig as well as Common::showConfirmDialog.
 // Thread: UI thread only.
@@ -75,10 +75,6 @@ public:
     // a reply that is not a boolean counts as no permission.
     static QCoro::Task<bool> checkMicphonePermission();
 
-    // "home", "/devices" -> "/home/devices".
-    static QString genRouter(const QStringList &parts);
-    // Replaces every open screen with "/home".
-    static void gotoHome();
     // The user's temporary folder: a folder of this user alone (mode 0700) under the system's
     // temporary location, made on first use. "" when it cannot be made or is not ours.
     static QString tempFolder();

@@ -1,6 +1,6 @@
 #pragma once
 // Common: the shared routines of every screen. The non-widget part (settings, time texts, MD5,
-// delayRun, microphone permission, routing helpers) is CommonCore, inherited here; this part adds
+// delayRun, microphone permission) is CommonCore, inherited here; this part adds
 // the clipboard, the three dialogs, the language switch, the activity indicator and the styling
 // helpers. Dialogs are modal over the window of `context` (or the navigator's overlay when
 // `context` is null), centred, with corner radius 12; awaiting one gives its result.

@@ -127,7 +127,7 @@ private slots:
     void chineseAccount();
     void initSetsTheColours();
 
-    void delayRunAndGotoHome();
+    void delayRun();
     void micPermission_data();
     void micPermission();
 
@@ -859,7 +859,7 @@ void TestManager::initSetsTheColours()
     QCOMPARE(Manager::clrSubTitle, 0x80000000u);
 }
 
-void TestManager::delayRunAndGotoHome()
+void TestManager::delayRun()
 {
     int runs = 0;
     QObject context;
@@ -885,9 +885,6 @@ void TestManager::delayRunAndGotoHome()
     CommonCore::delayRun(&context, [&] { marker = true; });
     QTRY_VERIFY(marker);
     QCOMPARE(orphaned, 0);
-
-    CommonCore::gotoHome();
-    QCOMPARE(m_navigation.routes, QStringList{QStringLiteral("/home")});
 }
 
 void TestManager::micPermission_data()

@@ -43,7 +43,7 @@ private slots:
     void timeTexts();
     void md5_data();
     void md5();
-    void routerAndText();
+    void firstLowerText();
     void imei_data();
     void imei();
     void indexed();
@@ -281,12 +281,8 @@ void TestRecords::md5()
     QTEST(CommonCore::Md5(text), "digest");
 }
 
-void TestRecords::routerAndText()
+void TestRecords::firstLowerText()
 {
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("home")}), QStringLiteral("/home"));
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("/home")}), QStringLiteral("/home"));
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("home"), QStringLiteral("/devices")}), QStringLiteral("/home/devices"));
-    QCOMPARE(CommonCore::genRouter({}), QString());
     QCOMPARE(firstLower(QStringLiteral("GetGroup")), QStringLiteral("getGroup"));
     QCOMPARE(firstLower(QString()), QString());
     QCOMPARE(firstLower(QStringLiteral("Ä")), QStringLiteral("ä"));

@@ -7,6 +7,7 @@
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "shell_routes.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -167,7 +168,7 @@ QCoro::Task<bool> AddGroupPage::submit()
         if (nav->depth() > 1)
             nav->pop(1);
         else
-            Common::gotoHome();
+            shell::gotoHome();
     }
     co_return true;
 }
