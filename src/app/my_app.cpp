@@ -1,6 +1,6 @@
 #include "my_app.h"
 
-#include "common_core.h"
+#include "language.h"
 #include "login_page.h"
 #include "my_tab_page.h"
 #include "no_webview2_page.h"

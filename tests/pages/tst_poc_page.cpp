@@ -5,9 +5,9 @@
 #include "assets.h"
 #include "audio_host.h"
 #include "audio_wave.h"
-#include "common.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
+#include "digest.h"
 #include "group_members.h"
 #include "login_page.h"
 #include "main_window.h"
@@ -370,7 +370,7 @@ private slots:
         Manager *m = Manager::_getInstance();
         m->appVersion = u"0.1.0"_s;
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(LoginPage::loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         LoginPage::fillManager(answer);
         QVERIFY(m->userId > 0);

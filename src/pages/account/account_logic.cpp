@@ -1,6 +1,6 @@
 #include "account_logic.h"
 
-#include "common_core.h"
+#include "digest.h"
 #include "fingerprint.h"
 #include "manager.h"
 
@@ -167,7 +167,7 @@ QString RegAccountState::regUrl(const QString &email, const QString &password, c
 {
     const auto uriComponent = [](const QString &value) { return Manager::encodeQueryValue(value); };
     return Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=") + uriComponent(email)
-           + QStringLiteral("&pwd=") + uriComponent(CommonCore::Md5(password)) + QStringLiteral("&country=")
+           + QStringLiteral("&pwd=") + uriComponent(digest::Md5(password)) + QStringLiteral("&country=")
            + uriComponent(m_countryCode) + QStringLiteral("&timezone=") + uriComponent(QString::number(m_timeZone.toInt()))
            + QStringLiteral("&name=") + uriComponent(name) + QStringLiteral("&mp=1");
 }
@@ -227,7 +227,7 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
     const Fingerprint fingerprint = co_await Fingerprint::create();
     if (!self)
         co_return;
-    const QString finger = CommonCore::Md5(fingerprint.toCanonicalString());
+    const QString finger = digest::Md5(fingerprint.toCanonicalString());
     const QJsonObject answer = co_await Manager::_getInstance()->getURL(resetUrl(email, finger));
     if (!self)
         co_return;
@@ -284,8 +284,8 @@ std::optional<QString> ResetPwdState::check(const QString &oldPassword, const QS
 QString ResetPwdState::changeUrl(const QString &oldPassword, const QString &newPassword)
 {
     return Manager::_getInstance()->GET_API_URL(QStringLiteral("modifySelfPwd"),
-                                                {{QStringLiteral("oldpwd"), CommonCore::Md5(oldPassword)},
-                                                 {QStringLiteral("newpwd"), CommonCore::Md5(newPassword)},
+                                                {{QStringLiteral("oldpwd"), digest::Md5(oldPassword)},
+                                                 {QStringLiteral("newpwd"), digest::Md5(newPassword)},
                                                  {QStringLiteral("mp"), 1}});
 }
 

@@ -1,6 +1,6 @@
 #include "web_view_map.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "deployment_settings.h"
 #include "manager.h"
 #include "no_webview2_page.h"
@@ -60,7 +60,7 @@ QString WebViewMap::userDataFolder()
 
 QCoro::Task<bool> WebViewMap::initMap()
 {
-    pageUrl = mapPageUrl(Manager::_getInstance()->isChineseAccount(), CommonCore::now());
+    pageUrl = mapPageUrl(Manager::_getInstance()->isChineseAccount(), clock::now());
     available = webViewRuntimeInstalled();
     // The environment lives inside the engine: without its runtime there is nothing to make.
     if (available)

@@ -1,7 +1,7 @@
 // The map bridge and the three location sessions in a real web view (QtWebEngine under Xvfb) on
 // the simulated service's map pages, signed in to the service's demo accounts.
 #include "cell_location_session.h"
-#include "common_core.h"
+#include "clock.h"
 #include "coordinate_transform.h"
 #include "deployment_settings.h"
 #include "gps_location_session.h"
@@ -212,9 +212,9 @@ private slots:
         const auto saved = m->lang;
         m->lang = lang;
         WebViewMap map;
-        const qint64 before = CommonCore::now();
+        const qint64 before = clock::now();
         QVERIFY(QCoro::waitFor(map.initMap()));
-        const qint64 after = CommonCore::now();
+        const qint64 after = clock::now();
         m->lang = saved;
         QVERIFY(map.pageUrl);
         const QString prefix = m_service->webOrigin() + path;
