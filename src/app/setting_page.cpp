@@ -6,6 +6,7 @@
 #include "desktop.h"
 #include "dialogs.h"
 #include "language.h"
+#include "my_button.h"
 #include "navigation.h"
 #include "navigator.h"
 #include "plain_label.h"

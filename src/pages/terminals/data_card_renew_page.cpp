@@ -2,6 +2,7 @@
 
 #include "delay_run.h"
 #include "device_list_page.h"
+#include "my_button.h"
 #include "plain_label.h"
 #include "toast.h"
 #include "web_address.h"
