@@ -1,10 +1,3 @@
-# add_subdirectory that tolerates a folder not written yet.
-function(vorlink_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 set(VORLINK_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "QT_LOGGING_RULES=qt.qpa.*=false"

@@ -4,9 +4,9 @@
 //
 // Input: a JSON text.
 
+#include "clock.h"
 #include "fuzz_support.h"
 
-#include "common_core.h"
 #include "conv.h"
 #include "records.h"
 #include "settings_store.h"
@@ -124,7 +124,7 @@ void walk(const QJsonValue &value, int depth)
         for (auto it = object.begin(); it != object.end(); ++it) {
             walk(it.value(), depth + 1);
             // Dates of the service arrive as texts in China Standard Time.
-            const QString date = CommonCore::getLocalDateTime_From_BeijingDateTime(json::optText(it.value()));
+            const QString date = clock::getLocalDateTime_From_BeijingDateTime(json::optText(it.value()));
             FUZZ_CHECK(isDate(date));
         }
     } else if (value.isArray()) {

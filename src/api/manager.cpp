@@ -1,9 +1,9 @@
 #include "manager.h"
 
-#include "common_core.h"
 #include "content_decoder.h"
 #include "conv.h"
 #include "deployment_settings.h"
+#include "language.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,8 @@
 #include "records.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "conv.h"
+#include "language.h"
 
 #include <QJsonArray>
 
@@ -41,7 +42,7 @@ std::optional<QString> localDate(const QJsonObject &json, QLatin1StringView key)
 {
     if (!json.contains(key))
         return std::nullopt;
-    return CommonCore::getLocalDateTime_From_BeijingDateTime(json::optText(json.value(key)));
+    return clock::getLocalDateTime_From_BeijingDateTime(json::optText(json.value(key)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The per-user settings file: keys and text values, INI format, in the per-user config folder
-// (vorlink/settings.ini). Common::setConfig/getConfig are the only users; they keep secrets
+// (vorlink/settings.ini). settings::setConfig/getConfig are the only users; they keep secrets
 // out of it (see isSecretKey). Thread: UI thread.
 
 #include <QString>

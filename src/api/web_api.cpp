@@ -1,6 +1,6 @@
 #include "web_api.h"
 
-#include "common_core.h"
+#include "digest.h"
 #include "conv.h"
 #include "manager.h"
 
@@ -124,7 +124,7 @@ QString WebApi::regUserUrl(const QString &email, const QString &password, const 
                            const QString &name)
 {
     return Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=") + Manager::encodeQueryValue(email)
-           + QStringLiteral("&pwd=") + Manager::encodeQueryValue(CommonCore::Md5(password)) + QStringLiteral("&country=")
+           + QStringLiteral("&pwd=") + Manager::encodeQueryValue(digest::Md5(password)) + QStringLiteral("&country=")
            + Manager::encodeQueryValue(country) + QStringLiteral("&timezone=") + Manager::encodeQueryValue(QString::number(timeZone))
            + QStringLiteral("&name=") + Manager::encodeQueryValue(name) + QStringLiteral("&mp=1");
 }
@@ -169,8 +169,8 @@ QCoro::Task<ApiAnswer> WebApi::modifyAccountName(QString name) const
 
 QString WebApi::modifySelfPwdUrl(const QString &oldPassword, const QString &newPassword)
 {
-    return method("modifySelfPwd", {{QStringLiteral("oldpwd"), CommonCore::Md5(oldPassword)},
-                                    {QStringLiteral("newpwd"), CommonCore::Md5(newPassword)},
+    return method("modifySelfPwd", {{QStringLiteral("oldpwd"), digest::Md5(oldPassword)},
+                                    {QStringLiteral("newpwd"), digest::Md5(newPassword)},
                                     {QStringLiteral("mp"), 1}});
 }
 

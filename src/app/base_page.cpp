@@ -1,11 +1,11 @@
 #include "base_page.h"
 
 #include "assets.h"
-#include "common_core.h"
 #include "navigator.h"
 #include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
+#include "shell_routes.h"
 #include "theme.h"
 
 #include <QEvent>
@@ -330,7 +330,7 @@ QCoro::Task<void> BasePageWidgetState::_back()
     if (name.isEmpty() && nav)
         name = nav->currentRouteName();
     if (kHomeOnBack.contains(name)) {
-        CommonCore::gotoHome();
+        shell::gotoHome();
         co_return;
     }
     if (nav)

@@ -1,12 +1,12 @@
 #include "console.h"
 
 #include "audio_host.h"
-#include "common_core.h"
 #include "main_window.h"
 #include "manager.h"
 #include "messages.h"
 #include "my_app.h"
 #include "routers.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "theme.h"
 
@@ -29,7 +29,7 @@ int runConsole(QApplication &app, void (*registerRoutes)(Routers &))
     Manager::init();
     Manager::_getInstance()->account()->setAppVersion(QCoreApplication::applicationVersion());
     // The language saved by the language switch; the computer's locale when there is none.
-    const std::optional<QString> prevSavedLang = QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang")));
+    const std::optional<QString> prevSavedLang = QCoro::waitFor(settings::getConfig(QStringLiteral("lang")));
     const QString language = Messages::startLanguage(prevSavedLang.value_or(QString()), QLocale::system());
 
     if (registerRoutes)

@@ -1,13 +1,16 @@
 #include "login_page.h"
 
 #include "assets.h"
-#include "common.h"
+#include "conv.h"
+#include "dialogs.h"
+#include "digest.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
 #include "plain_label.h"
 #include "records.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "theme.h"
 #include "toast.h"
@@ -166,7 +169,7 @@ void LoginPage::changeEvent(QEvent *event)
 QCoro::Task<void> LoginPage::switchLanguage()
 {
     QPointer<LoginPage> self(this);
-    co_await Common::toSwitchLang(this);
+    co_await Dialogs::toSwitchLang(this);
     if (self)
         retranslate();
 }
@@ -190,7 +193,7 @@ QCoro::Task<void> LoginPage::_load()
     emit loaded();
 
     QPointer<LoginPage> self(this);
-    const std::optional<QString> pwd = co_await CommonCore::getConfig(kPwdKey);
+    const std::optional<QString> pwd = co_await settings::getConfig(kPwdKey);
     if (!self)
         co_return;
     // The placeholder stands for the stored digest; it is not the password. Whatever the user
@@ -205,7 +208,7 @@ QCoro::Task<void> LoginPage::_load()
 
 QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString name)
 {
-    const std::optional<QString> stored = co_await CommonCore::getConfig(kAccountsKey);
+    const std::optional<QString> stored = co_await settings::getConfig(kAccountsKey);
     QString text = stored.value_or(QString());
     if (text.trimmed().isEmpty())
         text = QStringLiteral("[]");
@@ -217,16 +220,16 @@ QCoro::Task<void> LoginPage::save2List(QString email, QString digest, QString na
         if (account && account->username != email)
             list.append(account->toJson());
     }
-    co_await CommonCore::setConfig(kAccountsKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    co_await settings::setConfig(kAccountsKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<void> LoginPage::remember(QString email, QString digest, QString name)
 {
     // The e-mail and the account list go to the settings file before the first suspension; the
     // digest goes to the keychain, within its job's time-out.
-    co_await CommonCore::setConfig(kUserKey, email);
+    co_await settings::setConfig(kUserKey, email);
     co_await save2List(email, digest, name);
-    co_await CommonCore::setConfig(kPwdKey, digest);
+    co_await settings::setConfig(kPwdKey, digest);
 }
 
 QCoro::Task<void> LoginPage::_login()
@@ -241,7 +244,7 @@ QCoro::Task<void> LoginPage::_login()
         co_return;
     }
     // The unchanged placeholder sends the stored digest; anything typed is hashed.
-    const QString d = (_savedPwd.size() == 32 && p == _savedPwd.left(16)) ? _savedPwd : CommonCore::Md5(p);
+    const QString d = (_savedPwd.size() == 32 && p == _savedPwd.left(16)) ? _savedPwd : digest::Md5(p);
     if (QWidget *focus = focusWidget())
         focus->clearFocus();
     // Shown for the whole wait (the sign-in, then the group list, each within the request time

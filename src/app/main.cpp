@@ -57,12 +57,10 @@ int main(int argc, char *argv[])
     if (!warning.isEmpty())
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
 
-#ifdef VORLINK_HAVE_PAGES
     // The map screens' web engine: its sandbox refuses to start as root (settled before the
     // application object exists; its shared OpenGL context waits for the first map).
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlink"));
     QApplication::setOrganizationName(QStringLiteral("vorlink"));
@@ -75,9 +73,5 @@ int main(int argc, char *argv[])
     vorlink::applySavedAudioChoices();
     vorlink::AudioHost audioHost;
 
-#ifdef VORLINK_HAVE_PAGES
     return vorlink::runConsole(app, &vorlink::registerPageRoutes);
-#else
-    return vorlink::runConsole(app);
-#endif
 }

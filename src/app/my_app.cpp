@@ -1,13 +1,11 @@
 #include "my_app.h"
 
-#include "common_core.h"
-#ifdef VORLINK_HAVE_API_UI
+#include "language.h"
 #include "login_page.h"
 #include "my_tab_page.h"
 #include "no_webview2_page.h"
 #include "setting_page.h"
 #include "toast.h"
-#endif
 #include "main_window.h"
 #include "manager.h"
 #include "messages.h"
@@ -23,13 +21,11 @@ namespace vorlink {
 void registerShellRoutes()
 {
     Routers &r = Routers::instance();
-#ifdef VORLINK_HAVE_API_UI
     r.setBuilder(QStringLiteral("/"), [](const RouteSettings &) { return new LoginPage; });
     r.setBuilder(QStringLiteral("/login"), [](const RouteSettings &) { return new LoginPage; });
     r.setBuilder(QStringLiteral("/setting"), [](const RouteSettings &) { return new SettingPage; });
     r.setBuilder(QStringLiteral("/mytab"), [](const RouteSettings &) { return new MyTabPage; });
     r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
-#endif
     r.setBuilder(QStringLiteral("/home"), [](const RouteSettings &) { return new MyMgrPage; });
 }
 
@@ -50,10 +46,8 @@ MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
     // The one place that returns to sign-in when the server ends the session.
     connect(Manager::_getInstance(), &Manager::sessionEnded, this, [this] {
         m_navigator->replaceAll(QStringLiteral("/login"));
-#ifdef VORLINK_HAVE_API_UI
         //% "Need to re-login"
         Toast::show(qtTrId("need_relogin"), Toast::kDefaultSeconds, 0.0);
-#endif
     });
     NavigationHost::setCurrent(this);
     updateChrome();

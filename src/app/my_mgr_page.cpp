@@ -1,7 +1,7 @@
 #include "my_mgr_page.h"
 
-#include "common_core.h"
 #include "conv.h"
+#include "delay_run.h"
 #include "plain_label.h"
 #include "rounded_panel.h"
 #include "theme.h"
@@ -90,7 +90,7 @@ MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
     setActions({getPocButton()});
 
     QPointer<MyMgrPage> self(this);
-    CommonCore::delayRun(this, [self] {
+    delayRun(this, [self] {
         if (self)
             self->loadStateInfo();
     });

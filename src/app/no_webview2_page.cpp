@@ -1,7 +1,7 @@
 #include "no_webview2_page.h"
 
-#include "common.h"
 #include "deployment_settings.h"
+#include "desktop.h"
 #include "plain_label.h"
 #include "theme.h"
 
@@ -24,7 +24,7 @@ QLabel *link(QWidget *parent, const QString &name, std::function<QUrl()> target)
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QObject::connect(label, &QLabel::linkActivated, parent, [target](const QString &) {
         // Only ever handed to the browser: nothing is downloaded or run here.
-        Common::openLink(target());
+        desktop::openLink(target());
     });
     return label;
 }

@@ -44,7 +44,7 @@ private:
     QList<Route> m_routes;
 };
 
-// Defined by src/pages (when built): plugs every screen it has into the table.
+// Defined by src/pages: plugs every screen it has into the table.
 void registerPageRoutes(Routers &routers);
 
 } // namespace vorlink

@@ -1,9 +1,12 @@
 #include "setting_page.h"
 
 #include "assets.h"
-#include "common.h"
 #include "conv.h"
 #include "deployment_settings.h"
+#include "desktop.h"
+#include "dialogs.h"
+#include "language.h"
+#include "my_button.h"
 #include "navigation.h"
 #include "navigator.h"
 #include "plain_label.h"
@@ -60,7 +63,7 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
                 self->_onSwitchLang();
         }),
         makeRow(QStringLiteral("privacy_policy"), QStringLiteral("images/pp.png"), true, [] {
-            Common::openLink(privacyPolicyUrl());
+            desktop::openLink(privacyPolicyUrl());
         }),
         makeRow(QStringLiteral("about"), QStringLiteral("images/about2.png"), false, {}),
     };
@@ -176,7 +179,7 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
     InputDialogOptions options;
     options.maxLength = 24;
     options.value = m->account()->name();
-    const std::optional<QString> name = co_await Common::showInputDialog(this, QString(), options);
+    const std::optional<QString> name = co_await Dialogs::showInputDialog(this, QString(), options);
     if (!self)
         co_return;
     if (!name || name->isEmpty()) {
@@ -196,7 +199,7 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
 QCoro::Task<void> SettingPage::_onSwitchLang()
 {
     QPointer<SettingPage> self(this);
-    const std::optional<int> result = co_await Common::toSwitchLang(this);
+    const std::optional<int> result = co_await Dialogs::toSwitchLang(this);
     if (!self)
         co_return;
     redraw();

@@ -1,9 +1,8 @@
 // The web API client against an HTTP(S) server started in the test on loopback.
-#include "common_core.h"
 #include "content_decoder.h"
 #include "deployment_settings.h"
+#include "language.h"
 #include "manager.h"
-#include "method_channel.h"
 #include "navigation.h"
 #include "test_http_server.h"
 
@@ -126,10 +125,6 @@ private slots:
     void chineseAccount_data();
     void chineseAccount();
     void initSetsTheColours();
-
-    void delayRunAndGotoHome();
-    void micPermission_data();
-    void micPermission();
 
 private:
     TestHttpServer m_server;
@@ -854,80 +849,6 @@ void TestManager::initSetsTheColours()
     Manager::init();
     QCOMPARE(Manager::clrTitle, 0xCC000000u);
     QCOMPARE(Manager::clrSubTitle, 0x80000000u);
-}
-
-void TestManager::delayRunAndGotoHome()
-{
-    int runs = 0;
-    QObject context;
-    // A timer that ends well before 300 ms sees nothing run yet.
-    int runsSeenEarly = -1;
-    QTimer::singleShot(200, Qt::PreciseTimer, &context, [&] { runsSeenEarly = runs; });
-    CommonCore::delayRun(&context, [&] { ++runs; });
-    QCOMPARE(runs, 0); // returns at once
-    QTRY_COMPARE(runs, 1);
-    QCOMPARE(runsSeenEarly, 0);
-    // Once: a second delayed action, started afterwards, ends after any repeat of the first.
-    bool marker = false;
-    CommonCore::delayRun(&context, [&] { marker = true; });
-    QTRY_VERIFY(marker);
-    QCOMPARE(runs, 1);
-
-    // An action whose context is gone does not run; the marker started after it ends after it.
-    int orphaned = 0;
-    auto *gone = new QObject;
-    CommonCore::delayRun(gone, [&] { ++orphaned; });
-    delete gone;
-    marker = false;
-    CommonCore::delayRun(&context, [&] { marker = true; });
-    QTRY_VERIFY(marker);
-    QCOMPARE(orphaned, 0);
-
-    CommonCore::gotoHome();
-    QCOMPARE(m_navigation.routes, QStringList{QStringLiteral("/home")});
-}
-
-void TestManager::micPermission_data()
-{
-    QTest::addColumn<QString>("has");     // "true", "false", "error", "none" (no handler), "text"
-    QTest::addColumn<QString>("request"); // the same kinds
-    QTest::addColumn<bool>("granted");
-    QTest::addColumn<QStringList>("calls");
-    const QStringList both{QStringLiteral("hasPermission"), QStringLiteral("requestPermission")};
-    QTest::newRow("granted") << "true" << "false" << true << QStringList{QStringLiteral("hasPermission")};
-    QTest::newRow("asked and granted") << "false" << "true" << true << both;
-    QTest::newRow("asked and denied") << "false" << "false" << false << both;
-    QTest::newRow("errors") << "error" << "error" << false << both;
-    QTest::newRow("not a boolean") << "text" << "text" << false << both;
-    QTest::newRow("not implemented") << "none" << "none" << false << both;
-    QTest::newRow("no plug-in") << "absent" << "absent" << false << QStringList{};
-}
-
-void TestManager::micPermission()
-{
-    QFETCH(QString, has);
-    QFETCH(QString, request);
-    QFETCH(bool, granted);
-    QFETCH(QStringList, calls);
-    const MethodChannel plugin(QStringLiteral("wavesource"));
-    QStringList seen;
-    if (has != QStringLiteral("absent")) {
-        plugin.setMethodCallHandler([&](const QString &method, const QVariant &, const MethodChannel::ResultCallback &reply) {
-            seen.append(method);
-            const QString kind = method == QStringLiteral("hasPermission") ? has : request;
-            if (kind == QStringLiteral("true") || kind == QStringLiteral("false"))
-                reply(MethodResult::success(kind == QStringLiteral("true")));
-            else if (kind == QStringLiteral("text"))
-                reply(MethodResult::success(QStringLiteral("yes")));
-            else if (kind == QStringLiteral("error"))
-                reply(MethodResult::error(QStringLiteral("denied")));
-            else
-                reply(MethodResult::notImplemented());
-        });
-    }
-    QCOMPARE(QCoro::waitFor(CommonCore::checkMicphonePermission()), granted);
-    QCOMPARE(seen, calls);
-    plugin.setMethodCallHandler(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestManager)

@@ -1,7 +1,10 @@
-// Records, Conv and the non-widget shared routines: pure conversions, as tables.
-#include "common_core.h"
+// Records, Conv, the clock, the digests and the text helpers: pure conversions, as tables.
+#include "clock.h"
 #include "conv.h"
+#include "digest.h"
+#include "map_indexed.h"
 #include "records.h"
+#include "text_case.h"
 #include "zone_scope.h"
 
 #include <QJsonArray>
@@ -43,9 +46,7 @@ private slots:
     void timeTexts();
     void md5_data();
     void md5();
-    void routerAndText();
-    void imei_data();
-    void imei();
+    void firstLowerText();
     void indexed();
 };
 
@@ -241,26 +242,26 @@ void TestRecords::beijingDate()
     QFETCH(QByteArray, tz);
     QFETCH(OptText, text);
     const ZoneScope zone(tz);
-    QTEST(CommonCore::getLocalDateTime_From_BeijingDateTime(text), "expected");
+    QTEST(clock::getLocalDateTime_From_BeijingDateTime(text), "expected");
 }
 
 void TestRecords::timeTexts()
 {
     {
         const ZoneScope zone("CET-1");
-        QCOMPARE(CommonCore::getTime(0), QStringLiteral("1970-01-01 01:00:00"));
+        QCOMPARE(clock::getTime(0), QStringLiteral("1970-01-01 01:00:00"));
     }
     {
         const ZoneScope zone("UTC0");
-        QCOMPARE(CommonCore::getTime2(3723000), QStringLiteral("01:02:03"));
-        QCOMPARE(CommonCore::getTime(Q_INT64_C(1709335800000)), QStringLiteral("2024-03-01 23:30:00"));
+        QCOMPARE(clock::getTime2(3723000), QStringLiteral("01:02:03"));
+        QCOMPARE(clock::getTime(Q_INT64_C(1709335800000)), QStringLiteral("2024-03-01 23:30:00"));
     }
-    const QString now = CommonCore::getNow();
-    const QString now2 = CommonCore::getNow2();
+    const QString now = clock::getNow();
+    const QString now2 = clock::getNow2();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(now).hasMatch(), qPrintable(now));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}$")).match(now2).hasMatch(), qPrintable(now2));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const qint64 n = CommonCore::now();
+    const qint64 n = clock::now();
     QVERIFY(n >= before && n - before < 60000);
 }
 
@@ -278,36 +279,14 @@ void TestRecords::md5_data()
 void TestRecords::md5()
 {
     QFETCH(QString, text);
-    QTEST(CommonCore::Md5(text), "digest");
+    QTEST(digest::Md5(text), "digest");
 }
 
-void TestRecords::routerAndText()
+void TestRecords::firstLowerText()
 {
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("home")}), QStringLiteral("/home"));
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("/home")}), QStringLiteral("/home"));
-    QCOMPARE(CommonCore::genRouter({QStringLiteral("home"), QStringLiteral("/devices")}), QStringLiteral("/home/devices"));
-    QCOMPARE(CommonCore::genRouter({}), QString());
     QCOMPARE(firstLower(QStringLiteral("GetGroup")), QStringLiteral("getGroup"));
     QCOMPARE(firstLower(QString()), QString());
     QCOMPARE(firstLower(QStringLiteral("Ä")), QStringLiteral("ä"));
-}
-
-void TestRecords::imei_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("15 digits") << "866123456789012" << true;
-    QTest::newRow("letters") << "AbC123456789012" << true;
-    QTest::newRow("14") << "86612345678901" << false;
-    QTest::newRow("16") << "8661234567890123" << false;
-    QTest::newRow("blank") << "86612345678901 " << false;
-    QTest::newRow("non-ascii digit") << QStringLiteral("86612345678901٣") << false;
-}
-
-void TestRecords::imei()
-{
-    QFETCH(QString, text);
-    QTEST(CommonCore::isImei(text), "ok");
 }
 
 void TestRecords::indexed()

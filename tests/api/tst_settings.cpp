@@ -1,9 +1,9 @@
 // The settings store and the credential store. Run inside scripts/with-test-services.sh, which
 // gives the process a D-Bus session with a throw-away unlocked keyring. The same executable runs
 // a second time with no session bus at all (VORLINK_TEST_NO_KEYCHAIN=1).
-#include "common_core.h"
 #include "credential_store.h"
 #include "records.h"
+#include "settings.h"
 #include "settings_store.h"
 
 #include <QCoreApplication>
@@ -94,8 +94,8 @@ void TestSettings::plainValues()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QCoro::waitFor(CommonCore::setConfig(key, value));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(key)), std::optional<QString>(value));
+    QCoro::waitFor(settings::setConfig(key, value));
+    QCOMPARE(QCoro::waitFor(settings::getConfig(key)), std::optional<QString>(value));
     // Kept across runs: a fresh reader of the file sees it too.
     QCOMPARE(SettingsStore::read(key), std::optional<QString>(value));
     QVERIFY(QFile::exists(m_file));
@@ -103,27 +103,27 @@ void TestSettings::plainValues()
 
 void TestSettings::absentKey()
 {
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("never_written"))), std::optional<QString>());
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("never_written"))), std::optional<QString>());
 }
 
 void TestSettings::lastWriteWins()
 {
     // Not awaited, as many callers do: the last write of a key wins, on disk too.
-    CommonCore::setConfig(QStringLiteral("lang"), QStringLiteral("en"));
-    CommonCore::setConfig(QStringLiteral("last_poc_gid"), QStringLiteral("3"));
-    CommonCore::setConfig(QStringLiteral("lang"), QStringLiteral("zh"));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("lang"))), std::optional<QString>(QStringLiteral("zh")));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("last_poc_gid"))), std::optional<QString>(QStringLiteral("3")));
+    settings::setConfig(QStringLiteral("lang"), QStringLiteral("en"));
+    settings::setConfig(QStringLiteral("last_poc_gid"), QStringLiteral("3"));
+    settings::setConfig(QStringLiteral("lang"), QStringLiteral("zh"));
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("lang"))), std::optional<QString>(QStringLiteral("zh")));
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("last_poc_gid"))), std::optional<QString>(QStringLiteral("3")));
     const QByteArray file = fileBytes(m_file);
     QVERIFY2(file.contains("lang=zh") && !file.contains("lang=en"), file.constData());
 
     // The keychain's writes take time and overlap: the one started last still wins.
     REQUIRE_KEYCHAIN();
     const QString first = QStringLiteral("0123456789abcdef0123456789abcdef");
-    CommonCore::setConfig(QStringLiteral("1_password"), first);
-    CommonCore::setConfig(QStringLiteral("1_password"), kDigest);
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("1_password"))), std::optional<QString>(kDigest));
-    QCoro::waitFor(CommonCore::removeConfig(QStringLiteral("1_password")));
+    settings::setConfig(QStringLiteral("1_password"), first);
+    settings::setConfig(QStringLiteral("1_password"), kDigest);
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("1_password"))), std::optional<QString>(kDigest));
+    QCoro::waitFor(settings::removeConfig(QStringLiteral("1_password")));
 }
 
 void TestSettings::accountListKeptWithoutDigests()
@@ -131,14 +131,14 @@ void TestSettings::accountListKeptWithoutDigests()
     QJsonArray list;
     list.append(ACCOUNT{QStringLiteral("b@x.net"), kDigest, QStringLiteral("B")}.toJson());
     list.append(ACCOUNT{QStringLiteral("a@x.net"), QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("A")}.toJson());
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("history_accounts_1"),
+    QCoro::waitFor(settings::setConfig(QStringLiteral("history_accounts_1"),
                                          QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))));
     const QByteArray file = fileBytes(m_file);
     QVERIFY(!file.isEmpty());
     QVERIFY(!file.contains(kDigest.toLatin1()));
     QVERIFY(!file.contains("0123456789abcdef0123456789abcdef"));
 
-    const auto stored = QCoro::waitFor(CommonCore::getConfig(QStringLiteral("history_accounts_1")));
+    const auto stored = QCoro::waitFor(settings::getConfig(QStringLiteral("history_accounts_1")));
     QVERIFY(stored.has_value());
     const QJsonArray back = QJsonDocument::fromJson(stored->toUtf8()).array();
     QCOMPARE(back.size(), 2);
@@ -149,7 +149,7 @@ void TestSettings::accountListKeptWithoutDigests()
     QCOMPARE(first->password, QString());
 
     // Something that is not a list of accounts is not written as it stands.
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("history_accounts_1"), kDigest));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("history_accounts_1"), kDigest));
     QCOMPARE(SettingsStore::read(QStringLiteral("history_accounts_1")), std::optional<QString>(QStringLiteral("[]")));
 }
 
@@ -158,18 +158,18 @@ void TestSettings::digestGoesToKeychain()
     REQUIRE_KEYCHAIN();
     // An older plain copy is dropped when the digest moves to the keychain.
     SettingsStore::write(QStringLiteral("1_password"), QStringLiteral("stale"));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_username"), QStringLiteral("a@x.net")));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), kDigest));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_username"), QStringLiteral("a@x.net")));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_password"), kDigest));
     QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::Ok);
     const QByteArray file = fileBytes(m_file);
     QVERIFY(file.contains("a@x.net"));
     QVERIFY(!file.contains(kDigest.toLatin1()));
     QVERIFY(!file.contains("stale"));
     QVERIFY(!file.contains("password"));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("1_password"))), std::optional<QString>(kDigest));
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("1_password"))), std::optional<QString>(kDigest));
 
-    QCoro::waitFor(CommonCore::removeConfig(QStringLiteral("1_password")));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("1_password"))), std::optional<QString>());
+    QCoro::waitFor(settings::removeConfig(QStringLiteral("1_password")));
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("1_password"))), std::optional<QString>());
 }
 
 void TestSettings::credentialStore()
@@ -196,11 +196,11 @@ void TestSettings::secretsWithoutKeychain()
     if (!noKeychainRun())
         QSKIP("runs in the variant without a session bus (tst_settings_nokeychain)");
     CredentialStore::setJobTimeout(3s);
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), kDigest));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_password"), kDigest));
     QVERIFY(CredentialStore::lastStatus() != CredentialStore::Status::Ok);
     // Nothing secret is stored anywhere; the user types the password again.
     QVERIFY(!fileBytes(m_file).contains(kDigest.toLatin1()));
-    QCOMPARE(QCoro::waitFor(CommonCore::getConfig(QStringLiteral("1_password"))), std::optional<QString>());
+    QCOMPARE(QCoro::waitFor(settings::getConfig(QStringLiteral("1_password"))), std::optional<QString>());
     QVERIFY(!QCoro::waitFor(CredentialStore::write(QStringLiteral("x"), QStringLiteral("y"))));
 }
 

@@ -1,6 +1,6 @@
 #include "app_host.h"
-#include "common_core.h"
 #include "console.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "main_window.h"
 #include "title_bar.h"
@@ -143,8 +143,8 @@ void TestMainWindow::audioChoiceFromTheSettingsFile()
     QVERIFY(dir.isValid());
     SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
     const QString out = QStringLiteral("file:") + dir.filePath(QStringLiteral("out.wav"));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("audio/output"), out));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("audio/input"), QStringLiteral("silence")));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("audio/output"), out));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("audio/input"), QStringLiteral("silence")));
     qunsetenv("VORLINK_AUDIO_OUT");
     qunsetenv("VORLINK_AUDIO_IN");
     applySavedAudioChoices();

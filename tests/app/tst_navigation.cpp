@@ -1,8 +1,10 @@
 // The navigator, the route table and the error screen.
 
 #include "error_page.h"
+#include "navigation.h"
 #include "navigator.h"
 #include "routers.h"
+#include "shell_routes.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -19,6 +21,13 @@ class NamedPage : public QWidget {
 public:
     explicit NamedPage(const RouteSettings &s) : settings(s) { setObjectName(s.path); }
     RouteSettings settings;
+};
+
+class RecordingNavigation : public NavigationHost {
+public:
+    void replaceAll(const QString &route) override { routes.append(route); }
+    QWidget *overlay() const override { return nullptr; }
+    QStringList routes;
 };
 
 Navigator::Resolver testResolver(int *built)
@@ -45,6 +54,7 @@ private slots:
     void routeTable();
     void unknownRouteShowsErrorScreen();
     void pluggedScreenIsBuilt();
+    void shellRoutes();
 };
 
 void TestNavigation::routeNamesCarryParameters()
@@ -250,6 +260,26 @@ void TestNavigation::pluggedScreenIsBuilt()
     QCOMPARE(gid, 4);
     delete after;
     r.setBuilder(QStringLiteral("/membershare"), {});
+}
+
+void TestNavigation::shellRoutes()
+{
+    QCOMPARE(shell::genRouter({QStringLiteral("home")}), QStringLiteral("/home"));
+    QCOMPARE(shell::genRouter({QStringLiteral("/home")}), QStringLiteral("/home"));
+    QCOMPARE(shell::genRouter({QStringLiteral("home"), QStringLiteral("/devices")}), QStringLiteral("/home/devices"));
+    QCOMPARE(shell::genRouter({}), QString());
+
+    NavigationHost *before = NavigationHost::current();
+    {
+        RecordingNavigation host;
+        NavigationHost::setCurrent(&host);
+        shell::gotoHome();
+        QCOMPARE(host.routes, QStringList{QStringLiteral("/home")});
+    }
+    // A host that went away is no longer asked.
+    QCOMPARE(NavigationHost::current(), nullptr);
+    shell::gotoHome();
+    NavigationHost::setCurrent(before);
 }
 
 QTEST_MAIN(TestNavigation)

@@ -3,9 +3,10 @@
 // failure must be staged, a small HTTP server of the test.
 
 #include "base_page.h"
-#include "common.h"
 #include "credential_store.h"
 #include "deployment_settings.h"
+#include "digest.h"
+#include "language.h"
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
@@ -21,6 +22,7 @@
 #include "navigator.h"
 #include "records.h"
 #include "setting_page.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "sim_session.h"
 #include "test_http_server.h"
@@ -64,12 +66,12 @@ bool keychainUsable()
 
 std::optional<QString> config(const QString &key)
 {
-    return QCoro::waitFor(CommonCore::getConfig(key));
+    return QCoro::waitFor(settings::getConfig(key));
 }
 
 void setConfig(const QString &key, const QString &value)
 {
-    QCoro::waitFor(CommonCore::setConfig(key, value));
+    QCoro::waitFor(settings::setConfig(key, value));
 }
 
 QStringList savedAccounts()
@@ -247,11 +249,11 @@ void TestShell::signInFillsManagerAndOpensHome()
     QCOMPARE(config(QStringLiteral("1_username")), std::optional<QString>(kDemo));
     QCOMPARE(savedAccounts(), QStringList{kDemo});
     if (m_keychain)
-        QCOMPARE(config(QStringLiteral("1_password")), std::optional<QString>(CommonCore::Md5(kPassword)));
+        QCOMPARE(config(QStringLiteral("1_password")), std::optional<QString>(digest::Md5(kPassword)));
     // The digest never lands in the settings file.
     QFile file(SettingsStore::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains(CommonCore::Md5(kPassword).toLatin1()));
+    QVERIFY(!file.readAll().contains(digest::Md5(kPassword).toLatin1()));
 }
 
 void TestShell::savedAccountsNewestFirstWithoutDuplicates()
@@ -279,7 +281,7 @@ void TestShell::wrongPasswordShowsServerTextStoresNothing()
     QVERIFY(!shown.isEmpty());
     // The same text the service gives for this request.
     const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(
-        Manager::_getInstance()->api()->loginUrl(kDemo, CommonCore::Md5(QStringLiteral("wrong-password")))));
+        Manager::_getInstance()->api()->loginUrl(kDemo, digest::Md5(QStringLiteral("wrong-password")))));
     QVERIFY(direct.value(QLatin1String("ret")).toInt() != 0);
     QCOMPARE(shown, direct.value(QLatin1String("msg")).toString());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
@@ -322,7 +324,7 @@ void TestShell::refusedInputSendsNothing()
         const TestRequest &r = m_staged.requests.constFirst();
         QVERIFY(r.target.startsWith("/api/mini/login.php?username="));
         QCOMPARE(r.queryValue(QStringLiteral("username")), email.trimmed());
-        QCOMPARE(r.queryValue(QStringLiteral("pwd")), CommonCore::Md5(password));
+        QCOMPARE(r.queryValue(QStringLiteral("pwd")), digest::Md5(password));
         QCOMPARE(r.queryValue(QStringLiteral("type")), QStringLiteral("1"));
         QCOMPARE(r.queryValue(QStringLiteral("isToC")), QStringLiteral("1"));
         QCOMPARE(r.queryValue(QStringLiteral("appv")), QStringLiteral("0.1.0"));
@@ -340,14 +342,14 @@ void TestShell::placeholderSendsStoredDigest_data()
 {
     QTest::addColumn<QString>("typed"); // what replaces the placeholder; "-" keeps it
     QTest::addColumn<QString>("expected");
-    const QString stored = CommonCore::Md5(QStringLiteral("secret"));
+    const QString stored = digest::Md5(QStringLiteral("secret"));
     QTest::newRow("kept") << "-" << stored;
-    QTest::newRow("edited") << "secret2" << CommonCore::Md5(QStringLiteral("secret2"));
+    QTest::newRow("edited") << "secret2" << digest::Md5(QStringLiteral("secret2"));
     // Deleting the last character and typing a different one is a new password.
     QTest::newRow("last character changed") << (stored.left(15) + QLatin1Char(stored.at(15) == QLatin1Char('a') ? 'b' : 'a'))
                                            << QString();
     // 32 typed characters are hashed like any other password.
-    QTest::newRow("32 characters") << stored << CommonCore::Md5(stored);
+    QTest::newRow("32 characters") << stored << digest::Md5(stored);
 }
 
 void TestShell::placeholderSendsStoredDigest()
@@ -357,8 +359,8 @@ void TestShell::placeholderSendsStoredDigest()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     if (expected.isEmpty())
-        expected = CommonCore::Md5(typed);
-    const QString stored = CommonCore::Md5(QStringLiteral("secret"));
+        expected = digest::Md5(typed);
+    const QString stored = digest::Md5(QStringLiteral("secret"));
     setConfig(QStringLiteral("1_username"), QStringLiteral("someone@x.test"));
     setConfig(QStringLiteral("1_password"), stored);
     useStaged();
@@ -750,7 +752,7 @@ void TestShell::signOutLeavesOnlySignIn()
     QVERIFY(page);
     QCOMPARE(page->emailField()->text(), kDemo);
     if (m_keychain)
-        QCOMPARE(page->passwordField()->text(), CommonCore::Md5(kPassword).left(16));
+        QCOMPARE(page->passwordField()->text(), digest::Md5(kPassword).left(16));
 }
 
 void TestShell::languageSwitchPersists()

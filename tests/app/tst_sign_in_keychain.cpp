@@ -3,7 +3,6 @@
 // keychain slow: continued a few seconds later it answers late; left stopped it never answers.
 // Stopping a private daemon touches no other test.
 
-#include "common_core.h"
 #include "credential_store.h"
 #include "deployment_settings.h"
 #include "login_page.h"
@@ -12,6 +11,7 @@
 #include "my_app.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "sim_session.h"
 #include "toast.h"
@@ -162,8 +162,8 @@ void TestSignInKeychain::lateKeychain()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_username"), kDemoZh));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_username"), kDemoZh));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
     QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::Ok);
 
     pauseKeyring();
@@ -189,8 +189,8 @@ void TestSignInKeychain::lateKeychain()
 
 void TestSignInKeychain::keychainThatNeverAnswers()
 {
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_username"), kDemoZh));
-    QCoro::waitFor(CommonCore::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_username"), kDemoZh));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
     CredentialStore::setJobTimeout(std::chrono::milliseconds(1500));
     pauseKeyring();
     startApp();

@@ -4,9 +4,9 @@
 // Everything runs as it does in use: vorlink-sim and vorlink-talk as processes of their own, the
 // console's session found through the web API.
 
-#include "common_core.h"
 #include "conv.h"
 #include "deployment_settings.h"
+#include "digest.h"
 #include "manager.h"
 #include "pcm_test_support.h"
 #include "records.h"
@@ -179,7 +179,7 @@ void TestTalkServiceCrash::killedMidTransmissionBothSignInAgain()
     // place the peer takes.
     Manager *m = Manager::_getInstance();
     const QJsonObject login = get(Manager::rootUrl(QStringLiteral("/login.php?username=demo%40vorlink.test&pwd=")
-                                                   + CommonCore::Md5(QStringLiteral("vorlink1"))
+                                                   + digest::Md5(QStringLiteral("vorlink1"))
                                                    + QStringLiteral("&type=1&isToC=1&appv=0.1.0&appp=WIN")));
     QCOMPARE(login.value(QStringLiteral("ret")).toInt(-1), 0);
     m->account()->signIn(AccountInfo{.userId = login.value(QStringLiteral("user_id")).toInt(),

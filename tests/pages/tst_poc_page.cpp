@@ -6,9 +6,9 @@
 #include "audio_devices.h"
 #include "audio_host.h"
 #include "audio_wave.h"
-#include "common.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
+#include "digest.h"
 #include "group_members.h"
 #include "login_page.h"
 #include "main_window.h"
@@ -381,7 +381,7 @@ private slots:
         Manager *m = Manager::_getInstance();
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QVERIFY(m->account()->userId() > 0);

@@ -3,8 +3,8 @@
 // sign-in straight through the web API, and the console's window for the screens under test.
 // Thread: the test's (UI) thread.
 
-#include "common_core.h"
 #include "deployment_settings.h"
+#include "digest.h"
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
@@ -50,7 +50,7 @@ inline std::unique_ptr<sim::SimService> startSim(const QString &folder, Deployme
 inline bool signInDirectly(const QString &username, const QString &password = QStringLiteral("vorlink1"))
 {
     Manager *m = Manager::_getInstance();
-    const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(username, CommonCore::Md5(password))));
+    const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(username, digest::Md5(password))));
     if (!Manager::isSuccess(answer))
         return false;
     Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));

@@ -1,6 +1,6 @@
 #include "account_logic.h"
 
-#include "common_core.h"
+#include "digest.h"
 #include "fingerprint.h"
 #include "manager.h"
 
@@ -218,7 +218,7 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
     const Fingerprint fingerprint = co_await Fingerprint::create();
     if (!self)
         co_return;
-    const QString finger = CommonCore::Md5(fingerprint.toCanonicalString());
+    const QString finger = digest::Md5(fingerprint.toCanonicalString());
     const ApiAnswer answer = co_await Manager::_getInstance()->api()->resetPwdViaEmail(email, finger);
     if (!self)
         co_return;

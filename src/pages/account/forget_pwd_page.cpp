@@ -1,7 +1,7 @@
 #include "forget_pwd_page.h"
 
 #include "account_logic.h"
-#include "common.h"
+#include "dialogs.h"
 #include "my_button.h"
 #include "my_check_box.h"
 #include "my_text_field.h"
@@ -62,7 +62,7 @@ QCoro::Task<void> ForgetPwdPage::confirmSent()
     options.okText = qtTrId("ok");
     options.showCancelButton = false;
     //% "Email send succeed. Pls check your email and activate new password."
-    co_await Common::showConfirmDialog(this, qtTrId("check_email"), 1, options);
+    co_await Dialogs::showConfirmDialog(this, qtTrId("check_email"), 1, options);
     if (self)
         close();
 }

@@ -1,12 +1,13 @@
 #include "add_group_page.h"
 
 #include "assets.h"
-#include "common.h"
 #include "conv.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "shell_routes.h"
+#include "styling.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -49,12 +50,12 @@ AddGroupPage::AddGroupPage(QWidget *parent)
     nameOptions.limitedChineseWordsLength = 8;
     nameOptions.showCountTip = true;
     nameOptions.hasClear = true;
-    nameOptions.fillColor = Common::BACKGROUD_COLOR;
+    nameOptions.fillColor = styling::BACKGROUD_COLOR;
     nameOptions.onSubmitted = [this](const QString &) { submit(); };
     m_name = new MyTextField(nameOptions, content);
     m_name->setObjectName(QStringLiteral("groupName"));
     col->addWidget(m_name);
-    m_rules = Common::getDescptionTextStyle(QString(), 11);
+    m_rules = styling::getDescptionTextStyle(QString(), 11);
     m_rules->setWordWrap(true);
     col->addWidget(m_rules);
     col->addSpacing(8);
@@ -69,7 +70,7 @@ AddGroupPage::AddGroupPage(QWidget *parent)
     countOptions.maxLength = 2;
     countOptions.isNumbericFormat = true;
     countOptions.readOnly = true;
-    countOptions.fillColor = Common::BACKGROUD_COLOR;
+    countOptions.fillColor = styling::BACKGROUD_COLOR;
     m_count = new MyTextField(countOptions, content);
     m_count->setObjectName(QStringLiteral("groupCount"));
     countRow->addWidget(m_count);
@@ -82,7 +83,7 @@ AddGroupPage::AddGroupPage(QWidget *parent)
     connect(m_plus, &MyCircleButton::clicked, this, [this] { plus(); });
     countRow->addWidget(m_plus);
     for (int preset : {1, 8, 16}) {
-        MyButton *b = Common::getStyleButton1(QString::number(preset), [this, preset] { setCount(preset); });
+        MyButton *b = styling::getStyleButton1(QString::number(preset), [this, preset] { setCount(preset); });
         b->setObjectName(QStringLiteral("groupCount%1").arg(preset));
         m_presets.append(b);
         countRow->addWidget(b);
@@ -162,7 +163,7 @@ QCoro::Task<bool> AddGroupPage::submit()
         if (nav->depth() > 1)
             nav->pop(1);
         else
-            Common::gotoHome();
+            shell::gotoHome();
     }
     co_return true;
 }

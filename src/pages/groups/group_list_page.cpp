@@ -1,13 +1,14 @@
 #include "group_list_page.h"
 
 #include "assets.h"
-#include "common.h"
+#include "dialogs.h"
 #include "list_keys.h"
 #include "conv.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
 #include "pickers.h"
+#include "styling.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -132,7 +133,7 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
 
     if (m_selMode && m_selAll) {
         //% "Select All"
-        m_selectAll = Common::getStyleButton1(qtTrId("selall"), [this] { tapSelectAll(); });
+        m_selectAll = styling::getStyleButton1(qtTrId("selall"), [this] { tapSelectAll(); });
         m_selectAll->setObjectName(QStringLiteral("groupSelectAll"));
         auto *allRow = new QHBoxLayout;
         allRow->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
@@ -283,7 +284,7 @@ QCoro::Task<void> GroupListPage::verifyInvitationCode()
     InputDialogOptions options;
     options.maxLength = 8;
     //% "Input Code"
-    const std::optional<QString> code = co_await Common::showInputDialog(this, qtTrId("input_code"), options);
+    const std::optional<QString> code = co_await Dialogs::showInputDialog(this, qtTrId("input_code"), options);
     if (!self || !code || code->size() != 8)
         co_return;
     const ApiAnswer answer = co_await Manager::_getInstance()->api()->verifyGroupiCode(*code);

@@ -1,8 +1,10 @@
 #include "group_member_page.h"
 
 #include "assets.h"
-#include "common.h"
 #include "conv.h"
+#include "delay_run.h"
+#include "desktop.h"
+#include "dialogs.h"
 #include "list_keys.h"
 #include "manager.h"
 #include "member_row_delegate.h"
@@ -134,7 +136,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
         setBackResult(name);
     });
     showLoad();
-    Common::delayRun(this, [this] { m_members->load(); });
+    delayRun(this, [this] { m_members->load(); });
 }
 
 int GroupMemberPage::sourceRow(const QModelIndex &shown) const
@@ -196,7 +198,7 @@ QCoro::Task<void> GroupMemberPage::rename()
     options.showCountTip = true;
     options.value = m_members->title();
     //% "Group name"
-    const std::optional<QString> name = co_await Common::showInputDialog(this, qtTrId("gname"), options);
+    const std::optional<QString> name = co_await Dialogs::showInputDialog(this, qtTrId("gname"), options);
     if (!self || !name || name->isEmpty())
         co_return;
     const GroupChange change = co_await m_members->rename(*name);
@@ -234,7 +236,7 @@ QCoro::Task<void> GroupMemberPage::removeMembers()
         co_return;
     }
     //% "Are you sure you want to remove the selected device from this group?"
-    const std::optional<int> answer = co_await Common::showConfirmDialog(this, qtTrId("gen_icode_p5"), 2);
+    const std::optional<int> answer = co_await Dialogs::showConfirmDialog(this, qtTrId("gen_icode_p5"), 2);
     if (!self || answer != 1)
         co_return;
     const GroupChange change = co_await m_members->removeMembers(uids);
@@ -249,11 +251,11 @@ QCoro::Task<void> GroupMemberPage::dismiss()
     //% "\"%1\" has %2 member(s)."
     first.ext = qtTrId("member_dismiss_detail").arg(m_members->title()).arg(m_members->model()->rowCount());
     //% "Are you sure you want to dismiss this group?"
-    const std::optional<int> sure = co_await Common::showConfirmDialog(this, qtTrId("gen_icode_p3"), 2, first);
+    const std::optional<int> sure = co_await Dialogs::showConfirmDialog(this, qtTrId("gen_icode_p3"), 2, first);
     if (!self || sure != 1)
         co_return;
     //% "Re-confirm to dismiss this group?"
-    const std::optional<int> again = co_await Common::showConfirmDialog(this, qtTrId("gen_icode_p4"), 0);
+    const std::optional<int> again = co_await Dialogs::showConfirmDialog(this, qtTrId("gen_icode_p4"), 0);
     if (!self || again != 1)
         co_return;
     const GroupChange change = co_await m_members->dismiss();
@@ -285,7 +287,7 @@ QCoro::Task<void> GroupMemberPage::remind()
     buttons.append(cancel);
     buttons.append(ok);
     const std::optional<QVariant> answer =
-        co_await Common::showConfirmDialogMultiButtons(this, qtTrId("dev_remind"), buttons, qtTrId("gen_icode_p2"));
+        co_await Dialogs::showConfirmDialogMultiButtons(this, qtTrId("dev_remind"), buttons, qtTrId("gen_icode_p2"));
     if (!self || !answer || answer->toInt() != 1)
         co_return;
     const GroupChange change = co_await m_members->remind();
@@ -316,7 +318,7 @@ QCoro::Task<void> GroupMemberPage::showInvitationCode()
     link->setColor(theme::primary);
     link->setPointSize(16);
     const QString code = change.code;
-    link->setOnTap([code] { Common::setClipboardData(code); });
+    link->setOnTap([code] { desktop::setClipboardData(code); });
     col->addWidget(link, 0, Qt::AlignHCenter);
     ConfirmDialogOptions options;
     options.child = child;
@@ -326,7 +328,7 @@ QCoro::Task<void> GroupMemberPage::showInvitationCode()
     options.okText = qtTrId("ok");
     options.showCancelButton = false;
     //% "Invitation Code"
-    co_await Common::showConfirmDialog(this, qtTrId("icode"), -1, options);
+    co_await Dialogs::showConfirmDialog(this, qtTrId("icode"), -1, options);
 }
 
 void GroupMemberPage::build()

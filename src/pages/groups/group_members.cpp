@@ -1,6 +1,6 @@
 #include "group_members.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "conv.h"
 #include "manager.h"
 
@@ -78,7 +78,7 @@ QCoro::Task<GroupChange> GroupMembers::togglePermission(int row, int bit)
     const POC_DEVICE member = members.at(row);
     if (bit == GroupMemberModel::kGps || bit == GroupMemberModel::kRecord) {
         const std::optional<QString> &until = bit == GroupMemberModel::kGps ? member.gpsExpiredTime : member.recExpiredTime;
-        if (!until || until->isEmpty() || *until < CommonCore::getNow()) {
+        if (!until || until->isEmpty() || *until < clock::getNow()) {
             //% "This permission is not enabled or has expired"
             change.msg = qtTrId("gen_icode_p6");
             co_return change;

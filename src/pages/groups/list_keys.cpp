@@ -1,7 +1,7 @@
 #include "list_keys.h"
 
-#include "common.h"
 #include "my_text_field.h"
+#include "styling.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -28,7 +28,7 @@ MyTextField *ListKeys::addFilterField(QVBoxLayout *column, int maxLength, int si
     options.width = MyTextField::kInfiniteWidth;
     options.hasClear = true;
     options.maxLength = maxLength;
-    options.fillColor = Common::BACKGROUD_COLOR;
+    options.fillColor = styling::BACKGROUD_COLOR;
     auto *field = new MyTextField(options, column->parentWidget());
     // One line high, also when the list below is hidden (nothing matches, an empty group).
     field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

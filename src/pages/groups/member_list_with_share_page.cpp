@@ -1,7 +1,7 @@
 #include "member_list_with_share_page.h"
 
-#include "common.h"
 #include "conv.h"
+#include "delay_run.h"
 #include "group_member_page.h"
 #include "member_row_delegate.h"
 #include "my_button.h"
@@ -65,7 +65,7 @@ MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWi
 
     connect(m_members, &GroupMembers::loadStateChanged, this, [this] { showLoad(); });
     showLoad();
-    Common::delayRun(this, [this] { m_members->load(); });
+    delayRun(this, [this] { m_members->load(); });
 }
 
 void MemberListWithSharePage::showLoad()

@@ -1,7 +1,7 @@
 #include "gps_track_page.h"
 
-#include "common.h"
 #include "date_time_picker.h"
+#include "dialogs.h"
 #include "my_button.h"
 #include "pickers.h"
 #include "plain_label.h"
@@ -189,7 +189,7 @@ void GpsTrackPage::saveAs(const QString &format)
     options.objectName = QStringLiteral("exportDialog");
     // The chosen file is taken while the dialog still exists: it deletes itself once closed, before
     // anything queued after its answer runs.
-    Common::openSaveDialog(this, options, [this, format](const QString &path) {
+    Dialogs::openSaveDialog(this, options, [this, format](const QString &path) {
         if (exportTrack(path, format)) {
             //% "Track saved"
             Toast::show(qtTrId("loc_export_saved"));

@@ -1,6 +1,6 @@
 #include "location_map_page.h"
 
-#include "common_core.h"
+#include "delay_run.h"
 #include "navigator.h"
 
 #include <QTimer>
@@ -40,7 +40,7 @@ QCoro::Task<void> LocationMapPage::startMap()
         redraw();
         co_return;
     }
-    CommonCore::delayRun(this, [this] {
+    delayRun(this, [this] {
         if (Navigator *nav = Navigator::current())
             nav->push(QStringLiteral("/nowebview2"));
     });

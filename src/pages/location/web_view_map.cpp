@@ -1,6 +1,6 @@
 #include "web_view_map.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "deployment_settings.h"
 #include "manager.h"
 #include "no_webview2_page.h"
@@ -114,7 +114,7 @@ QString WebViewMap::userDataFolder()
 
 QCoro::Task<bool> WebViewMap::initMap()
 {
-    pageUrl = mapPageUrl(Manager::_getInstance()->account()->isChineseAccount(), CommonCore::now());
+    pageUrl = mapPageUrl(Manager::_getInstance()->account()->isChineseAccount(), clock::now());
     // The runtime first: without it the module, and the engine with it, stay unloaded.
     m_module = webViewRuntimeInstalled() ? module() : nullptr;
     available = m_module != nullptr;

@@ -1,7 +1,7 @@
 #include "msg_history_detail_page.h"
 
-#include "common.h"
 #include "conv.h"
+#include "desktop.h"
 #include "msg_delegates.h"
 #include "msg_detail_model.h"
 #include "my_button.h"
@@ -63,7 +63,7 @@ MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *
     m_box->setObjectName(QStringLiteral("messageBox"));
     connect(m_box, &Pressable::pressedChanged, boxContent,
             [boxContent](bool pressed) { boxContent->setColor(pressed ? kBoxPressedColor : kBoxColor); });
-    m_box->setOnTap([this] { Common::setClipboardData(m_msg); });
+    m_box->setOnTap([this] { desktop::setClipboardData(m_msg); });
     column->addWidget(m_box);
 
     // How many have it, and a way to look again.

@@ -1,6 +1,6 @@
 #include "msg_records.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "conv.h"
 
 namespace vorlink {
@@ -9,7 +9,7 @@ namespace {
 
 QString localTime(qint64 seconds)
 {
-    return CommonCore::getTime(seconds * 1000);
+    return clock::getTime(seconds * 1000);
 }
 
 // A moment the server has not reached yet reads as 0 or less: no text.

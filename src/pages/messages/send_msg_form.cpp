@@ -1,6 +1,6 @@
 #include "send_msg_form.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "conv.h"
 #include "manager.h"
 
@@ -15,12 +15,12 @@ const QString kStartFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 } // namespace
 
-SendMsgForm::SendMsgForm(QObject *parent) : QObject(parent), m_startText(CommonCore::getNow2()) {}
+SendMsgForm::SendMsgForm(QObject *parent) : QObject(parent), m_startText(clock::getNow2()) {}
 
 void SendMsgForm::toggleImmediately()
 {
     m_immediately = !m_immediately;
-    m_startText = CommonCore::getNow2();
+    m_startText = clock::getNow2();
     Q_EMIT startChanged();
 }
 

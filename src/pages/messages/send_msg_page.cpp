@@ -1,6 +1,5 @@
 #include "send_msg_page.h"
 
-#include "common.h"
 #include "dialog_barrier.h"
 #include "flow_layout.h"
 #include "my_button.h"
@@ -10,6 +9,7 @@
 #include "pickers.h"
 #include "plain_label.h"
 #include "pressable.h"
+#include "styling.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -147,7 +147,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     mo.maxLength = SendMsgForm::kMessageMaxLength;
     mo.maxLines = SendMsgForm::kMessageMaxLines;
     mo.hasClear = true;
-    mo.fillColor = Common::BACKGROUD_COLOR;
+    mo.fillColor = styling::BACKGROUD_COLOR;
     mo.onChanged = [this](const QString &text) { m_form->message = text; };
     m_message = new MyTextField(mo, content);
     m_message->setObjectName(QStringLiteral("message"));
@@ -167,7 +167,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     m_startLabel->setObjectName(QStringLiteral("startText"));
     m_startLabel->setMinimumWidth(150);
     m_startLabel->setContentsMargins(10, 4, 10, 4);
-    m_startBox = new MyClickable(m_startLabel, Common::BACKGROUD_COLOR, style::kPressed, content);
+    m_startBox = new MyClickable(m_startLabel, styling::BACKGROUD_COLOR, style::kPressed, content);
     m_startBox->setObjectName(QStringLiteral("startBox"));
     m_startBox->setOnTap([this] { chooseStart(); });
     m_immediately = new MyCheckBox(QString(), m_form->immediately(), content);
@@ -193,7 +193,7 @@ SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidge
     vo.width = 80;
     vo.maxLength = SendMsgForm::kValidityMaxLength;
     vo.isNumbericFormat = true;
-    vo.fillColor = Common::BACKGROUD_COLOR;
+    vo.fillColor = styling::BACKGROUD_COLOR;
     vo.onChanged = [this](const QString &text) { m_form->validity = text; };
     // Enter in the last field sends, as the button does; a held key sends once.
     vo.onSubmitted = [this](const QString &) { submit(); };

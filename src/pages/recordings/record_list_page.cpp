@@ -1,7 +1,7 @@
 #include "record_list_page.h"
 
 #include "assets.h"
-#include "common.h"
+#include "clock.h"
 #include "navigator.h"
 #include "theme.h"
 
@@ -140,7 +140,7 @@ void RecordListPage::showState()
 void RecordListPage::openDatePicker()
 {
     if (m_date1.isEmpty()) {
-        m_date1 = Common::getNow();
+        m_date1 = clock::getNow();
         showState();
     }
     if (m_picker)

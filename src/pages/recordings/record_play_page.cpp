@@ -1,9 +1,11 @@
 #include "record_play_page.h"
 
-#include "common.h"
+#include "delay_run.h"
+#include "dialogs.h"
 #include "plain_label.h"
 #include "theme.h"
 #include "toast.h"
+#include "user_folders.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -99,7 +101,7 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 
 RecordPlayPage::RecordPlayPage(const RouteSettings &route, QWidget *parent)
     : BasePageWidgetState(parent)
-    , m_session(new PlaybackSession(route.argument.value<REC_ITEM>(), Common::tempFolder(), this))
+    , m_session(new PlaybackSession(route.argument.value<REC_ITEM>(), folders::tempFolder(), this))
 {
     setObjectName(QStringLiteral("RecordPlayPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -273,7 +275,7 @@ void RecordPlayPage::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    Common::delayRun(this, [this] { (void)m_session->prepare(); });
+    delayRun(this, [this] { (void)m_session->prepare(); });
 }
 
 bool RecordPlayPage::handleKey(int key)
@@ -338,7 +340,7 @@ QFileDialog *RecordPlayPage::openSaveDialog(SaveKind kind, int row)
         options.fileName = QStringLiteral("record-%1.wav").arg(row + 1);
     options.nameFilter = kind == SaveKind::Amr ? QStringLiteral("AMR (*.amr)") : QStringLiteral("WAV (*.wav)");
     options.objectName = QStringLiteral("recordSaveDialog");
-    QFileDialog *dialog = Common::openSaveDialog(this, options, [this, kind, row](const QString &path) { (void)save(kind, row, path); });
+    QFileDialog *dialog = Dialogs::openSaveDialog(this, options, [this, kind, row](const QString &path) { (void)save(kind, row, path); });
     m_dialog = dialog;
     return dialog;
 }

@@ -1,14 +1,15 @@
 #include "my_poc_page.h"
 
 #include "assets.h"
-#include "common.h"
 #include "conv.h"
 #include "group_icon_model.h"
 #include "group_list_model.h"
 #include "manager.h"
+#include "microphone_permission.h"
 #include "navigator.h"
 #include "plain_label.h"
 #include "pressable.h"
+#include "settings.h"
 #include "toast.h"
 
 #include <QCoreApplication>
@@ -123,10 +124,10 @@ QString MyPocPage::lastGroupText() const
 QCoro::Task<void> MyPocPage::loadLastGroup()
 {
     QPointer<MyPocPage> self(this);
-    const std::optional<QString> gid = co_await Common::getConfig(QStringLiteral("last_poc_gid"));
+    const std::optional<QString> gid = co_await settings::getConfig(QStringLiteral("last_poc_gid"));
     if (!self)
         co_return;
-    const std::optional<QString> gname = co_await Common::getConfig(QStringLiteral("last_poc_gname"));
+    const std::optional<QString> gname = co_await settings::getConfig(QStringLiteral("last_poc_gname"));
     if (!self)
         co_return;
     lastGid = Conv::intVal(gid.value_or(QString()));
@@ -138,7 +139,7 @@ QCoro::Task<void> MyPocPage::loadLastGroup()
 QCoro::Task<bool> MyPocPage::toPoc(int gid, QString gname, std::optional<QList<GROUP>> groups)
 {
     QPointer<MyPocPage> self(this);
-    const bool granted = co_await Common::checkMicphonePermission();
+    const bool granted = co_await microphone::checkMicphonePermission();
     if (!self)
         co_return false;
     if (!granted) {
@@ -155,8 +156,8 @@ QCoro::Task<bool> MyPocPage::toPoc(int gid, QString gname, std::optional<QList<G
         params.append({QStringLiteral("gname"), gname});
         nav->open(vorlink::routeName(QStringLiteral("/poc"), params), argument);
     }
-    co_await Common::setConfig(QStringLiteral("last_poc_gid"), QString::number(gid));
-    co_await Common::setConfig(QStringLiteral("last_poc_gname"), gname);
+    co_await settings::setConfig(QStringLiteral("last_poc_gid"), QString::number(gid));
+    co_await settings::setConfig(QStringLiteral("last_poc_gname"), gname);
     if (!self)
         co_return true;
     lastGid = gid;

@@ -2,12 +2,14 @@
 
 #include "assets.h"
 #include "audio_wave.h"
-#include "common.h"
 #include "conv.h"
+#include "delay_run.h"
 #include "deployment_settings.h"
+#include "dialogs.h"
 #include "group_icon_model.h"
 #include "list_keys.h"
 #include "manager.h"
+#include "microphone_permission.h"
 #include "navigator.h"
 #include "plain_label.h"
 #include "theme.h"
@@ -236,7 +238,7 @@ void PocPage::showEvent(QShowEvent *event)
         return;
     m_openStarted = true;
     // The rest of the opening runs once the first frame is on screen.
-    Common::delayRun(this, [this] { open(); });
+    delayRun(this, [this] { open(); });
 }
 
 QCoro::Task<void> PocPage::open()
@@ -337,7 +339,7 @@ QCoro::Task<void> PocPage::startPTT()
     QPointer<PocPage> self(this);
     const quint64 serial = ++m_pressSerial;
     m_pressPending = true;
-    const bool granted = co_await Common::checkMicphonePermission();
+    const bool granted = co_await microphone::checkMicphonePermission();
     if (!self || m_session->isClosed() || serial != m_pressSerial)
         co_return;
     m_pressPending = false;
@@ -364,7 +366,7 @@ QCoro::Task<void> PocPage::onMemberTapped(qint64 uid)
     m_confirming = true;
     //% "Call"
     const QString question = qtTrId("poc_select_call") + QStringLiteral(" ") + name + QStringLiteral("?");
-    const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
+    const std::optional<int> choice = co_await Dialogs::showConfirmDialog(this, question, 2);
     if (!self)
         co_return;
     m_confirming = false;

@@ -1,11 +1,12 @@
 #include "add_device_page.h"
 
-#include "common.h"
+#include "dialogs.h"
 #include "flow_layout.h"
 #include "numbered_row_delegate.h"
 #include "pickers.h"
 #include "plain_label.h"
 #include "pressable.h"
+#include "styling.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(8);
     //% "Select groups to join"
-    m_choose = Common::getStyleButton1(qtTrId("sel_group_2_join"), [this] { chooseGroups(); });
+    m_choose = styling::getStyleButton1(qtTrId("sel_group_2_join"), [this] { chooseGroups(); });
     m_choose->setObjectName(QStringLiteral("chooseGroups"));
     m_choose->setFixedWidth(QWIDGETSIZE_MAX);
     m_choose->setMinimumWidth(160);
@@ -103,7 +104,7 @@ QCoro::Task<void> AddDevicePage::inputImei()
     QPointer<AddDevicePage> self(this);
     // No length cap: a pasted list of IMEIs must fit. A single answer still has to be 15 long.
     //% "Pls fill the IMEI"
-    const std::optional<QString> answer = co_await Common::showInputDialog(this, qtTrId("reg_p8"));
+    const std::optional<QString> answer = co_await Dialogs::showInputDialog(this, qtTrId("reg_p8"));
     if (!self || !answer)
         co_return;
     co_await m_session->submit(*answer);

@@ -1,7 +1,7 @@
 #include "add_device_session.h"
 
-#include "common_core.h"
 #include "conv.h"
+#include "imei.h"
 #include "manager.h"
 #include "numbered_row_delegate.h"
 #include "toast.h"
@@ -97,7 +97,7 @@ QCoro::Task<void> AddDeviceSession::submit(QString answer)
         const QString imei = imeis.first();
         if (answer.trimmed().size() != 15)
             co_return;
-        if (!CommonCore::isImei(imei)) {
+        if (!isImei(imei)) {
             Toast::show(invalidText(), 3);
             co_return;
         }
@@ -107,7 +107,7 @@ QCoro::Task<void> AddDeviceSession::submit(QString answer)
     QPointer<AddDeviceSession> self(this);
     m_busy = true;
     for (const QString &imei : imeis) {
-        if (!CommonCore::isImei(imei)) {
+        if (!isImei(imei)) {
             m_attempts->append({imei, invalidText(), false});
             continue;
         }

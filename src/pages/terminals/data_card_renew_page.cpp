@@ -1,7 +1,8 @@
 #include "data_card_renew_page.h"
 
-#include "common.h"
+#include "delay_run.h"
 #include "device_list_page.h"
+#include "my_button.h"
 #include "plain_label.h"
 #include "toast.h"
 #include "web_address.h"
@@ -55,7 +56,7 @@ DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
 
     connect(m_state, &DeviceListState::loadChanged, this, &DataCardRenewPage::refreshView);
     connect(m_state, &DeviceListState::pagingChanged, this, &DataCardRenewPage::refreshView);
-    Common::delayRun(this, [this] { m_state->loadPage(0); });
+    delayRun(this, [this] { m_state->loadPage(0); });
 }
 
 QString DataCardRenewPage::noticeText(bool chineseAccount)

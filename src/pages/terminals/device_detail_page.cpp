@@ -1,8 +1,11 @@
 #include "device_detail_page.h"
 
-#include "common.h"
+#include "clock.h"
+#include "desktop.h"
+#include "dialogs.h"
 #include "manager.h"
 #include "my_button.h"
+#include "text_case.h"
 #include "toast.h"
 
 #include <QHBoxLayout>
@@ -42,7 +45,7 @@ QList<TEMP_LIST_ELEMENT> DeviceDetailPage::rowsFor(const POC_DEVICE &d, const QS
     QList<TEMP_LIST_ELEMENT> rows;
     const QString copy = QStringLiteral("images/copy.png");
     auto copyRow = [&](const QString &label, const QString &text) {
-        rows.append({label + text, copy, std::nullopt, [text] { Common::setClipboardData(text); }, std::nullopt});
+        rows.append({label + text, copy, std::nullopt, [text] { desktop::setClipboardData(text); }, std::nullopt});
     };
     copyRow(QStringLiteral("IMEI: "), d.iccid);
     //% "Name"
@@ -66,7 +69,7 @@ QList<TEMP_LIST_ELEMENT> DeviceDetailPage::rowsFor(const POC_DEVICE &d, const QS
 QCoro::Task<void> DeviceDetailPage::load()
 {
     QPointer<DeviceDetailPage> self(this);
-    const QString today = Common::getNow();
+    const QString today = clock::getNow();
     const ApiReply<POC_DEVICE> answer = co_await Manager::_getInstance()->api()->getDevice(m_iccid);
     if (!self)
         co_return;
@@ -92,7 +95,7 @@ QCoro::Task<void> DeviceDetailPage::rename()
     options.limitedChineseWordsLength = 8;
     options.showCountTip = true;
     options.value = m_device->name;
-    const std::optional<QString> text = co_await Common::showInputDialog(this, QStringLiteral("Device name"), options);
+    const std::optional<QString> text = co_await Dialogs::showInputDialog(this, QStringLiteral("Device name"), options);
     if (!self || !m_device || !text || text->trimmed().isEmpty())
         co_return;
     const QString name = text->trimmed();
@@ -118,7 +121,7 @@ QCoro::Task<void> DeviceDetailPage::deleteDevice()
     //% "all information of the device will be clear."
     options.ext = qtTrId("del_dev_exinfo");
     //% "Are you sure to delete this device?"
-    const std::optional<int> choice = co_await Common::showConfirmDialog(this, qtTrId("del_dev_confirm"), 2, options);
+    const std::optional<int> choice = co_await Dialogs::showConfirmDialog(this, qtTrId("del_dev_confirm"), 2, options);
     if (!self || !m_device || choice != 1)
         co_return;
     const int uid = m_device->uid;
@@ -141,7 +144,7 @@ QCoro::Task<void> DeviceDetailPage::sendCommand(QString cmd)
     const QString question = qtTrId("send_dev_cmd1") + QLatin1Char(' ') + cmd + QLatin1Char(' ')
         //% "command to this device?"
         + qtTrId("send_dev_cmd2");
-    const std::optional<int> choice = co_await Common::showConfirmDialog(this, question, 2);
+    const std::optional<int> choice = co_await Dialogs::showConfirmDialog(this, question, 2);
     if (!self || !m_device || choice != 1)
         co_return;
     const ApiAnswer answer = co_await Manager::_getInstance()->api()->sendDeviceCmd(m_device->uid, cmd);

@@ -1,8 +1,11 @@
 #include "device_list_page.h"
 
-#include "common.h"
+#include "clock.h"
+#include "delay_run.h"
+#include "dialogs.h"
 #include "my_button.h"
 #include "pickers.h"
+#include "styling.h"
 #include "toast.h"
 
 #include <QDir>
@@ -64,7 +67,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         row->setContentsMargins(0, 0, 0, 0);
         if (!o.selOne) {
             //% "Select All"
-            MyButton *all = Common::getStyleButton1(qtTrId("selall"), [this] {
+            MyButton *all = styling::getStyleButton1(qtTrId("selall"), [this] {
                 const QVariant result = m_state->selectAll();
                 if (result.isValid())
                     finish(result);
@@ -143,7 +146,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         build();
     });
     setOnEvent([this](const CustomerEvent &event) { m_state->applyEvent(event); });
-    Common::delayRun(this, [this] { m_state->loadPage(0); });
+    delayRun(this, [this] { m_state->loadPage(0); });
 }
 
 int DeviceListPage::sourceRow(const QModelIndex &viewIndex) const
@@ -208,7 +211,7 @@ void DeviceListPage::exportCsv()
     options.defaultSuffix = QStringLiteral("csv");
     options.objectName = QStringLiteral("exportCsvDialog");
     // The rows are taken when the user has chosen the file, so pages loaded meanwhile count too.
-    Common::openSaveDialog(this, options, [this](const QString &path) { exportCsvTo(path); });
+    Dialogs::openSaveDialog(this, options, [this](const QString &path) { exportCsvTo(path); });
 }
 
 void showDeviceListLoad(BasePageWidgetState &page, const DeviceListState &state, int rows, QWidget *list,
@@ -255,7 +258,7 @@ void DeviceListPage::build()
     if (m_edit)
         //% "Edit device permissions"
         m_edit->setTitle(m_state->isEditing() ? qtTrId("ok") : qtTrId("editprivil"));
-    model()->setToday(Common::getNow());
+    model()->setToday(clock::getNow());
     refreshView();
 }
 

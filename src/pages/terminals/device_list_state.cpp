@@ -1,6 +1,6 @@
 #include "device_list_state.h"
 
-#include "common_core.h"
+#include "clock.h"
 #include "conv.h"
 #include "pickers.h"
 #include "toast.h"
@@ -42,7 +42,7 @@ QCoro::Task<bool> DeviceListState::loadPage(int n)
     page.reserve(array.size());
     for (const QJsonValue &v : array)
         page.append(POC_DEVICE::fromJson(v.toObject()));
-    m_model->setToday(CommonCore::getNow());
+    m_model->setToday(clock::getNow());
     m_model->appendDevices(page);
     m_pageCount = Conv::intVal(answer.body.value(QStringLiteral("page")));
     m_pageIdx = Conv::intVal(answer.body.value(QStringLiteral("pageIdx")));

@@ -1,7 +1,7 @@
 #include "set_device_group_page.h"
 
-#include "common.h"
 #include "numbered_row_delegate.h"
+#include "styling.h"
 #include "toast.h"
 
 #include <QHBoxLayout>
@@ -25,10 +25,10 @@ SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *pare
     col->setSpacing(8);
     auto *buttons = new QHBoxLayout;
     //% "Select All"
-    m_all = Common::getStyleButton1(qtTrId("selall"), [this] { m_state->model()->setAll(true); });
+    m_all = styling::getStyleButton1(qtTrId("selall"), [this] { m_state->model()->setAll(true); });
     m_all->setObjectName(QStringLiteral("selectAll"));
     //% "Select None"
-    m_none = Common::getStyleButton1(qtTrId("selnone"), [this] { m_state->model()->setAll(false); });
+    m_none = styling::getStyleButton1(qtTrId("selnone"), [this] { m_state->model()->setAll(false); });
     m_none->setObjectName(QStringLiteral("selectNone"));
     buttons->addWidget(m_all);
     buttons->addWidget(m_none);

@@ -3,10 +3,10 @@
 // link, and the password change of a signed-in user.
 
 #include "account_logic.h"
-#include "common.h"
 #include "credential_store.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
+#include "digest.h"
 #include "fingerprint.h"
 #include "forget_pwd_page.h"
 #include "login_page.h"
@@ -219,7 +219,7 @@ void TestAccountPages::signIn(const QString &email, const QString &password)
 void TestAccountPages::registerDirectly(const QString &email, const QString &password)
 {
     const QJsonObject answer = get(Manager::rootUrl(QStringLiteral("/regUser.php")) + QStringLiteral("?username=")
-                                   + Manager::encodeQueryValue(email) + QStringLiteral("&pwd=") + CommonCore::Md5(password)
+                                   + Manager::encodeQueryValue(email) + QStringLiteral("&pwd=") + digest::Md5(password)
                                    + QStringLiteral("&country=GB&timezone=0&name=Tester&mp=1"));
     QVERIFY2(Manager::isSuccess(answer), qPrintable(answer.value(QLatin1String("msg")).toString()));
 }
@@ -581,14 +581,14 @@ void TestAccountPages::nameAndChineseCountryTravelEncoded()
     page->state()->setTimeZone(QStringLiteral("+8"));
     QCOMPARE(page->state()->accLang(), QStringLiteral("zh"));
     QCOMPARE(page->state()->regUrl(QStringLiteral("a+b@x.cn"), QStringLiteral("pw 1&"), QStringLiteral("新 用户")),
-             Manager::apiRoot() + QStringLiteral("/regUser.php?username=a%2Bb%40x.cn&pwd=") + CommonCore::Md5(QStringLiteral("pw 1&"))
+             Manager::apiRoot() + QStringLiteral("/regUser.php?username=a%2Bb%40x.cn&pwd=") + digest::Md5(QStringLiteral("pw 1&"))
                  + QStringLiteral("&country=CN&timezone=8&name=%E6%96%B0%20%E7%94%A8%E6%88%B7&mp=1"));
     fillReg(page, QStringLiteral("zh-user@vorlink.test"), QStringLiteral("zhpass12"), QStringLiteral("新 用户 & Co"));
     QTest::mouseClick(page->signUpButton(), Qt::LeftButton);
     // The service answers in the language of the chosen country.
     QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("注册成功，现在可以登录"), 10000);
     const QJsonObject answer = get(Manager::rootUrl(QStringLiteral("/login.php")) + QStringLiteral("?username=zh-user%40vorlink.test&pwd=")
-                                   + CommonCore::Md5(QStringLiteral("zhpass12")));
+                                   + digest::Md5(QStringLiteral("zhpass12")));
     QVERIFY(Manager::isSuccess(answer));
     QCOMPARE(answer.value(QLatin1String("name")).toString(), QStringLiteral("新 用户 & Co"));
     QCOMPARE(answer.value(QLatin1String("lang")).toString(), QStringLiteral("zh"));
@@ -648,7 +648,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
 {
     // An account of its own, with a known password.
     QVERIFY(Manager::isSuccess(get(Manager::rootUrl(QStringLiteral("/regUser.php"))
-                                   + QStringLiteral("?username=lost%40vorlink.test&pwd=") + CommonCore::Md5(QStringLiteral("forgot12"))
+                                   + QStringLiteral("?username=lost%40vorlink.test&pwd=") + digest::Md5(QStringLiteral("forgot12"))
                                    + QStringLiteral("&country=GB&timezone=0&name=Lost&mp=1"))));
     startApp();
     auto *login = qobject_cast<LoginPage *>(m_app->navigator()->currentPage());
@@ -681,7 +681,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
                                            {QStringLiteral("lost@vorlink.test")});
     QVERIFY(rows && !rows->isEmpty());
     const QString canonical = QCoro::waitFor(Fingerprint::create()).toCanonicalString();
-    QCOMPARE(rows->first().value(QStringLiteral("finger")).toString(), CommonCore::Md5(canonical));
+    QCOMPARE(rows->first().value(QStringLiteral("finger")).toString(), digest::Md5(canonical));
 
     // The outbox holds the message; its link sets a new password once.
     const QStringList links = outboxLinks();
@@ -696,7 +696,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
 
     // The new password signs in; the old one does not.
     signIn(QStringLiteral("lost@vorlink.test"), QStringLiteral("found345"));
-    const QJsonObject old = get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("lost@vorlink.test"), CommonCore::Md5(QStringLiteral("forgot12"))));
+    const QJsonObject old = get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("lost@vorlink.test"), digest::Md5(QStringLiteral("forgot12"))));
     QVERIFY(!Manager::isSuccess(old));
 }
 
@@ -816,7 +816,7 @@ void TestAccountPages::wrongOldPasswordRefused()
     QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("The original password is wrong"), 10000);
     QVERIFY(!page->state()->isBusy());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
-    QVERIFY(Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), CommonCore::Md5(QStringLiteral("right123"))))));
+    QVERIFY(Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), digest::Md5(QStringLiteral("right123"))))));
 }
 
 void TestAccountPages::changeClosesWithOneAndSignsIn()
@@ -851,7 +851,7 @@ void TestAccountPages::changeClosesWithOneAndSignsIn()
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
 
     signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("after345"));
-    QVERIFY(!Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("changer@vorlink.test"), CommonCore::Md5(QStringLiteral("before12"))))));
+    QVERIFY(!Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("changer@vorlink.test"), digest::Md5(QStringLiteral("before12"))))));
 }
 
 // Pictures of the two screens for the documentation, written only when VORLINK_SCREENSHOT_DIR

@@ -3,10 +3,11 @@
 // server, the invitation code's QR code read back with zbarimg, and a second consumer account
 // joining the shared group with that code.
 #include "add_group_page.h"
-#include "common.h"
+#include "clock.h"
 #include "deployment_settings.h"
 #include "device_list_page.h"
 #include "dialog_barrier.h"
+#include "digest.h"
 #include "group_list_page.h"
 #include "group_member_page.h"
 #include "login_page.h"
@@ -78,7 +79,7 @@ private:
     bool signIn(const QString &user)
     {
         Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(user, Common::Md5(u"vorlink1"_s))));
+        const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(user, digest::Md5(u"vorlink1"_s))));
         if (!Manager::isSuccess(answer))
             return false;
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
@@ -499,7 +500,7 @@ private slots:
         QCOMPARE(refusedThere.msg, u"This permission is not enabled or has expired"_s);
         const POC_DEVICE &after = model->members().at(model->rowOfUid(uid));
         QCOMPARE(after.privil, before & ~0x20);
-        QVERIFY(after.gpsExpiredTime.value_or(QString()) < Common::getNow()); // read back from the server
+        QVERIFY(after.gpsExpiredTime.value_or(QString()) < clock::getNow()); // read back from the server
         QCOMPARE(storePrivil(g.gid, uid), before & ~0x20);
     }
 

@@ -1,7 +1,7 @@
 // The map bridge and the three location sessions in a real web view (QtWebEngine under Xvfb) on
 // the simulated service's map pages, signed in to the service's demo accounts.
 #include "cell_location_session.h"
-#include "common_core.h"
+#include "clock.h"
 #include "coordinate_transform.h"
 #include "deployment_settings.h"
 #include "gps_location_session.h"
@@ -213,9 +213,9 @@ private slots:
         withLang.lang = lang;
         m->account()->signIn(withLang);
         WebViewMap map;
-        const qint64 before = CommonCore::now();
+        const qint64 before = clock::now();
         QVERIFY(QCoro::waitFor(map.initMap()));
-        const qint64 after = CommonCore::now();
+        const qint64 after = clock::now();
         m->account()->signIn(saved);
         QVERIFY(map.pageUrl);
         const QString prefix = m_service->webOrigin() + path;

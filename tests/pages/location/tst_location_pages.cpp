@@ -3,7 +3,6 @@
 // and each screen showing what its session draws, for terminals and groups chosen in the real
 // pickers. Pictures for the README when VORLINK_SCREENSHOT_DIR names a folder.
 #include "cell_location_page.h"
-#include "common_core.h"
 #include "data/gps_track.h"
 #include "deployment_settings.h"
 #include "gps_location_page.h"

@@ -1,7 +1,6 @@
 // The task-message screens end to end: the simulated service in-process (free ports, its demo
 // account), the console's navigator and the real screens, recipients chosen in the real pickers.
 // The time zone is UTC (see CMakeLists), so every time text below is a literal.
-#include "common.h"
 #include "data/message_delivery.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"

@@ -1,8 +1,9 @@
 // The recording list and the playback screen end to end: the simulated service in-process, two
 // vorlink-talk clients (a terminal at 500 Hz, then the console at 1500 Hz) whose talk the
 // service records, and the real playback plug-in writing what is played to a WAV file.
-#include "common.h"
+#include "clock.h"
 #include "deployment_settings.h"
+#include "digest.h"
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
@@ -191,7 +192,7 @@ private slots:
         Manager *m = Manager::_getInstance();
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QCoro::waitFor(m->getGroupList());
@@ -251,7 +252,7 @@ private slots:
         // The first picker shows today even when it is cancelled.
         QTest::mouseClick(list->dateButton(), Qt::LeftButton);
         QTRY_VERIFY(list->datePicker());
-        QCOMPARE(list->dateButton()->text(), Common::getNow());
+        QCOMPARE(list->dateButton()->text(), clock::getNow());
         list->datePicker()->reject();
         QTRY_VERIFY(!list->datePicker());
         QVERIFY(!placeholder->isVisibleTo(list));

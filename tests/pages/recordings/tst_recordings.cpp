@@ -2,8 +2,8 @@
 // split and conversion, the transmissions, the speaker names, WAV decoding, and the list and
 // the download against the simulated service in-process (and a loopback server that cuts a
 // download short).
-#include "common.h"
 #include "deployment_settings.h"
+#include "digest.h"
 #include "login_page.h"
 #include "manager.h"
 #include "messages.h"
@@ -129,7 +129,7 @@ private slots:
         Manager::init();
         Manager *m = Manager::_getInstance();
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, Common::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QVERIFY(stageRecording());

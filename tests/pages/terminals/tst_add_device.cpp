@@ -4,6 +4,7 @@
 // are chosen in the real group picker.
 #include "add_device_page.h"
 #include "data_card_renew_page.h"
+#include "imei.h"
 #include "numbered_row_delegate.h"
 #include "data/demo_data.h"
 #include "picker_driver.h"
@@ -117,6 +118,23 @@ private slots:
         QCOMPARE(AddDeviceSession::splitImeis(u" 351234567890123\n351234567890124, 35123456789012a;x  y\r\n"_s),
                  (QStringList{u"351234567890123"_s, u"351234567890124"_s, u"35123456789012a"_s, u"x"_s, u"y"_s}));
         QCOMPARE(AddDeviceSession::splitImeis(u" , \n"_s), QStringList());
+    }
+
+    void imeiNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("15 digits") << "866123456789012" << true;
+        QTest::newRow("letters") << "AbC123456789012" << true;
+        QTest::newRow("14") << "86612345678901" << false;
+        QTest::newRow("16") << "8661234567890123" << false;
+        QTest::newRow("blank") << "86612345678901 " << false;
+        QTest::newRow("non-ascii digit") << QStringLiteral("86612345678901٣") << false;
+    }
+    void imeiNumbers()
+    {
+        QFETCH(QString, text);
+        QTEST(isImei(text), "ok");
     }
 
     void addsGoodMalformedAndRepeated()

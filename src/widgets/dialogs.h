@@ -1,19 +1,14 @@
 #pragma once
-// Common: the shared routines of every screen. The non-widget part (settings, time texts, MD5,
-// delayRun, microphone permission, routing helpers) is CommonCore, inherited here; this part adds
-// the clipboard, the three dialogs, the language switch, the activity indicator and the styling
-// helpers. Dialogs are modal over the window of `context` (or the navigator's overlay when
+// The dialogs of the screens: confirm, multi-button, input, the language switch and the save-file
+// dialog. Dialogs are modal over the window of `context` (or the navigator's overlay when
 // `context` is null), centred, with corner radius 12; awaiting one gives its result.
 // Thread: UI thread only.
-
-#include "common_core.h"
-#include "my_button.h"
-#include "my_text_field.h"
 
 #include <QColor>
 #include <QList>
 #include <QMargins>
-#include <QPixmap>
+#include <QStandardPaths>
+#include <QString>
 #include <QVariant>
 
 #include <QCoro/QCoroTask>
@@ -22,7 +17,6 @@
 #include <optional>
 
 class QFileDialog;
-class QLabel;
 class QWidget;
 
 namespace vorlink {
@@ -55,31 +49,15 @@ struct SaveDialogOptions {
     QString fileName;      // the suggested name
     QString nameFilter;    // "CSV (*.csv)"
     QString defaultSuffix; // added to a name typed without one
-    QStandardPaths::StandardLocation folder = QStandardPaths::DocumentsLocation; // see saveFolder
+    QStandardPaths::StandardLocation folder = QStandardPaths::DocumentsLocation; // see folders::saveFolder
     QString objectName;
 };
 
-// One run of getRichText: its own colour and size, or the row's.
-struct TextRun {
-    QString text;
-    std::optional<QColor> color;
-    std::optional<qreal> size;
-};
-
-class Common : public CommonCore {
+class Dialogs {
 public:
-    static inline const QColor BACKGROUD_COLOR = QColor::fromRgba(0xFFEEEEEE);
-
     // The picture of an icon type: 0 warning, 1 checked, 2 question, 3 error, 4 and up
     // warning; a negative type has none ("").
     static QString iconImageFor(int iconType);
-
-    // Hands the address to the system's web browser when it is an http(s) address with a host;
-    // anything else (file:, javascript:, a program's scheme) is refused. True when handed over.
-    static bool openLink(const QUrl &url);
-
-    // Puts the text on the system clipboard and shows "clip_copy" for one second.
-    static void setClipboardData(const QString &text);
 
     // OK gives 1, Cancel 0, a click outside none (when barrierDismissible).
     static QCoro::Task<std::optional<int>> showConfirmDialog(QWidget *context, QString message, int iconType,
@@ -95,25 +73,11 @@ public:
     static QCoro::Task<std::optional<int>> toSwitchLang(QWidget *context);
 
     // The one save-file dialog of the console, opened (not run modally: the screen, its map and
-    // its playback keep going) over `parent`, in saveFolder(options.folder). Not the system's
-    // dialog, which would hold the screen up while it is open. `chosen` runs with the accepted
-    // path while the dialog still exists; the dialog deletes itself once closed.
+    // its playback keep going) over `parent`, in folders::saveFolder(options.folder). Not the
+    // system's dialog, which would hold the screen up while it is open. `chosen` runs with the
+    // accepted path while the dialog still exists; the dialog deletes itself once closed.
     static QFileDialog *openSaveDialog(QWidget *parent, const SaveDialogOptions &options,
                                        std::function<void(const QString &)> chosen);
-
-    static QWidget *getProgressIndicator(const QColor &color, int size = 8);
-
-    // --- Styling helpers.
-    static MyButton *getStyleButton1(const QString &title, std::function<void()> action);
-    static QLabel *getDescptionTextStyle(const QString &text, qreal fontSize = 11, QMargins padding = {});
-    // The defaults of getTextField: white fill, clear button, and the clear button submits ""
-    // when neither onClear nor onChanged is given.
-    static MyTextField::Options textFieldDefaults();
-    static MyTextField *getTextField(std::optional<int> maxLength, MyTextField::Options options = textFieldDefaults());
-    static QWidget *getRichText(const QList<TextRun> &runs, const QColor &color, qreal size);
-    static QWidget *getGreyWidget(const QPixmap &image, bool grey);
-    static QPixmap toGrey(const QPixmap &image);
-    static QWidget *_rightArrow();
 };
 
 } // namespace vorlink

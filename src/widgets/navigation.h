@@ -1,8 +1,8 @@
 #pragma once
-// What the web API client, Common and Toast need from the application shell: replacing every
-// open screen with one route, and the widget above every screen of the current window where
-// toasts and dialogs go. The shell implements it and registers one instance; tests register
-// their own. Thread: UI thread only.
+// What the widget kit and the screens need from the application shell: replacing every open
+// screen with one route, and the widget above every screen of the current window where toasts
+// and dialogs go. The shell implements it and registers one instance; tests register their own.
+// The web API never navigates: the shell follows Manager::sessionEnded. Thread: UI thread only.
 
 #include <QString>
 

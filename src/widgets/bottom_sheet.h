@@ -1,6 +1,6 @@
 #pragma once
 // Bottom sheets: a panel across the bottom of the window over a dimmed barrier, modal like the
-// dialogs of Common; a click on the barrier or Escape closes it. Thread: UI thread.
+// dialogs of dialogs.h; a click on the barrier or Escape closes it. Thread: UI thread.
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

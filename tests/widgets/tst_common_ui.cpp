@@ -1,11 +1,15 @@
 // Toast, the three dialogs, the language switch and the styling helpers, offscreen.
-#include "common.h"
+#include "desktop.h"
 #include "dialog_barrier.h"
+#include "dialogs.h"
 #include "fresh_home.h"
+#include "language.h"
 #include "my_check_box.h"
 #include "navigation.h"
 #include "settings_store.h"
+#include "styling.h"
 #include "toast.h"
+#include "user_folders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -199,7 +203,7 @@ void TestCommonUi::toastHide()
 void TestCommonUi::clipboard()
 {
     NavigationHost::setCurrent(m_navigation.get());
-    Common::setClipboardData(QStringLiteral("866123456789012"));
+    desktop::setClipboardData(QStringLiteral("866123456789012"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("866123456789012"));
     QCOMPARE(Toast::currentMessage(), qtTrId("clip_copy"));
 }
@@ -227,7 +231,7 @@ void TestCommonUi::linksOpenOnlyWebAddresses()
                               QStringLiteral("javascript"), QStringLiteral("mailto")};
     for (const QString &scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &browser, "open");
-    const bool handed = Common::openLink(QUrl(address));
+    const bool handed = desktop::openLink(QUrl(address));
     for (const QString &scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
     QCOMPARE(handed, opened);
@@ -250,7 +254,7 @@ void TestCommonUi::confirmIcons()
 {
     QFETCH(int, type);
     QFETCH(QString, image);
-    auto task = Common::showConfirmDialog(m_window, QStringLiteral("Delete?"), type);
+    auto task = Dialogs::showConfirmDialog(m_window, QStringLiteral("Delete?"), type);
     DialogBarrier *d = DialogBarrier::topmost(m_window);
     QVERIFY(d);
     QCOMPARE(d->panel()->width(), 360);
@@ -289,7 +293,7 @@ void TestCommonUi::confirmResults()
     o.okText = QStringLiteral("Delete");
     o.child = new QLabel(QStringLiteral("child"));
     o.child->setObjectName(QStringLiteral("theChild"));
-    auto task = Common::showConfirmDialog(m_window, QStringLiteral("Delete the terminal?"), 0, o);
+    auto task = Dialogs::showConfirmDialog(m_window, QStringLiteral("Delete the terminal?"), 0, o);
     DialogBarrier *d = DialogBarrier::topmost(m_window);
     QVERIFY(d);
     QCOMPARE(child<QLabel>(d, "message")->text(), QStringLiteral("Delete the terminal?"));
@@ -335,7 +339,7 @@ void TestCommonUi::multiButtons()
     for (int i = 0; i < 5; ++i)
         buttons.append(DialogButton{QStringLiteral("Choice %1").arg(i), std::nullopt, 120.0, std::nullopt, QVariant(i * 10)});
     buttons[1].color = QColor(Qt::green);
-    auto task = Common::showConfirmDialogMultiButtons(m_window, QStringLiteral("Which?"), buttons, QStringLiteral("second line"));
+    auto task = Dialogs::showConfirmDialogMultiButtons(m_window, QStringLiteral("Which?"), buttons, QStringLiteral("second line"));
     DialogBarrier *d = DialogBarrier::topmost(m_window);
     QVERIFY(d);
     QCOMPARE(child<QLabel>(d, "secondLine")->text(), QStringLiteral("second line"));
@@ -349,7 +353,7 @@ void TestCommonUi::multiButtons()
     QTest::mouseClick(child<QAbstractButton>(d, "button3"), Qt::LeftButton);
     QCOMPARE(QCoro::waitFor(task), std::optional<QVariant>(QVariant(30)));
 
-    auto outside = Common::showConfirmDialogMultiButtons(m_window, QStringLiteral("Which?"), buttons, QString());
+    auto outside = Dialogs::showConfirmDialogMultiButtons(m_window, QStringLiteral("Which?"), buttons, QString());
     QTest::mouseClick(DialogBarrier::topmost(m_window), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(QCoro::waitFor(outside), std::optional<QVariant>());
 }
@@ -389,7 +393,7 @@ void TestCommonUi::inputDialogTrimsAndLimits()
     if (maxLength)
         o.maxLength = maxLength;
     o.showCountTip = !counter.isEmpty();
-    auto task = Common::showInputDialog(m_window, QStringLiteral("Group name"), o);
+    auto task = Dialogs::showInputDialog(m_window, QStringLiteral("Group name"), o);
     DialogBarrier *d = DialogBarrier::topmost(m_window);
     QVERIFY(d);
     auto *field = child<MyTextField>(d, "field");
@@ -411,10 +415,10 @@ void TestCommonUi::inputDialogCancelAndOutside()
 {
     InputDialogOptions o;
     o.value = QStringLiteral("kept?");
-    auto cancelled = Common::showInputDialog(m_window, QString(), o);
+    auto cancelled = Dialogs::showInputDialog(m_window, QString(), o);
     QTest::mouseClick(child<QAbstractButton>(DialogBarrier::topmost(m_window), "cancel"), Qt::LeftButton);
     QCOMPARE(QCoro::waitFor(cancelled), std::optional<QString>());
-    auto outside = Common::showInputDialog(m_window, QString(), o);
+    auto outside = Dialogs::showInputDialog(m_window, QString(), o);
     QTest::mouseClick(DialogBarrier::topmost(m_window), Qt::LeftButton, {}, QPoint(3, 3));
     QCOMPARE(QCoro::waitFor(outside), std::optional<QString>());
 }
@@ -424,7 +428,7 @@ void TestCommonUi::dialogOutlivedByItsWindow()
     auto *window = new QWidget;
     window->resize(400, 300);
     window->show();
-    auto task = Common::showConfirmDialog(window, QStringLiteral("?"), 2);
+    auto task = Dialogs::showConfirmDialog(window, QStringLiteral("?"), 2);
     QVERIFY(DialogBarrier::topmost(window));
     delete window; // the screen goes away with its dialog open
     QCOMPARE(QCoro::waitFor(task), std::optional<int>());
@@ -436,7 +440,7 @@ void TestCommonUi::dialogHoldsBackKeysOfTheScreen()
     screenField->setGeometry(10, 10, 200, 30);
     screenField->show();
     screenField->setFocus();
-    auto task = Common::showConfirmDialog(m_window, QStringLiteral("?"), 0);
+    auto task = Dialogs::showConfirmDialog(m_window, QStringLiteral("?"), 0);
     QTest::keyClicks(screenField, QStringLiteral("abc"));
     QCOMPARE(screenField->text(), QString());
     QTest::mouseClick(child<QAbstractButton>(DialogBarrier::topmost(m_window), "cancel"), Qt::LeftButton);
@@ -450,7 +454,7 @@ void TestCommonUi::dialogHoldsBackKeysOfTheScreen()
 void TestCommonUi::switchLanguage()
 {
     UiLanguage::setCode(QStringLiteral("en"));
-    auto task = Common::toSwitchLang(m_window);
+    auto task = Dialogs::toSwitchLang(m_window);
     DialogBarrier *d = DialogBarrier::topmost(m_window);
     QVERIFY(d);
     QVERIFY(!child<QWidget>(d, "icon")); // no icon
@@ -471,7 +475,7 @@ void TestCommonUi::switchLanguage()
     QCOMPARE(QCoro::waitFor(task), std::optional<int>());
     QCOMPARE(UiLanguage::code(), QStringLiteral("zh"));
 
-    auto again = Common::toSwitchLang(m_window);
+    auto again = Dialogs::toSwitchLang(m_window);
     d = DialogBarrier::topmost(m_window);
     QVERIFY(child<MyCheckBox>(d, "zh")->isChecked());
     QTest::mouseClick(child<MyCheckBox>(d, "en"), Qt::LeftButton);
@@ -484,25 +488,25 @@ void TestCommonUi::helpers()
 {
     QPixmap red(2, 1);
     red.fill(QColor(255, 0, 0, 200));
-    const QImage grey = Common::toGrey(red).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage grey = styling::toGrey(red).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(qRed(grey.pixel(0, 0)), 54);
     QCOMPARE(qGreen(grey.pixel(0, 0)), 54);
     QCOMPARE(qAlpha(grey.pixel(0, 0)), 200);
 
-    std::unique_ptr<MyButton> b(Common::getStyleButton1(QStringLiteral("Copy"), {}));
+    std::unique_ptr<MyButton> b(styling::getStyleButton1(QStringLiteral("Copy"), {}));
     b->adjustSize();
     QCOMPARE(b->size(), QSize(50, 26));
     // A title longer than 50 pixels is never cut: the button grows to hold it and its padding.
-    std::unique_ptr<MyButton> wide(Common::getStyleButton1(QStringLiteral("Select groups to join"), {}));
+    std::unique_ptr<MyButton> wide(styling::getStyleButton1(QStringLiteral("Select groups to join"), {}));
     wide->adjustSize();
     const int title = QFontMetrics(wide->font()).horizontalAdvance(wide->text());
     QVERIFY2(title > 50 && wide->width() >= title + 8, qPrintable(QString::number(wide->width())));
     QCOMPARE(wide->height(), 26);
 
     QStringList submitted;
-    auto options = Common::textFieldDefaults();
+    auto options = styling::textFieldDefaults();
     options.onSubmitted = [&](const QString &t) { submitted.append(QStringLiteral("[") + t + QStringLiteral("]")); };
-    std::unique_ptr<MyTextField> field(Common::getTextField(12, options));
+    std::unique_ptr<MyTextField> field(styling::getTextField(12, options));
     field->show();
     typeText(field->editor(), QStringLiteral("abc"));
     QVERIFY(field->clearButton()->isVisible());
@@ -510,11 +514,11 @@ void TestCommonUi::helpers()
     QCOMPARE(submitted, QStringList{QStringLiteral("[]")});
     QCOMPARE(field->rules().maxLength, std::optional<int>(12));
 
-    std::unique_ptr<QWidget> indicator(Common::getProgressIndicator(Qt::white));
+    std::unique_ptr<QWidget> indicator(styling::getProgressIndicator(Qt::white));
     QCOMPARE(indicator->width(), 18);
-    std::unique_ptr<QWidget> rich(Common::getRichText({{QStringLiteral("a"), Qt::red, 20}, {QStringLiteral("b"), {}, {}}}, Qt::black, 12));
+    std::unique_ptr<QWidget> rich(styling::getRichText({{QStringLiteral("a"), Qt::red, 20}, {QStringLiteral("b"), {}, {}}}, Qt::black, 12));
     QVERIFY(rich->sizeHint().width() > 0);
-    std::unique_ptr<QWidget> arrow(Common::_rightArrow());
+    std::unique_ptr<QWidget> arrow(styling::_rightArrow());
     QCOMPARE(static_cast<QLabel *>(arrow.get())->pixmap().height(), 24);
 }
 
@@ -543,7 +547,7 @@ void TestCommonUi::saveDialogStartsInAFolderThatExists()
         home.make(made);
     const QString folder = expected.isEmpty() ? home.path() : home.path() + QLatin1Char('/') + expected;
     const auto location = QStandardPaths::StandardLocation(kind);
-    QCOMPARE(Common::saveFolder(location), folder);
+    QCOMPARE(folders::saveFolder(location), folder);
 
     SaveDialogOptions options;
     options.title = QStringLiteral("Save");
@@ -553,7 +557,7 @@ void TestCommonUi::saveDialogStartsInAFolderThatExists()
     options.folder = location;
     options.objectName = QStringLiteral("saveDialog");
     QStringList chosen;
-    QPointer<QFileDialog> dialog = Common::openSaveDialog(m_window, options, [&](const QString &path) { chosen.append(path); });
+    QPointer<QFileDialog> dialog = Dialogs::openSaveDialog(m_window, options, [&](const QString &path) { chosen.append(path); });
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->objectName(), QStringLiteral("saveDialog"));

@@ -1,20 +1,21 @@
-#include "common.h"
+#include "dialogs.h"
 
+#include "control_style.h"
 #include "dialog_barrier.h"
 #include "flow_layout.h"
+#include "language.h"
+#include "my_button.h"
 #include "my_check_box.h"
+#include "my_text_field.h"
 #include "plain_label.h"
-#include "progress_indicator.h"
-#include "toast.h"
+#include "settings.h"
+#include "user_folders.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vorlink {
@@ -108,73 +109,9 @@ MyButton *dialogButton(const QString &title, const QColor &color, std::optional<
     return new MyButton(o, parent);
 }
 
-// A row of text runs, each with its own colour and size, cut with an ellipsis at the end.
-class RichTextRow : public QWidget {
-public:
-    RichTextRow(QList<TextRun> runs, QColor color, qreal size, QWidget *parent)
-        : QWidget(parent), m_runs(std::move(runs)), m_color(color), m_size(size)
-    {
-        setObjectName(QStringLiteral("richText"));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QString plainText() const
-    {
-        QString t;
-        for (const TextRun &r : m_runs)
-            t += r.text;
-        return t;
-    }
-    QSize sizeHint() const override
-    {
-        int w = 0;
-        int h = 0;
-        for (const TextRun &r : m_runs) {
-            const QFontMetrics fm(fontFor(r));
-            w += fm.horizontalAdvance(r.text);
-            h = qMax(h, fm.height());
-        }
-        return QSize(w, h);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        int x = 0;
-        const int baseline = height() - 4;
-        for (const TextRun &r : m_runs) {
-            const QFont f = fontFor(r);
-            const QFontMetrics fm(f);
-            const int room = width() - x;
-            if (room <= 0)
-                break;
-            QString text = r.text;
-            if (fm.horizontalAdvance(text) > room)
-                text = fm.elidedText(text, Qt::ElideRight, room);
-            p.setFont(f);
-            p.setPen(r.color.value_or(m_color));
-            p.drawText(x, baseline - fm.descent() + 2, text);
-            x += fm.horizontalAdvance(text);
-        }
-    }
-
-private:
-    QFont fontFor(const TextRun &r) const
-    {
-        QFont f = font();
-        f.setPointSizeF(r.size.value_or(m_size));
-        f.setWeight(QFont::Normal);
-        return f;
-    }
-
-    QList<TextRun> m_runs;
-    QColor m_color;
-    qreal m_size;
-};
-
 } // namespace
 
-QString Common::iconImageFor(int iconType)
+QString Dialogs::iconImageFor(int iconType)
 {
     switch (iconType) {
     case 1:
@@ -188,8 +125,8 @@ QString Common::iconImageFor(int iconType)
     }
 }
 
-QFileDialog *Common::openSaveDialog(QWidget *parent, const SaveDialogOptions &options,
-                                   std::function<void(const QString &)> chosen)
+QFileDialog *Dialogs::openSaveDialog(QWidget *parent, const SaveDialogOptions &options,
+                                    std::function<void(const QString &)> chosen)
 {
     auto *dialog = new QFileDialog(parent, options.title);
     dialog->setObjectName(options.objectName);
@@ -201,7 +138,7 @@ QFileDialog *Common::openSaveDialog(QWidget *parent, const SaveDialogOptions &op
         dialog->setNameFilter(options.nameFilter);
     if (!options.defaultSuffix.isEmpty())
         dialog->setDefaultSuffix(options.defaultSuffix);
-    dialog->setDirectory(saveFolder(options.folder));
+    dialog->setDirectory(folders::saveFolder(options.folder));
     if (!options.fileName.isEmpty())
         dialog->selectFile(options.fileName);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString &path) {
@@ -212,22 +149,7 @@ QFileDialog *Common::openSaveDialog(QWidget *parent, const SaveDialogOptions &op
     return dialog;
 }
 
-bool Common::openLink(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
-}
-
-void Common::setClipboardData(const QString &text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    //% "Clipboard copied"
-    Toast::show(qtTrId("clip_copy"), 1);
-}
-
-QCoro::Task<std::optional<int>> Common::showConfirmDialog(QWidget *context, QString message, int iconType, ConfirmDialogOptions options)
+QCoro::Task<std::optional<int>> Dialogs::showConfirmDialog(QWidget *context, QString message, int iconType, ConfirmDialogOptions options)
 {
     QWidget *host = DialogBarrier::hostFor(context);
     if (!host) {
@@ -281,8 +203,8 @@ QCoro::Task<std::optional<int>> Common::showConfirmDialog(QWidget *context, QStr
     co_return result->toInt();
 }
 
-QCoro::Task<std::optional<QVariant>> Common::showConfirmDialogMultiButtons(QWidget *context, QString message,
-                                                                          QList<DialogButton> buttons, QString secondLine)
+QCoro::Task<std::optional<QVariant>> Dialogs::showConfirmDialogMultiButtons(QWidget *context, QString message,
+                                                                           QList<DialogButton> buttons, QString secondLine)
 {
     QWidget *host = DialogBarrier::hostFor(context);
     if (!host)
@@ -325,7 +247,7 @@ QCoro::Task<std::optional<QVariant>> Common::showConfirmDialogMultiButtons(QWidg
     co_return co_await awaiter;
 }
 
-QCoro::Task<std::optional<QString>> Common::showInputDialog(QWidget *context, QString hint, InputDialogOptions options)
+QCoro::Task<std::optional<QString>> Dialogs::showInputDialog(QWidget *context, QString hint, InputDialogOptions options)
 {
     QWidget *host = DialogBarrier::hostFor(context);
     if (!host)
@@ -379,7 +301,7 @@ QCoro::Task<std::optional<QString>> Common::showInputDialog(QWidget *context, QS
     co_return result->toString();
 }
 
-QCoro::Task<std::optional<int>> Common::toSwitchLang(QWidget *context)
+QCoro::Task<std::optional<int>> Dialogs::toSwitchLang(QWidget *context)
 {
     struct Language {
         QString code;
@@ -406,112 +328,13 @@ QCoro::Task<std::optional<int>> Common::toSwitchLang(QWidget *context)
                 boxes.at(k)->setChecked(k == i);
             // Kept whether the dialog then ends with OK, Cancel or a click outside.
             UiLanguage::setCode(code);
-            CommonCore::setConfig(QStringLiteral("lang"), code);
+            settings::setConfig(QStringLiteral("lang"), code);
         });
     }
     ConfirmDialogOptions options;
     options.child = child;
     //% "Switch Language"
     co_return co_await showConfirmDialog(context, qtTrId("switchlang"), -1, options);
-}
-
-QWidget *Common::getProgressIndicator(const QColor &color, int size)
-{
-    return new ProgressIndicator(color, size);
-}
-
-MyButton *Common::getStyleButton1(const QString &title, std::function<void()> action)
-{
-    MyButton::Options o;
-    o.title = title;
-    o.color = style::kLightGrey;
-    o.titleColor = QColor(0, 0, 0, 222);
-    o.titleSize = 11;
-    // 50 wide at least; a longer title ("Select All") widens the button instead of being cut.
-    o.minWidth = 50;
-    o.padding = 4;
-    o.height = 26;
-    o.radius = 4;
-    auto *button = new MyButton(o);
-    button->setContentsMargins(8, 0, 8, 0);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (action)
-        QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
-    return button;
-}
-
-QLabel *Common::getDescptionTextStyle(const QString &text, qreal fontSize, QMargins padding)
-{
-    auto *label = new PlainLabel(text);
-    QFont f = label->font();
-    f.setPointSizeF(fontSize);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 138));
-    label->setPalette(pal);
-    label->setContentsMargins(padding);
-    return label;
-}
-
-MyTextField::Options Common::textFieldDefaults()
-{
-    MyTextField::Options o;
-    o.fillColor = Qt::white;
-    o.hasClear = true;
-    o.submitOnClear = true;
-    return o;
-}
-
-MyTextField *Common::getTextField(std::optional<int> maxLength, MyTextField::Options options)
-{
-    options.maxLength = maxLength;
-    options.submitOnClear = true;
-    return new MyTextField(std::move(options));
-}
-
-QWidget *Common::getRichText(const QList<TextRun> &runs, const QColor &color, qreal size)
-{
-    return new RichTextRow(runs, color, size, nullptr);
-}
-
-QPixmap Common::toGrey(const QPixmap &image)
-{
-    QImage img = image.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = line[x];
-            const int l = qBound(0, qRound(0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)), 255);
-            line[x] = qRgba(l, l, l, qAlpha(c));
-        }
-    }
-    return QPixmap::fromImage(img);
-}
-
-QWidget *Common::getGreyWidget(const QPixmap &image, bool grey)
-{
-    auto *label = new PlainLabel;
-    label->setPixmap(grey ? toGrey(image) : image);
-    return label;
-}
-
-QWidget *Common::_rightArrow()
-{
-    QPixmap arrow = style::assetPixmap(QStringLiteral("images/arrow_right.png"));
-    if (arrow.isNull()) {
-        arrow = QPixmap(24, 24);
-        arrow.fill(Qt::transparent);
-        QPainter p(&arrow);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(15, 12), QPointF(9, 18)}));
-    } else {
-        arrow = arrow.scaledToHeight(24, Qt::SmoothTransformation);
-    }
-    auto *label = new PlainLabel;
-    label->setObjectName(QStringLiteral("rightArrow"));
-    label->setPixmap(style::tinted(arrow, QColor(0, 0, 0, 97)));
-    return label;
 }
 
 } // namespace vorlink
