@@ -33,6 +33,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cmath>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -754,10 +756,15 @@ private slots:
                 QCoro::waitFor(m->getURL(m->GET_API_URL(u"getDeviceLatLng"_s, params))).value(u"data"_s).toString();
             const QStringList fields = data.split(u'|');
             const QJsonObject marker = markerOf(st, c.uid);
-            QCOMPARE(marker.value(u"title"_s).toString(), c.name + u" @ "_s + fields.value(2));
-            QCOMPARE(marker.value(u"lat"_s).toDouble(), fields.value(0).toDouble());
-            QCOMPARE(marker.value(u"lng"_s).toDouble(), fields.value(1).toDouble());
+            // The marker shows the answer the session got ...
+            QCOMPARE(marker.value(u"title"_s).toString(), c.name + u" @ "_s + c.info.value_or(QString()));
+            QCOMPARE(marker.value(u"lat"_s).toDouble(), c.lat);
+            QCOMPARE(marker.value(u"lng"_s).toDouble(), c.lng);
             QCOMPARE(marker.value(u"icon"_s).toString(), u"marker_red.png"_s);
+            // ... and that is where the service puts the terminal. The service's terminals move,
+            // and its cell noise changes on the hour: asked again, the place is near, not equal.
+            QVERIFY2(std::abs(c.lat - fields.value(0).toDouble()) < 0.01, qPrintable(data));
+            QVERIFY2(std::abs(c.lng - fields.value(1).toDouble()) < 0.01, qPrintable(data));
         }
         QCOMPARE(undrawnMarkers(st), QList<qint64>());
         QCOMPARE(unknownIcons(shown.map->scripts), QStringList());
