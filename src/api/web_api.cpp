@@ -1,7 +1,7 @@
 #include "web_api.h"
 
-#include "digest.h"
 #include "conv.h"
+#include "digest.h"
 #include "manager.h"
 
 #include <QJsonArray>
