@@ -45,6 +45,9 @@ TalkSession::TalkSession(PocEngineConfig config, TalkSessionSettings settings, Q
         sendSwitchGroup(false);
     });
     m_reqMicTimer.setSingleShot(true);
+    // Never early: a coarse timer may fire up to 5 % before its time, and the request must not
+    // go out before the talk-permit tone has had its half second.
+    m_reqMicTimer.setTimerType(Qt::PreciseTimer);
     m_reqMicTimer.setInterval(m_settings.reqMicDelay);
     connect(&m_reqMicTimer, &QTimer::timeout, this, [this] {
         // Let go during the wait: the release has gone out already, and a request now would
