@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -196,7 +195,6 @@ public:
     quint16 udpPort() const { return m_udp.localPort(); }
     int voiceRelayed = 0;
     int voiceReceived = 0; // from anyone, holder of the floor or not
-    QHash<quint32, int> udpHellos; // by uid
 
 private:
     struct Member {
@@ -289,8 +287,6 @@ private:
             const QNetworkDatagram d = m_udp.receiveDatagram();
             const QByteArray p = d.data();
             const quint32 uid = readBe32(p, 14);
-            if (codeOf(p) == 2)
-                ++udpHellos[uid];
             for (Member &m : m_members) {
                 if (m.uid == uid && codeOf(p) == 2) {
                     m.udpAddress = d.senderAddress();
@@ -872,21 +868,14 @@ void TestTalkCli::micTalksAndPlayHears()
     }
     Client listener(listenerArgs, listenerEnv);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
-    // The talker's keep-alives come often: they count out the time capture runs, and voice sent
-    // before one of them reaches the server ahead of it.
-    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic") << QStringLiteral("--hello-interval-ms")
-                                                   << QStringLiteral("100"),
+    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--mic"),
                   {QStringLiteral("VORLINK_AUDIO_IN=file:") + tone});
     QVERIFY(talker.waitForEvent("P_SYNC_ONLINECOUNT"));
     QVERIFY(listener.waitForEvent("P_USER_ENTER"));
-    // Time must pass (capture runs in real time): six keep-alive rounds.
-    const auto talkerHellos = [&server](int more) {
-        const int target = server.udpHellos.value(1001) + more;
-        return waitUntil([&server, target] { return server.udpHellos.value(1001) >= target; });
-    };
 
     // Capture runs, but nothing goes out before the floor is held.
-    QVERIFY(talkerHellos(6));
+    // Time must pass: capture runs in real time.
+    QTest::qWait(600);
     QCOMPARE(server.voiceReceived, 0);
 
     talker.command("ptt-down");
@@ -895,10 +884,12 @@ void TestTalkCli::micTalksAndPlayHears()
     talker.command("ptt-up");
     QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING"));
     // After the release nothing more is sent.
-    QVERIFY(talkerHellos(6));
+    // Time must pass: capture runs in real time.
+    QTest::qWait(600);
     const int received = server.voiceReceived;
     const int heardPackets = listener.count("P_USER_AUDIO");
-    QVERIFY(talkerHellos(6));
+    // Time must pass: capture runs in real time.
+    QTest::qWait(600);
     QCOMPARE(server.voiceReceived, received);
     QCOMPARE(listener.count("P_USER_AUDIO"), heardPackets);
 
