@@ -1,9 +1,11 @@
 #include "login_page.h"
 
 #include "assets.h"
+#include "console.h"
 #include "conv.h"
 #include "dialogs.h"
 #include "digest.h"
+#include "group_list_model.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -267,7 +269,7 @@ QCoro::Task<void> LoginPage::_login()
     // Written in the background: the keychain may keep the digest's write waiting on a prompt.
     remember(e, d, answer.body.value(QLatin1String("name")).toString());
     m->account()->signIn(answer.value);
-    co_await m->getGroupList();
+    co_await consoleServices().groups->reload();
     Toast::hide();
     if (!self)
         co_return;

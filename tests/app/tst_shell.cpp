@@ -243,7 +243,7 @@ void TestShell::signInFillsManagerAndOpensHome()
     QVERIFY(!m->account()->jwt().isEmpty());
     QCOMPARE(m->account()->lang(), QStringLiteral("en"));
     QVERIFY(m->account()->isToC());
-    QVERIFY(!m->groupList.isEmpty());
+    QVERIFY(!test::sharedGroups().isEmpty());
     QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/home")});
     QVERIFY(m_app->window()->titleBar()->isDark());
     QCOMPARE(config(QStringLiteral("1_username")), std::optional<QString>(kDemo));

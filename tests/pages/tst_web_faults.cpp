@@ -32,7 +32,7 @@ using namespace vorlink;
 using namespace std::chrono_literals;
 
 namespace vorlink {
-void registerPageRoutes(Routers &routers);
+void registerPageRoutes(Routers &routers, const Services &services);
 }
 
 Q_DECLARE_METATYPE(TestResponse)
@@ -154,7 +154,7 @@ void TestWebFaults::initTestCase()
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
     Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
-    registerPageRoutes(Routers::instance());
+    registerPageRoutes(Routers::instance(), test::services());
 }
 
 void TestWebFaults::init()

@@ -3,6 +3,7 @@
 // sign-in straight through the web API, and the console's window for the screens under test.
 // Thread: the test's (UI) thread.
 
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "digest.h"
 #include "login_page.h"

@@ -146,7 +146,7 @@ void TestAccountPages::initTestCase()
     QVERIFY2(m_sim, qPrintable(error));
     DeploymentSettings::setCurrent(deployment);
     m_client = std::make_unique<simtest::SimClient>(*m_sim);
-    registerPageRoutes(Routers::instance());
+    registerPageRoutes(Routers::instance(), test::services());
     // A keychain entry of this test's own, and no long wait when there is no keychain.
     CredentialStore::setService(QStringLiteral("vorlink-account-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
@@ -188,7 +188,7 @@ Page *TestAccountPages::open(const QString &route)
 RegAccountPage *TestAccountPages::openReg()
 {
     auto *page = open<RegAccountPage>(QStringLiteral("/reg"));
-    if (page && !QTest::qWaitFor([] { return !Manager::_getInstance()->countryList.isEmpty(); }, 10000))
+    if (page && !QTest::qWaitFor([] { return !test::services().countries->isEmpty(); }, 10000))
         return nullptr;
     return page;
 }
@@ -363,11 +363,11 @@ void TestAccountPages::signUpChecks()
     QFETCH(QString, message);
     Messages::setLanguage(QStringLiteral("en"));
     QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-        co_await Manager::_getInstance()->getAllCountry();
-        co_return !Manager::_getInstance()->countryList.isEmpty();
+        co_await test::services().countries->load();
+        co_return !test::services().countries->isEmpty();
     }()));
-    RegAccountState state;
-    const QList<COUNTRY> &countries = Manager::_getInstance()->countryList;
+    RegAccountState state(test::services().countries, test::services().api);
+    const QList<COUNTRY> &countries = test::services().countries->list();
     for (qsizetype i = 0; i < countries.size(); ++i) {
         if (countries.at(i).code == country)
             state.selectCountry(int(i));
@@ -464,17 +464,17 @@ void TestAccountPages::unloadedCountryListLeavesNoCountry()
     DeploymentSettings dead = reachable;
     dead.apiOrigin = QUrl(QStringLiteral("http://127.0.0.1:1"));
     DeploymentSettings::setCurrent(dead);
-    const QList<COUNTRY> loaded = Manager::_getInstance()->countryList;
-    Manager::_getInstance()->countryList.clear();
+    const QList<COUNTRY> loaded = test::services().countries->list();
+    test::services().countries->clear();
     const auto restore = qScopeGuard([&] {
         DeploymentSettings::setCurrent(reachable);
-        Manager::_getInstance()->countryList = loaded;
+        test::services().countries->assign(loaded);
     });
     auto *page = open<RegAccountPage>(QStringLiteral("/reg"));
     QVERIFY(page);
     QSignalSpy tried(page->state(), &RegAccountState::countriesChanged);
     QVERIFY(tried.wait(10000));
-    QVERIFY(Manager::_getInstance()->countryList.isEmpty());
+    QVERIFY(test::services().countries->isEmpty());
     QTest::mouseClick(page->countryBox(), Qt::LeftButton);
     WheelPicker *wheel = openWheel(m_app->window());
     QVERIFY(wheel);
@@ -532,7 +532,7 @@ void TestAccountPages::registerSignInAndAddTerminal()
     auto *page = qobject_cast<RegAccountPage *>(m_app->navigator()->currentPage());
     QVERIFY(page);
     QCOMPARE(page->appBar()->title(), QStringLiteral("Create new account"));
-    QTRY_VERIFY(!Manager::_getInstance()->countryList.isEmpty());
+    QTRY_VERIFY(!test::services().countries->isEmpty());
     QTest::keyClicks(page->emailField()->lineEdit(), kNewUser);
     QTest::keyClicks(page->passwordField()->lineEdit(), QStringLiteral("newpass1"));
     QTest::keyClicks(page->password2Field()->lineEdit(), QStringLiteral("newpass1"));
@@ -573,7 +573,7 @@ void TestAccountPages::nameAndChineseCountryTravelEncoded()
 {
     auto *page = openReg();
     QVERIFY(page);
-    const QList<COUNTRY> &countries = Manager::_getInstance()->countryList;
+    const QList<COUNTRY> &countries = test::services().countries->list();
     for (qsizetype i = 0; i < countries.size(); ++i) {
         if (countries.at(i).code == QStringLiteral("CN"))
             page->state()->selectCountry(int(i));

@@ -4,6 +4,7 @@
 // joining the shared group with that code.
 #include "add_group_page.h"
 #include "clock.h"
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "device_list_page.h"
 #include "dialog_barrier.h"
@@ -16,8 +17,8 @@
 #include "member_list_with_share_page.h"
 #include "member_row_delegate.h"
 #include "my_app.h"
-#include "my_mgr_page.h"
 #include "my_button.h"
+#include "my_mgr_page.h"
 #include "my_poc_page.h"
 #include "my_text_field.h"
 #include "navigator.h"
@@ -83,8 +84,8 @@ private:
         if (!Manager::isSuccess(answer))
             return false;
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
-        QCoro::waitFor(m->getGroupList());
-        return !m->groupList.isEmpty();
+        QCoro::waitFor(test::sharedGroups().reload());
+        return !test::sharedGroups().isEmpty();
     }
 
     template <typename T>
@@ -208,7 +209,7 @@ private slots:
         DeploymentSettings::setCurrent(*deployment);
         Manager::init();
         Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
     }
 
     void init()
@@ -264,7 +265,7 @@ private slots:
         QTest::keyClick(page->filterField()->lineEdit(), Qt::Key_Up);
         QCOMPARE(list->currentIndex().data().toString(), u"Patrol A"_s);
         QTest::keyClick(page->filterField()->lineEdit(), Qt::Key_Return);
-        const GROUP patrolA = m->groupList.at(1);
+        const GROUP patrolA = test::sharedGroups().at(1);
         QTRY_COMPARE(nav()->currentRouteName(),
                      routeName(u"/member"_s, {{u"gid"_s, QString::number(patrolA.gid)}, {u"gname"_s, u"Patrol A"_s}}));
         nav()->pop();
@@ -357,8 +358,8 @@ private slots:
             titles << g.title;
         QCOMPARE(titles.join(u'|'), groups);
         // Ticks live on the shared records until the list is reloaded.
-        QCoro::waitFor(Manager::_getInstance()->getGroupList());
-        QVERIFY(Manager::_getInstance()->groupList.selectedGroups().isEmpty());
+        QCoro::waitFor(test::sharedGroups().reload());
+        QVERIFY(test::sharedGroups().selectedGroups().isEmpty());
     }
 
     void addGroupCount()
@@ -395,11 +396,11 @@ private slots:
     void createGroupsShowEverywhere()
     {
         Manager *m = Manager::_getInstance();
-        auto *talk = new MyPocPage;
+        auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk); // the talk group picker, alive beside the list
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(list);
-        const int before = int(m->groupList.size());
+        const int before = int(test::sharedGroups().size());
         QTest::mouseClick(list->createButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AddGroupPage *>(nav()->currentPage()));
         auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
@@ -436,16 +437,16 @@ private slots:
         add->nameField()->setText(u"Day crew"_s);
         QTest::mouseClick(add->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(nav()->currentRouteName(), u"/home"_s);
-        QCOMPARE(m->groupList.at(m->groupList.size() - 1).title, u"Day crew"_s);
+        QCOMPARE(test::sharedGroups().at(test::sharedGroups().size() - 1).title, u"Day crew"_s);
         auto *home = qobject_cast<MyMgrPage *>(nav()->currentPage());
         QVERIFY(home);
-        QTRY_COMPARE(home->gcount, int(m->groupList.size()));
+        QTRY_COMPARE(home->gcount, int(test::sharedGroups().size()));
     }
 
     void membersPermissions()
     {
         Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         QCOMPARE(page->title(), g.title);
@@ -471,7 +472,7 @@ private slots:
     void permissionRules()
     {
         Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         GroupMemberModel *model = page->members()->model();
@@ -509,7 +510,7 @@ private slots:
     void addMembersThroughThePicker()
     {
         Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(3);
+        const GROUP g = test::sharedGroups().at(3);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         const QList<int> before = page->members()->model()->uids();
@@ -574,11 +575,11 @@ private slots:
     void removeRenameRemindDismiss()
     {
         Manager *m = Manager::_getInstance();
-        auto *talk = new MyPocPage;
+        auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk);
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(list);
-        const GROUP g = m->groupList.at(2);
+        const GROUP g = test::sharedGroups().at(2);
         clickRow(list->list(), 2);
         QTRY_VERIFY(qobject_cast<GroupMemberPage *>(nav()->currentPage()));
         auto *page = qobject_cast<GroupMemberPage *>(nav()->currentPage());
@@ -652,7 +653,7 @@ private slots:
     void invitationCodeAndSharing()
     {
         Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         QTest::mouseClick(page->qrButton(), Qt::LeftButton);
@@ -757,7 +758,7 @@ private slots:
             QVERIFY(list);
             list->list()->setCurrentIndex(list->list()->model()->index(1, 0));
             QVERIFY(save(u"groups-%1.png"_s));
-            GroupMemberPage *page = openMembers(Manager::_getInstance()->groupList.at(0));
+            GroupMemberPage *page = openMembers(test::sharedGroups().at(0));
             QVERIFY(page);
             page->members()->model()->toggleSelected(1);
             QVERIFY(save(u"group-members-%1.png"_s));

@@ -165,7 +165,7 @@ private slots:
         Manager::init();
         Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
         m_app = test::startApp(u"en"_s, u"/home"_s);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
     }
@@ -441,12 +441,12 @@ private slots:
         Navigator *nav = m_app->navigator();
         QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
         // As after a real sign-in, the picker lists the account's groups.
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         auto restore = qScopeGuard([m] {
             test::signInDirectly(u"demo@vorlink.test"_s);
-            QCoro::waitFor(m->getGroupList());
+            QCoro::waitFor(test::sharedGroups().reload());
         });
-        m->groupList.clearSelection();
+        test::sharedGroups().clearSelection();
         auto *page = open<CellLocationPage>(u"/cellloc"_s);
         QVERIFY(page);
         QVERIFY(mapReady(page));

@@ -176,15 +176,15 @@ private slots:
         Manager *m = Manager::_getInstance();
         m->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
-        QCoro::waitFor(m->getGroupList());
-        registerPageRoutes(Routers::instance());
+        QCoro::waitFor(test::sharedGroups().reload());
+        registerPageRoutes(Routers::instance(), test::services());
         Messages::setLanguage(u"en"_s);
     }
 
     void init()
     {
         // The group picker keeps its ticks on the shared group list: each test starts with none.
-        Manager::_getInstance()->groupList.clearSelection();
+        test::sharedGroups().clearSelection();
     }
 
     void cleanup()
@@ -425,7 +425,7 @@ private slots:
         QFETCH(bool, allGroups);
         SendMsgPage *page = openSend();
         QVERIFY(page);
-        const GROUP group = Manager::_getInstance()->groupList.at(1);
+        const GROUP group = test::sharedGroups().at(1);
         page->setRecipients({}, {allGroups ? GROUP(-1, u"Select All"_s) : group});
         QCOMPARE(page->findChildren<MyClickable *>(u"chip"_s).size(), 1);
         QCOMPARE(page->chipTexts(), QStringList{(allGroups ? u"Select All"_s : group.title) + u"  x"_s});
@@ -653,7 +653,7 @@ private slots:
         SendMsgPage *page = openSend();
         QVERIFY(page);
         const qint64 uid = uids(u"1"_s).first();
-        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {Manager::_getInstance()->groupList.first()});
+        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {test::sharedGroups().first()});
         typeMessage(page, u"Meet at gate 3"_s);
         typeValidity(page, u""_s);
         QVERIFY(page->form()->requestUrl().endsWith(u"&timelength="_s));
@@ -789,7 +789,7 @@ private slots:
             QTRY_VERIFY(!frame->menuEntries().isEmpty());
             QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(name + u'-' + lang + u".png"_s)));
         };
-        const GROUP group = Manager::_getInstance()->groupList.first();
+        const GROUP group = test::sharedGroups().first();
         SendMsgPage *page = openSend(lang);
         QVERIFY(page);
         const qint64 uid = uids(u"online > 0"_s).last();

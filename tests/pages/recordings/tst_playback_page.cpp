@@ -2,6 +2,7 @@
 // vorlink-talk clients (a terminal at 500 Hz, then the console at 1500 Hz) whose talk the
 // service records, and the real playback plug-in writing what is played to a WAV file.
 #include "clock.h"
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "digest.h"
 #include "login_page.h"
@@ -195,7 +196,7 @@ private slots:
             QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
         Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         QCOMPARE(m->account()->userId(), 1); // the console of the demo account talks as 80000001
 
         const auto rows = m_service->store().query(
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(talk(m_terminal, m_terminalName, 500, 10));
         QVERIFY(talk(80000001, u"Console"_s, 1500, 20));
 
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
     }
 
     void init()

@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace vorlink {
-void registerPageRoutes(Routers &routers);
+void registerPageRoutes(Routers &routers, const Services &services);
 }
 
 namespace vorlink::test {
@@ -44,7 +44,7 @@ public:
         }
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
         return signIn(username);
     }
 
@@ -54,7 +54,7 @@ public:
         m->account()->setAppVersion(QStringLiteral("0.1.0"));
         if (!signInDirectly(username))
             return false;
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         return m->account()->userId() > 0;
     }
 
