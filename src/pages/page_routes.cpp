@@ -63,12 +63,15 @@ void registerPageRoutes(Routers &routers, const Services &services)
     routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
     routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
     routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
-    routers.setBuilder(QStringLiteral("/sendmsg"),
-                       [](const RouteSettings &route) -> QWidget * { return new SendMsgPage(route); });
-    routers.setBuilder(QStringLiteral("/msghistory"),
-                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryPage(route); });
-    routers.setBuilder(QStringLiteral("/msghistorydetail"),
-                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryDetailPage(route); });
+    routers.setBuilder(QStringLiteral("/sendmsg"), [services](const RouteSettings &route) -> QWidget * {
+        return new SendMsgPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/msghistory"), [services](const RouteSettings &route) -> QWidget * {
+        return new MsgHistoryPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/msghistorydetail"), [services](const RouteSettings &route) -> QWidget * {
+        return new MsgHistoryDetailPage(route, services);
+    });
     routers.setBuilder(QStringLiteral("/reg"),
                        [services](const RouteSettings &) -> QWidget * { return new RegAccountPage(services); });
     routers.setBuilder(QStringLiteral("/forgetpwd"),

@@ -232,7 +232,7 @@ private slots:
         QTEST(m.startTime, "start");
         QTEST(m.endTime, "end");
         // The row as drawn.
-        MsgHistoryModel model;
+        MsgHistoryModel model(test::services().api);
         QVERIFY(model.applyPage(QJsonObject{{u"ret"_s, 0}, {u"page"_s, 1}, {u"pageIdx"_s, 0}, {u"result"_s, QJsonArray{jsonObject(json)}}}));
         QTEST(MsgHistoryDelegate::detailLines(model.index(0)), "lines");
     }
@@ -255,7 +255,7 @@ private slots:
     void detailRecord()
     {
         QFETCH(QByteArray, answer);
-        MsgDetailModel model(1);
+        MsgDetailModel model(test::services().api, 1);
         QVERIFY(model.applyAnswer(jsonObject(answer)));
         QCOMPARE(model.rowCount(), 1);
         QTEST(model.index(0).data(MsgDetailModel::DeviceNameRole).toString(), "name");
@@ -268,7 +268,7 @@ private slots:
 
     void historyPagingRows()
     {
-        MsgHistoryModel model;
+        MsgHistoryModel model(test::services().api);
         auto page = [](int idx, int count, const QString &listKey = u"result"_s) {
             return QJsonObject{{u"ret"_s, 0}, {u"page"_s, count}, {u"pageIdx"_s, idx},
                                {listKey, QJsonArray{QJsonObject{{u"id"_s, idx * 10 + 1}, {u"msg"_s, u"m%1"_s.arg(idx)}}}}};
@@ -378,7 +378,7 @@ private slots:
 
     void twoCharactersAreEnough()
     {
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.uids = {SIMPLE_DEVICE(1, u"x"_s)};
         form.message = u" ab "_s;
         QCOMPARE(form.check(), std::nullopt);
@@ -706,7 +706,7 @@ private slots:
         // A message to one online and one offline terminal, sent now.
         const qint64 online = uids(u"online > 0"_s).first();
         const qint64 offline = uids(u"online = 0 AND disabled = 0"_s).first();
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.uids = {SIMPLE_DEVICE(int(online), deviceName(online)), SIMPLE_DEVICE(int(offline), deviceName(offline))};
         form.message = u"Meet at gate 3"_s;
         const SendMsgForm::Outcome sent = QCoro::waitFor(form.send());
@@ -797,7 +797,7 @@ private slots:
         typeMessage(page, u"Meet at gate 3"_s);
         shot(u"sendmsg"_s);
 
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.gids = {group};
         form.message = u"Meet at gate 3"_s;
         QVERIFY(QCoro::waitFor(form.send()).sent());
