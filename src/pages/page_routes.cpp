@@ -30,10 +30,12 @@ void registerPageRoutes(Routers &routers, const Services &services)
 {
     routers.setBuilder(QStringLiteral("/poc"),
                        [services](const RouteSettings &route) -> QWidget * { return new PocPage(route, services); });
-    routers.setBuilder(QStringLiteral("/recordlist"),
-                       [](const RouteSettings &route) -> QWidget * { return new RecordListPage(route); });
-    routers.setBuilder(QStringLiteral("/playback"),
-                       [](const RouteSettings &route) -> QWidget * { return new RecordPlayPage(route); });
+    routers.setBuilder(QStringLiteral("/recordlist"), [services](const RouteSettings &route) -> QWidget * {
+        return new RecordListPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/playback"), [services](const RouteSettings &route) -> QWidget * {
+        return new RecordPlayPage(route, services);
+    });
     routers.setBuilder(QStringLiteral("/devicelist"), [services](const RouteSettings &route) -> QWidget * {
         return new DeviceListPage(route, services);
     });

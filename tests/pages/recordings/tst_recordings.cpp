@@ -2,6 +2,7 @@
 // split and conversion, the transmissions, the speaker names, WAV decoding, and the list and
 // the download against the simulated service in-process (and a loopback server that cuts a
 // download short).
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "digest.h"
 #include "login_page.h"
@@ -95,7 +96,7 @@ private:
     // The staged recording as the list shows it, after its size check.
     std::optional<REC_ITEM> stagedItem()
     {
-        RecordListModel model;
+        RecordListModel model(Manager::_getInstance());
         model.load(today());
         if (!QTest::qWaitFor([&] { return model.state() == RecordListModel::State::Loaded; }, 10000))
             return std::nullopt;
@@ -334,7 +335,7 @@ private slots:
 
     void listOfToday()
     {
-        RecordListModel model;
+        RecordListModel model(Manager::_getInstance());
         QSignalSpy states(&model, &RecordListModel::stateChanged);
         const QString today = QDateTime::fromSecsSinceEpoch(m_service->now()).date().toString(u"yyyy-MM-dd"_s);
         model.load(today);
@@ -369,7 +370,7 @@ private slots:
         item.gid = 77;
         item.dlurl = url;
         QTemporaryDir folder;
-        PlaybackSession session(item, folder.path());
+        PlaybackSession session(Manager::_getInstance(), item, folder.path());
         QStringList toasts;
         connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
         QCoro::waitFor(session.prepare());
@@ -453,7 +454,7 @@ private slots:
         item.gid = 78;
         item.dlurl = u"http://127.0.0.1:%1/rec"_s.arg(server.serverPort());
         QTemporaryDir folder;
-        PlaybackSession session(item, folder.path());
+        PlaybackSession session(Manager::_getInstance(), item, folder.path());
         QStringList toasts;
         connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
         QCoro::Task<void> preparing = session.prepare();
@@ -501,7 +502,7 @@ private slots:
 
         QTemporaryDir folder;
         QStringList toasts;
-        auto played = std::make_unique<PlaybackSession>(*item, folder.path());
+        auto played = std::make_unique<PlaybackSession>(Manager::_getInstance(), *item, folder.path());
         const auto settle = qScopeGuard([&played] {
             played.reset();
             settleOutput();
@@ -544,7 +545,7 @@ private slots:
         item.setFsize(36 + 178 * 50);
         item.dlurl = u"http://127.0.0.1:%1/rec"_s.arg(server.serverPort());
         QTemporaryDir folder;
-        PlaybackSession session(item, folder.path());
+        PlaybackSession session(Manager::_getInstance(), item, folder.path());
         QStringList toasts;
         connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
         QCoro::waitFor(session.prepare());
@@ -562,7 +563,7 @@ private slots:
         refused.gid = 81;
         refused.dlurl = m_service->apiOrigin() + u"/api/mini/files/rec?gid=1&acct=1&date=2020-01-01&exp=1&sig=00"_s;
         QTemporaryDir folder;
-        PlaybackSession failing(refused, folder.path());
+        PlaybackSession failing(Manager::_getInstance(), refused, folder.path());
         auto pressEverything = [](PlaybackSession &s) {
             for (int i = 0; i < 5; ++i) {
                 s.togglePlay();
@@ -586,7 +587,7 @@ private slots:
         QVERIFY(item);
         QTemporaryDir blocked;
         QVERIFY(QDir(blocked.path()).mkpath(QString::number(item->gid) + u".amr"_s));
-        PlaybackSession session(*item, blocked.path());
+        PlaybackSession session(Manager::_getInstance(), *item, blocked.path());
         QStringList toasts;
         connect(&session, &PlaybackSession::toast, this, [&](const QString &text, double) { toasts.append(text); });
         pressEverything(session);
@@ -608,7 +609,7 @@ private slots:
         QVERIFY(item);
         QTemporaryDir folder;
         QList<double> shown; // outlives the session, which reports as it goes
-        auto played = std::make_unique<PlaybackSession>(*item, folder.path());
+        auto played = std::make_unique<PlaybackSession>(Manager::_getInstance(), *item, folder.path());
         const auto settle = qScopeGuard([&played] {
             played.reset();
             settleOutput();
