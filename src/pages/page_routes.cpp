@@ -62,9 +62,12 @@ void registerPageRoutes(Routers &routers, const Services &services)
     routers.setBuilder(QStringLiteral("/membershare"), [services](const RouteSettings &route) -> QWidget * {
         return new MemberListWithSharePage(route, services);
     });
-    routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
-    routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
-    routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
+    routers.setBuilder(QStringLiteral("/cellloc"),
+                       [services](const RouteSettings &) -> QWidget * { return new CellLocationPage(services); });
+    routers.setBuilder(QStringLiteral("/gps"),
+                       [services](const RouteSettings &) -> QWidget * { return new GpsLocationPage(services); });
+    routers.setBuilder(QStringLiteral("/track"),
+                       [services](const RouteSettings &) -> QWidget * { return new GpsTrackPage(services); });
     routers.setBuilder(QStringLiteral("/sendmsg"), [services](const RouteSettings &route) -> QWidget * {
         return new SendMsgPage(route, services);
     });

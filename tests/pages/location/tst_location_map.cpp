@@ -43,6 +43,11 @@ namespace {
 // The map of the screens, keeping a copy of every script it sends to the page.
 class RecordingMap : public WebViewMap {
 public:
+    RecordingMap()
+        : WebViewMap(vorlink::test::services().account)
+    {
+    }
+
     QStringList scripts;
 
 protected:
@@ -212,7 +217,7 @@ private slots:
         AccountInfo withLang = saved;
         withLang.lang = lang;
         m->account()->signIn(withLang);
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         const qint64 before = clock::now();
         QVERIFY(QCoro::waitFor(map.initMap()));
         const qint64 after = clock::now();
@@ -230,7 +235,7 @@ private slots:
     {
         const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
         qputenv("QTWEBENGINEPROCESS_PATH", m_dir.filePath(u"no-such-helper"_s).toLocal8Bit());
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         const bool available = QCoro::waitFor(map.initMap());
         if (saved.isEmpty())
             qunsetenv("QTWEBENGINEPROCESS_PATH");
@@ -248,7 +253,7 @@ private slots:
 
     void callsBeforeTheViewAreDropped()
     {
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         QVERIFY(map.center(1, 2).dropped()); // before initMap
         QVERIFY(QCoro::waitFor(map.initMap()));
         QVERIFY(map.addMarker(1, u"x"_s, 1, 2).dropped()); // before the view
@@ -346,7 +351,7 @@ private slots:
         QVERIFY(shown.open());
         const QList<SIMPLE_DEVICE> terminals = movingTerminals(3);
         QCOMPARE(terminals.size(), 3);
-        GpsLocationSession session(shown.map.get());
+        GpsLocationSession session(Manager::_getInstance(), shown.map.get());
         session.pauseMs = 10;
         session.refreshMs = 2500; // longer than a pass here, so that passes do not overlap
         QList<int> asked;
@@ -430,7 +435,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsLocationSession session(shown.map.get());
+        GpsLocationSession session(Manager::_getInstance(), shown.map.get());
         session.pauseMs = 10;
         bool done = false;
         [](GpsLocationSession &s, QList<SIMPLE_DEVICE> d, bool *out) -> QCoro::Task<void> {
@@ -489,7 +494,7 @@ private slots:
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
         QVERIFY(terminal.tuid > 0);
-        GpsTrackSession session(shown.map.get());
+        GpsTrackSession session(Manager::_getInstance(), shown.map.get());
         QCOMPARE(session.statusText(), u"Pls select device and date."_s);
         // Nothing is drawn before a terminal and a day are chosen.
         session.chooseWindowEnd(QTime(20, 0));
@@ -649,7 +654,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsTrackSession session(nullptr);
+        GpsTrackSession session(Manager::_getInstance(), nullptr);
         QSignalSpy drawn(&session, &GpsTrackSession::drawn);
         session.chooseDate(day);
         session.chooseDevice(SIMPLE_DEVICE(5, u"Van 5"_s));
@@ -682,7 +687,7 @@ private slots:
         ShownMap shown;
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
-        auto *session = new GpsTrackSession(shown.map.get());
+        auto *session = new GpsTrackSession(Manager::_getInstance(), shown.map.get());
         session->chooseDate(QDate::currentDate().addDays(-2));
         bool deleted = false;
         connect(session, &GpsTrackSession::changed, this, [&] {
@@ -720,7 +725,7 @@ private slots:
         QVERIFY(rows && !rows->isEmpty());
         const int gid = rows->constFirst().value(u"gid"_s).toInt();
 
-        CellLocationSession session(shown.map.get());
+        CellLocationSession session(test::services().api, shown.map.get());
         session.pauseMs = 10;
         session.passGapMs = 10;
         QList<int> asked;
@@ -789,7 +794,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        CellLocationSession session(nullptr);
+        CellLocationSession session(test::services().api, nullptr);
         session.pauseMs = 10;
         session.passGapMs = 10;
         QList<bool> passes;
