@@ -263,7 +263,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
+                u"--aid"_s,        QString::number(test::services().transport->account()->userId()),
                 u"--uid"_s,        QString::number(m_peerUid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -274,7 +274,7 @@ private:
     // shared list.
     static bool addGroups(const QString &name, int count)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         ApiParams params;
         params.append({u"user_id"_s, 0});
         params.append({u"name"_s, name});
@@ -379,12 +379,12 @@ private slots:
 
         // Signed in as the demo account.
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QVERIFY(m->account()->userId() > 0);
         QCoro::waitFor(test::sharedGroups().reload());
         QVERIFY(!test::sharedGroups().isEmpty());
@@ -524,7 +524,7 @@ private slots:
     // still highlighted and starred, and its new name as the screen's title.
     void followsTheSharedGroupList()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const QStringList demo = titles(test::sharedGroups());
         QVERIFY(addGroups(u"Relay"_s, 2));
         QCOMPARE(titles(test::sharedGroups()), demo + QStringList({u"Relay1"_s, u"Relay2"_s}));

@@ -54,7 +54,7 @@ const QString kNewUser = QStringLiteral("new-user@vorlink.test");
 
 QJsonObject get(const QString &url, std::optional<QString> accLang = std::nullopt)
 {
-    return QCoro::waitFor(Manager::_getInstance()->getURL(url, accLang));
+    return QCoro::waitFor(test::services().transport->getURL(url, accLang));
 }
 
 // Types `text` one character at a time, as a keyboard (or an input method) would; QTest's
@@ -151,14 +151,14 @@ void TestAccountPages::initTestCase()
     CredentialStore::setService(QStringLiteral("vorlink-account-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
+    test::services().transport->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestAccountPages::init()
 {
     static int n = 0;
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++n)));
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     m->account()->signIn(AccountInfo{});
 }
 
@@ -558,7 +558,7 @@ void TestAccountPages::registerSignInAndAddTerminal()
 
     // The account signs in at once, with an empty fleet to which an unbound terminal is added.
     signIn(kNewUser, QStringLiteral("newpass1"));
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     QCOMPARE(m->account()->name(), QStringLiteral("New User"));
     QCOMPARE(m->account()->lang(), QStringLiteral("en"));
     QCOMPARE(get(m->GET_API_URL(QStringLiteral("getStateInfo"))).value(QLatin1String("dcount")).toInt(), 0);
@@ -696,7 +696,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
 
     // The new password signs in; the old one does not.
     signIn(QStringLiteral("lost@vorlink.test"), QStringLiteral("found345"));
-    const QJsonObject old = get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("lost@vorlink.test"), digest::Md5(QStringLiteral("forgot12"))));
+    const QJsonObject old = get(test::services().transport->api()->loginUrl(QStringLiteral("lost@vorlink.test"), digest::Md5(QStringLiteral("forgot12"))));
     QVERIFY(!Manager::isSuccess(old));
 }
 
@@ -816,7 +816,7 @@ void TestAccountPages::wrongOldPasswordRefused()
     QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("The original password is wrong"), 10000);
     QVERIFY(!page->state()->isBusy());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
-    QVERIFY(Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), digest::Md5(QStringLiteral("right123"))))));
+    QVERIFY(Manager::isSuccess(get(test::services().transport->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), digest::Md5(QStringLiteral("right123"))))));
 }
 
 void TestAccountPages::changeClosesWithOneAndSignsIn()
@@ -851,7 +851,7 @@ void TestAccountPages::changeClosesWithOneAndSignsIn()
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
 
     signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("after345"));
-    QVERIFY(!Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("changer@vorlink.test"), digest::Md5(QStringLiteral("before12"))))));
+    QVERIFY(!Manager::isSuccess(get(test::services().transport->api()->loginUrl(QStringLiteral("changer@vorlink.test"), digest::Md5(QStringLiteral("before12"))))));
 }
 
 // Pictures of the two screens for the documentation, written only when VORLINK_SCREENSHOT_DIR

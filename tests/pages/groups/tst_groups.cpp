@@ -79,11 +79,11 @@ private:
 
     bool signIn(const QString &user)
     {
-        Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(user, digest::Md5(u"vorlink1"_s))));
+        Manager *m = test::services().transport;
+        const QJsonObject answer = QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(user, digest::Md5(u"vorlink1"_s))));
         if (!Manager::isSuccess(answer))
             return false;
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QCoro::waitFor(test::sharedGroups().reload());
         return !test::sharedGroups().isEmpty();
     }
@@ -208,7 +208,7 @@ private slots:
         QVERIFY2(deployment, qPrintable(error));
         DeploymentSettings::setCurrent(*deployment);
         Manager::init();
-        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
+        test::services().transport->account()->setAppVersion(u"0.1.0"_s);
         registerPageRoutes(Routers::instance(), test::services());
     }
 
@@ -239,7 +239,7 @@ private slots:
 
     void browseFilterAndKeys()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         auto *page = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(page);
         QListView *list = page->list();
@@ -276,7 +276,7 @@ private slots:
     {
         // A group without members: the list is hidden and "Empty" shows under the filter, which
         // stays one line high instead of taking the free space.
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         QVERIFY(m_service->store().query(u"INSERT INTO talk_groups(id, account_id, title, created) VALUES(?, ?, ?, 0)"_s,
                                          {9999, m->account()->userId(), u"Nobody yet"_s}));
         const auto cleanup = qScopeGuard([this] {
@@ -386,16 +386,16 @@ private slots:
         QCOMPARE(page->nameField()->text(), u"一二三四五六"_s);
 
         // Blanks only: refused here, nothing reaches the server.
-        const int before = m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size();
+        const int before = m_service->store().groupsOf(test::services().transport->account()->userId()).size();
         page->nameField()->setText(u"   "_s);
         QVERIFY(!QCoro::waitFor(page->submit()));
         QCOMPARE(Toast::currentMessage(), u"Invalid group name"_s);
-        QCOMPARE(m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size(), before);
+        QCOMPARE(m_service->store().groupsOf(test::services().transport->account()->userId()).size(), before);
     }
 
     void createGroupsShowEverywhere()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk); // the talk group picker, alive beside the list
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
@@ -430,7 +430,7 @@ private slots:
     // new group is counted.
     void createFromTheMenuGoesHome()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         nav()->replaceAll(u"/addgroup"_s);
         auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
         QVERIFY(add);
@@ -445,7 +445,7 @@ private slots:
 
     void membersPermissions()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -471,7 +471,7 @@ private slots:
 
     void permissionRules()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -509,7 +509,7 @@ private slots:
     // left out, and adds the terminals ticked there.
     void addMembersThroughThePicker()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(3);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -574,7 +574,7 @@ private slots:
 
     void removeRenameRemindDismiss()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk);
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
@@ -652,7 +652,7 @@ private slots:
 
     void invitationCodeAndSharing()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -718,7 +718,7 @@ private slots:
 
         // One of this account's terminals joins through the share and is marked as its own.
         const auto own = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT 1"_s,
-                                                  {Manager::_getInstance()->account()->userId()});
+                                                  {test::services().transport->account()->userId()});
         QVERIFY(own && !own->isEmpty());
         const int mine = own->first().value(u"uid"_s).toInt();
         const GroupChange added = QCoro::waitFor(shared->members()->addMembers({mine}));

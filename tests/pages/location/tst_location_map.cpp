@@ -164,7 +164,7 @@ private:
         QList<SIMPLE_DEVICE> out;
         const auto rows = m_service->store().query(
             u"SELECT uid, name FROM devices WHERE account_id = ? AND online = 1 AND track_seed <> 0 ORDER BY uid LIMIT ?"_s,
-            {Manager::_getInstance()->account()->userId(), count});
+            {test::services().transport->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
@@ -175,7 +175,7 @@ private:
     // The fixes of a terminal's log of today, read apart from the session.
     QList<GpsFix> todaysFixes(int tuid)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         ApiParams params;
         params.append({u"tuid"_s, tuid});
         const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(u"getRealLocation"_s, params)));
@@ -212,7 +212,7 @@ private slots:
     {
         QFETCH(QString, lang);
         QFETCH(QString, path);
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo saved = m->account()->info();
         AccountInfo withLang = saved;
         withLang.lang = lang;
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(shown.open());
         const QList<SIMPLE_DEVICE> terminals = movingTerminals(3);
         QCOMPARE(terminals.size(), 3);
-        GpsLocationSession session(Manager::_getInstance(), shown.map.get());
+        GpsLocationSession session(test::services().transport, shown.map.get());
         session.pauseMs = 10;
         session.refreshMs = 2500; // longer than a pass here, so that passes do not overlap
         QList<int> asked;
@@ -435,7 +435,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsLocationSession session(Manager::_getInstance(), shown.map.get());
+        GpsLocationSession session(test::services().transport, shown.map.get());
         session.pauseMs = 10;
         bool done = false;
         [](GpsLocationSession &s, QList<SIMPLE_DEVICE> d, bool *out) -> QCoro::Task<void> {
@@ -494,7 +494,7 @@ private slots:
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
         QVERIFY(terminal.tuid > 0);
-        GpsTrackSession session(Manager::_getInstance(), shown.map.get());
+        GpsTrackSession session(test::services().transport, shown.map.get());
         QCOMPARE(session.statusText(), u"Pls select device and date."_s);
         // Nothing is drawn before a terminal and a day are chosen.
         session.chooseWindowEnd(QTime(20, 0));
@@ -654,7 +654,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsTrackSession session(Manager::_getInstance(), nullptr);
+        GpsTrackSession session(test::services().transport, nullptr);
         QSignalSpy drawn(&session, &GpsTrackSession::drawn);
         session.chooseDate(day);
         session.chooseDevice(SIMPLE_DEVICE(5, u"Van 5"_s));
@@ -687,7 +687,7 @@ private slots:
         ShownMap shown;
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
-        auto *session = new GpsTrackSession(Manager::_getInstance(), shown.map.get());
+        auto *session = new GpsTrackSession(test::services().transport, shown.map.get());
         session->chooseDate(QDate::currentDate().addDays(-2));
         bool deleted = false;
         connect(session, &GpsTrackSession::changed, this, [&] {
@@ -715,7 +715,7 @@ private slots:
         auto restore = qScopeGuard([] { test::signInDirectly(u"demo@vorlink.test"_s); });
         ShownMap shown;
         QVERIFY(shown.open());
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         // A group of the account with online and offline members.
         const auto rows = m_service->store().query(
             u"SELECT g.id AS gid FROM talk_groups g JOIN group_members gm ON gm.gid = g.id JOIN devices d ON d.uid = gm.uid "

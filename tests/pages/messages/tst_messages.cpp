@@ -70,7 +70,7 @@ private:
     std::unique_ptr<MyApp> m_app;
     qint64 m_clockShift = 0;
 
-    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
+    qint64 accountId() const { return test::services().transport->account()->userId(); }
 
     QList<qint64> uids(const QString &where)
     {
@@ -157,7 +157,7 @@ private:
     // A request of our own after the action, answered once everything sent before it was.
     void marker()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         QCOMPARE(QCoro::waitFor(m->getURL(m->GET_API_URL(u"getStateInfo"_s))).value(u"ret"_s).toInt(-1), 0);
     }
 
@@ -173,7 +173,7 @@ private slots:
         DeploymentSettings::setCurrent(deployment);
 
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(test::sharedGroups().reload());

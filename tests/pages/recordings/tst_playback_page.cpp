@@ -89,7 +89,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
+                u"--aid"_s,        QString::number(test::services().transport->account()->userId()),
                 u"--uid"_s,        QString::number(uid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -190,12 +190,12 @@ private slots:
         QVERIFY2(report.loaded.contains(u"wavesink_plugin"_s), qPrintable(report.failed.join(u'\n')));
 
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QCoro::waitFor(test::sharedGroups().reload());
         QCOMPARE(m->account()->userId(), 1); // the console of the demo account talks as 80000001
 

@@ -50,7 +50,7 @@ public:
 
     bool signIn(const QString &username)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(QStringLiteral("0.1.0"));
         if (!signInDirectly(username))
             return false;
@@ -108,7 +108,7 @@ public:
         return press("ok");
     }
 
-    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
+    qint64 accountId() const { return test::services().transport->account()->userId(); }
 
     // A value of the service's database, e.g. scalar("SELECT name FROM devices WHERE uid = ?", {uid}).
     QVariant scalar(const QString &sql, const QVariantList &args = {})

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(p->fillImeiButton()->title(), u"Input the IMEI"_s);
         const QStringList unbound = sim::unboundImeis(f.service->store());
         QVERIFY(unbound.size() >= 4);
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo signedIn = m->account()->info();
         AccountInfo noDealer = signedIn;
         noDealer.ownerDealerId = 0;
@@ -421,7 +421,7 @@ private slots:
 
     void chineseNoticeFollowsTheAccount()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo signedIn = m->account()->info();
         const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
         AccountInfo chinese = signedIn;
