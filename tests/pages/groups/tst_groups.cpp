@@ -239,7 +239,6 @@ private slots:
 
     void browseFilterAndKeys()
     {
-        Manager *m = test::services().transport;
         auto *page = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(page);
         QListView *list = page->list();
@@ -430,7 +429,6 @@ private slots:
     // new group is counted.
     void createFromTheMenuGoesHome()
     {
-        Manager *m = test::services().transport;
         nav()->replaceAll(u"/addgroup"_s);
         auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
         QVERIFY(add);
@@ -445,7 +443,6 @@ private slots:
 
     void membersPermissions()
     {
-        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -471,7 +468,6 @@ private slots:
 
     void permissionRules()
     {
-        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
@@ -652,7 +648,6 @@ private slots:
 
     void invitationCodeAndSharing()
     {
-        Manager *m = test::services().transport;
         const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
