@@ -563,7 +563,7 @@ private slots:
         // Renamed on its member screen.
         GroupMembers joinedGroup(test::services(), relay2.gid, relay2.title);
         QVERIFY(QCoro::waitFor(joinedGroup.rename(u"Relay Night"_s)).ok);
-        // The rename reaches the shared list through the event bus.
+        // The rename reaches the shared list, and so the talk screen.
         QTRY_COMPARE(joined.data().toString(), u"Relay Night"_s);
         shows(demo + QStringList{u"Relay1"_s, u"Relay Night"_s}, demo.size() + 1);
         if (QTest::currentTestFailed())

@@ -1,7 +1,7 @@
 #pragma once
 // What the terminal list and the data-card renewal screens do without widgets: loading the
 // account's terminals page by page, ticking rows in selection mode, the
-// broadcast permission, and applying what the detail screen and the event bus report. The
+// broadcast permission, and applying what the detail screen and the terminals service report. The
 // screens show it and forward input; tests drive it headless.
 // Thread: UI thread. Every request re-checks this object after it completes.
 
