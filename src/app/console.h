@@ -11,9 +11,9 @@ namespace vorlink {
 
 class Routers;
 
-// The run's services, made on the first call and alive until the process ends. The route
-// builders hand them on to the screens; screens that still look them up here are being moved
-// to receive them in their constructors.
+// The run's services, made on the first call and alive until the process ends. Only the
+// composition asks for them here: the route builders hand them on to the screens, and the tests
+// reach the same set through their fixture.
 const Services &consoleServices();
 
 // Hands the audio choices of the one settings file ("audio/output", "audio/input") to the
