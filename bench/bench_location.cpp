@@ -4,6 +4,7 @@
 //   a day's track drawn through the map bridge (line plus every fourth marker, calls joined into
 //   evaluations), against one awaited evaluation per call, in a real web view on the simulated
 //   service's map page.
+#include "account_state.h"
 #include "coordinate_transform.h"
 #include "deployment_settings.h"
 #include "gps_fix.h"
@@ -171,7 +172,9 @@ int main(int argc, char *argv[])
     for (const QString &line : dayLines())
         g_fixes.append(*parserGpsLine(line));
 
-    WebViewMap map;
+    // No one is signed in: the map page of an overseas account.
+    const AccountState account;
+    WebViewMap map(&account);
     g_map = &map;
     if (!QCoro::waitFor(map.initMap())) {
         std::fprintf(stderr, "bench_location: no web engine\n");

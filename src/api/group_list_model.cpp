@@ -1,5 +1,7 @@
 #include "group_list_model.h"
 
+#include "web_api.h"
+
 #include <QSet>
 
 namespace vorlink {
@@ -27,6 +29,24 @@ bool sameRecord(const GROUP &a, const GROUP &b)
 GroupListModel::GroupListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+}
+
+GroupListModel::GroupListModel(const WebApi *api, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_api(api)
+{
+}
+
+QCoro::Task<bool> GroupListModel::reload()
+{
+    if (!m_api)
+        co_return false;
+    const ApiReply<QList<GROUP>> reply = co_await m_api->getUserGroupList();
+    if (!reply.ok())
+        co_return false;
+    assign(reply.value);
+    Q_EMIT reloaded();
+    co_return true;
 }
 
 int GroupListModel::rowOfGid(int gid) const
@@ -130,6 +150,7 @@ bool GroupListModel::rename(int gid, const QString &title)
         m_groups[row].title = title;
         emitChanged(row, row);
     }
+    Q_EMIT renamed(gid, title);
     return true;
 }
 

@@ -297,11 +297,6 @@ Manager::Manager()
     qRegisterMetaType<CustomerEvent>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
-    // A group renamed anywhere is renamed in the shared list, and so in every view of it.
-    connect(eventBus, &EventBus::fired, &groupList, [this](const CustomerEvent &event) {
-        if (event.type == CustomerEvent::EVT_GROUP_NAME_CHANGED)
-            groupList.rename(event.id, event.name);
-    });
 }
 
 Manager *Manager::_getInstance()
@@ -640,28 +635,6 @@ QString Manager::unsupportedEncodingText(const QByteArray &contentEncoding)
         if (c >= 0x20 && c < 0x7F)
             name += QLatin1Char(c);
     return qtTrId("web_unsupported_encoding").arg(name.trimmed());
-}
-
-QCoro::Task<void> Manager::getGroupList()
-{
-    const ApiReply<QList<GROUP>> reply = co_await m_api.getUserGroupList();
-    if (!reply.ok())
-        co_return;
-    groupList = reply.value;
-    notifyRefreshPage();
-}
-
-QCoro::Task<void> Manager::getAllCountry()
-{
-    if (!countryList.isEmpty())
-        co_return;
-    ApiReply<QList<COUNTRY>> reply = co_await m_api.getCountry();
-    if (!reply.ok() || !countryList.isEmpty())
-        co_return;
-    QList<COUNTRY> countries = std::move(reply.value);
-    if (!countries.isEmpty() && countries.first().titleEn == QStringLiteral("China"))
-        countries.removeFirst();
-    countryList = countries;
 }
 
 void Manager::notifyRefreshPage()

@@ -1,6 +1,6 @@
 #pragma once
-// The console's one web API client and application state: the signed-in account, the shared
-// talk-group list, the event bus, the two host-window channels, and every web API request.
+// The console's one web API client and application state: the signed-in account, the event bus,
+// the two host-window channels, and every web API request.
 // Requests never throw: each answers with one JSON envelope {"ret", "msg", ...}; a negative
 // "ret" with a user text stands for a transport or decoding failure. An answer whose "ret" is -4
 // or -999 ends the session: Manager reports it once (sessionEnded) and the shell alone returns
@@ -11,7 +11,6 @@
 // The session credential (jwt) and password digests are never logged or written anywhere.
 
 #include "account_state.h"
-#include "group_list_model.h"
 #include "method_channel.h"
 #include "records.h"
 #include "web_api.h"
@@ -38,9 +37,7 @@ namespace vorlink {
 
 // One event on Manager's event bus.
 struct CustomerEvent {
-    static constexpr int EVT_REFRESH_PAGE = 1;        // every page frame rebuilds
-    static constexpr int EVT_DEVICE_NAME_CHANGED = 2; // id = terminal uid, name = new name
-    static constexpr int EVT_GROUP_NAME_CHANGED = 3;  // id = group id, name = new name
+    static constexpr int EVT_REFRESH_PAGE = 1; // every page frame rebuilds
 
     int type = EVT_REFRESH_PAGE;
     int id = 0;
@@ -100,10 +97,6 @@ public:
     AccountState *account() const { return m_account; }
     // The web API, one typed function per method, sent through this object.
     const WebApi *api() const { return &m_api; }
-    // The shared talk-group list: read it like a QList<GROUP>; views show it as a model. A
-    // reload, a rename (EVT_GROUP_NAME_CHANGED on the bus) or a tick updates every view at once.
-    GroupListModel groupList;
-    QList<COUNTRY> countryList;
     double pageTopOffset = 24.0;
 
     // The host window's channels: "didi" is sent on mainChannel; "RESTART_RECORD_AND_PLAY"
@@ -170,13 +163,6 @@ public:
     // "The server sent the data in an encoding the console cannot read (NAME)."
     static QString unsupportedEncodingText(const QByteArray &contentEncoding);
 
-    // Loads countryList from apiRoot + "/getCountry" when it is empty ("result" read as COUNTRY;
-    // a first entry titled "China" in English is dropped). A failure leaves it empty.
-    QCoro::Task<void> getAllCountry();
-
-    // Reloads groupList from "getUserGroupList" ("result", else "data"); on success fires a
-    // refresh. A failing answer leaves the list as it was and fires nothing.
-    QCoro::Task<void> getGroupList();
     void notifyRefreshPage();
 
     // The one network manager of the run.

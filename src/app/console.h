@@ -3,11 +3,18 @@
 // theme, Manager, version, language, the application object and its first screen.
 // Thread: UI thread.
 
+#include "services.h"
+
 class QApplication;
 
 namespace vorlink {
 
 class Routers;
+
+// The run's services, made on the first call and alive until the process ends. Only the
+// composition asks for them here: the route builders hand them on to the screens, and the tests
+// reach the same set through their fixture.
+const Services &consoleServices();
 
 // Hands the audio choices of the one settings file ("audio/output", "audio/input") to the
 // plug-ins through their environment (applyAudioBackendSettings); run before a device opens.
@@ -15,6 +22,6 @@ void applySavedAudioChoices();
 
 // Runs the console until its window closes; returns the exit code. `registerRoutes`, when given,
 // plugs further screens into the route table before the first one opens.
-int runConsole(QApplication &app, void (*registerRoutes)(Routers &) = nullptr);
+int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &) = nullptr);
 
 } // namespace vorlink

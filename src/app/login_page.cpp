@@ -4,6 +4,7 @@
 #include "conv.h"
 #include "dialogs.h"
 #include "digest.h"
+#include "group_list_model.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -49,7 +50,9 @@ QLabel *linkLabel(QWidget *parent, const QString &name)
 
 } // namespace
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
+LoginPage::LoginPage(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("LoginPage"));
     setAutoFillBackground(true);
@@ -255,8 +258,8 @@ QCoro::Task<void> LoginPage::_login()
     m_busy = true;
 
     QPointer<LoginPage> self(this);
-    Manager *m = Manager::_getInstance();
-    const ApiReply<AccountInfo> answer = co_await m->api()->login(e, d);
+    const Services services = m_services; // this screen may go while the requests run
+    const ApiReply<AccountInfo> answer = co_await services.api->login(e, d);
     if (!self)
         co_return;
     if (!answer.ok()) {
@@ -266,8 +269,8 @@ QCoro::Task<void> LoginPage::_login()
     }
     // Written in the background: the keychain may keep the digest's write waiting on a prompt.
     remember(e, d, answer.body.value(QLatin1String("name")).toString());
-    m->account()->signIn(answer.value);
-    co_await m->getGroupList();
+    services.account->signIn(answer.value);
+    co_await services.groups->reload();
     Toast::hide();
     if (!self)
         co_return;

@@ -4,6 +4,8 @@
 // placeholder that stands for the stored digest (the password itself is never stored).
 // Thread: UI thread.
 
+#include "services.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QWidget>
@@ -20,7 +22,7 @@ class LoginPage : public QWidget {
 public:
     static constexpr int kAccountType = 1;
 
-    explicit LoginPage(QWidget *parent = nullptr);
+    explicit LoginPage(const Services &services, QWidget *parent = nullptr);
 
     MyTextField *emailField() const { return m_email; }
     MyTextField *passwordField() const { return m_password; }
@@ -58,6 +60,7 @@ private:
     void retranslate();
     QCoro::Task<void> switchLanguage();
 
+    const Services m_services;
     MyTextField *m_email;
     MyTextField *m_password;
     MyButton *m_login;

@@ -1,5 +1,6 @@
 #include "my_app.h"
 
+#include "console.h"
 #include "language.h"
 #include "login_page.h"
 #include "my_tab_page.h"
@@ -18,11 +19,11 @@
 
 namespace vorlink {
 
-void registerShellRoutes()
+void registerShellRoutes(const Services &services)
 {
     Routers &r = Routers::instance();
-    r.setBuilder(QStringLiteral("/"), [](const RouteSettings &) { return new LoginPage; });
-    r.setBuilder(QStringLiteral("/login"), [](const RouteSettings &) { return new LoginPage; });
+    r.setBuilder(QStringLiteral("/"), [services](const RouteSettings &) { return new LoginPage(services); });
+    r.setBuilder(QStringLiteral("/login"), [services](const RouteSettings &) { return new LoginPage(services); });
     r.setBuilder(QStringLiteral("/setting"), [](const RouteSettings &) { return new SettingPage; });
     r.setBuilder(QStringLiteral("/mytab"), [](const RouteSettings &) { return new MyTabPage; });
     r.setBuilder(QStringLiteral("/nowebview2"), [](const RouteSettings &) { return new NoWebView2Page; });
@@ -31,7 +32,7 @@ void registerShellRoutes()
 
 MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
 {
-    registerShellRoutes();
+    registerShellRoutes(consoleServices());
     UiLanguage::setCode(startLanguage);
     Messages::setLanguage(UiLanguage::code());
     connect(UiLanguage::instance(), &UiLanguage::changed, this, [this](const QString &code) {

@@ -4,6 +4,7 @@
 // "/login", toasts and dialogs are placed over its window). Thread: UI thread.
 
 #include "navigation.h"
+#include "services.h"
 
 #include <QObject>
 #include <QString>
@@ -38,7 +39,8 @@ private:
     Navigator *m_navigator;
 };
 
-// Installs the built-in screens of the shell into the route table (once).
-void registerShellRoutes();
+// Installs the built-in screens of the shell into the route table (once), each made with the
+// services it needs.
+void registerShellRoutes(const Services &services);
 
 } // namespace vorlink

@@ -6,6 +6,7 @@
 // Thread: UI thread.
 
 #include "navigator.h"
+#include "services.h"
 
 #include <QList>
 #include <QString>
@@ -44,7 +45,8 @@ private:
     QList<Route> m_routes;
 };
 
-// Defined by src/pages: plugs every screen it has into the table.
-void registerPageRoutes(Routers &routers);
+// Defined by src/pages: plugs every screen it has into the table, each made with the services
+// it needs.
+void registerPageRoutes(Routers &routers, const Services &services);
 
 } // namespace vorlink

@@ -26,44 +26,64 @@
 
 namespace vorlink {
 
-void registerPageRoutes(Routers &routers)
+void registerPageRoutes(Routers &routers, const Services &services)
 {
     routers.setBuilder(QStringLiteral("/poc"),
-                       [](const RouteSettings &route) -> QWidget * { return new PocPage(route); });
-    routers.setBuilder(QStringLiteral("/recordlist"),
-                       [](const RouteSettings &route) -> QWidget * { return new RecordListPage(route); });
-    routers.setBuilder(QStringLiteral("/playback"),
-                       [](const RouteSettings &route) -> QWidget * { return new RecordPlayPage(route); });
-    routers.setBuilder(QStringLiteral("/devicelist"),
-                       [](const RouteSettings &route) -> QWidget * { return new DeviceListPage(route); });
-    routers.setBuilder(QStringLiteral("/devdetail"),
-                       [](const RouteSettings &route) -> QWidget * { return new DeviceDetailPage(route); });
-    routers.setBuilder(QStringLiteral("/adddevice"),
-                       [](const RouteSettings &route) -> QWidget * { return new AddDevicePage(route); });
-    routers.setBuilder(QStringLiteral("/updateDevGroup"),
-                       [](const RouteSettings &route) -> QWidget * { return new SetDeviceGroupPage(route); });
-    routers.setBuilder(QStringLiteral("/datacardrenew"),
-                       [](const RouteSettings &route) -> QWidget * { return new DataCardRenewPage(route); });
-    routers.setBuilder(QStringLiteral("/grouplist"),
-                       [](const RouteSettings &route) -> QWidget * { return new GroupListPage(route); });
-    routers.setBuilder(QStringLiteral("/addgroup"), [](const RouteSettings &) -> QWidget * { return new AddGroupPage; });
-    routers.setBuilder(QStringLiteral("/member"),
-                       [](const RouteSettings &route) -> QWidget * { return new GroupMemberPage(route); });
-    routers.setBuilder(QStringLiteral("/membershare"),
-                       [](const RouteSettings &route) -> QWidget * { return new MemberListWithSharePage(route); });
-    routers.setBuilder(QStringLiteral("/cellloc"), [](const RouteSettings &) -> QWidget * { return new CellLocationPage; });
-    routers.setBuilder(QStringLiteral("/gps"), [](const RouteSettings &) -> QWidget * { return new GpsLocationPage; });
-    routers.setBuilder(QStringLiteral("/track"), [](const RouteSettings &) -> QWidget * { return new GpsTrackPage; });
-    routers.setBuilder(QStringLiteral("/sendmsg"),
-                       [](const RouteSettings &route) -> QWidget * { return new SendMsgPage(route); });
-    routers.setBuilder(QStringLiteral("/msghistory"),
-                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryPage(route); });
-    routers.setBuilder(QStringLiteral("/msghistorydetail"),
-                       [](const RouteSettings &route) -> QWidget * { return new MsgHistoryDetailPage(route); });
-    routers.setBuilder(QStringLiteral("/reg"), [](const RouteSettings &) -> QWidget * { return new RegAccountPage; });
-    routers.setBuilder(QStringLiteral("/forgetpwd"), [](const RouteSettings &) -> QWidget * { return new ForgetPwdPage; });
-    routers.setBuilder(QStringLiteral("/resetpwd"), [](const RouteSettings &) -> QWidget * { return new ResetPwdPage; });
-    MyTabPage::setPocTabBuilder([]() -> QWidget * { return new MyPocPage; });
+                       [services](const RouteSettings &route) -> QWidget * { return new PocPage(route, services); });
+    routers.setBuilder(QStringLiteral("/recordlist"), [services](const RouteSettings &route) -> QWidget * {
+        return new RecordListPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/playback"), [services](const RouteSettings &route) -> QWidget * {
+        return new RecordPlayPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/devicelist"), [services](const RouteSettings &route) -> QWidget * {
+        return new DeviceListPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/devdetail"), [services](const RouteSettings &route) -> QWidget * {
+        return new DeviceDetailPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/adddevice"), [services](const RouteSettings &route) -> QWidget * {
+        return new AddDevicePage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/updateDevGroup"), [services](const RouteSettings &route) -> QWidget * {
+        return new SetDeviceGroupPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/datacardrenew"), [services](const RouteSettings &route) -> QWidget * {
+        return new DataCardRenewPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/grouplist"), [services](const RouteSettings &route) -> QWidget * {
+        return new GroupListPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/addgroup"),
+                       [services](const RouteSettings &) -> QWidget * { return new AddGroupPage(services); });
+    routers.setBuilder(QStringLiteral("/member"), [services](const RouteSettings &route) -> QWidget * {
+        return new GroupMemberPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/membershare"), [services](const RouteSettings &route) -> QWidget * {
+        return new MemberListWithSharePage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/cellloc"),
+                       [services](const RouteSettings &) -> QWidget * { return new CellLocationPage(services); });
+    routers.setBuilder(QStringLiteral("/gps"),
+                       [services](const RouteSettings &) -> QWidget * { return new GpsLocationPage(services); });
+    routers.setBuilder(QStringLiteral("/track"),
+                       [services](const RouteSettings &) -> QWidget * { return new GpsTrackPage(services); });
+    routers.setBuilder(QStringLiteral("/sendmsg"), [services](const RouteSettings &route) -> QWidget * {
+        return new SendMsgPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/msghistory"), [services](const RouteSettings &route) -> QWidget * {
+        return new MsgHistoryPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/msghistorydetail"), [services](const RouteSettings &route) -> QWidget * {
+        return new MsgHistoryDetailPage(route, services);
+    });
+    routers.setBuilder(QStringLiteral("/reg"),
+                       [services](const RouteSettings &) -> QWidget * { return new RegAccountPage(services); });
+    routers.setBuilder(QStringLiteral("/forgetpwd"),
+                       [services](const RouteSettings &) -> QWidget * { return new ForgetPwdPage(services); });
+    routers.setBuilder(QStringLiteral("/resetpwd"),
+                       [services](const RouteSettings &) -> QWidget * { return new ResetPwdPage(services); });
+    MyTabPage::setPocTabBuilder([services]() -> QWidget * { return new MyPocPage(services.groups); });
 }
 
 } // namespace vorlink

@@ -1,12 +1,13 @@
 // The shared group list as a model: a reload changes only the rows that changed (removes,
 // inserts and dataChanged, so that views keep their place), a rename reaches the one row, ticks
-// are per record and cleared by a reload, and EVT_GROUP_NAME_CHANGED on the bus renames the group.
+// are per record and cleared by a reload, and a rename is announced once, for the one group.
 #include "group_list_model.h"
-#include "manager.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 using namespace vorlink;
 using namespace Qt::StringLiterals;
@@ -154,16 +155,31 @@ private slots:
         QVERIFY(model.isEmpty());
     }
 
-    void renamedOnTheBus()
+    void renameIsAnnounced()
     {
-        Manager *m = Manager::_getInstance();
-        m->groupList = groups(QStringLiteral("11:Alpha 12:Beta"));
-        QSignalSpy changed(&m->groupList, &QAbstractItemModel::dataChanged);
-        m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, 12, QStringLiteral("a terminal")});
-        m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_GROUP_NAME_CHANGED, 12, QStringLiteral("Beta 2")});
-        QTRY_COMPARE(shown(m->groupList), QStringLiteral("11:Alpha 12:Beta 2"));
+        GroupListModel model;
+        model = groups(QStringLiteral("11:Alpha 12:Beta"));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy renamed(&model, &GroupListModel::renamed);
+        QVERIFY(!model.rename(13, QStringLiteral("no such group")));
+        QVERIFY(model.rename(12, QStringLiteral("Beta 2")));
+        QCOMPARE(shown(model), QStringLiteral("11:Alpha 12:Beta 2"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().first().toModelIndex().row(), 1);
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(renamed.first().at(0).toInt(), 12);
+        QCOMPARE(renamed.first().at(1).toString(), QStringLiteral("Beta 2"));
+    }
+
+    void reloadWithoutApi()
+    {
+        // A list that is only assigned keeps what it holds.
+        GroupListModel model;
+        model = groups(QStringLiteral("11:Alpha"));
+        QSignalSpy reloaded(&model, &GroupListModel::reloaded);
+        QVERIFY(!QCoro::waitFor(model.reload()));
+        QCOMPARE(shown(model), QStringLiteral("11:Alpha"));
+        QCOMPARE(reloaded.size(), 0);
     }
 };
 

@@ -1,6 +1,8 @@
 // The web API client against an HTTP(S) server started in the test on loopback.
 #include "content_decoder.h"
+#include "country_list.h"
 #include "deployment_settings.h"
+#include "group_list_model.h"
 #include "language.h"
 #include "manager.h"
 #include "navigation.h"
@@ -147,7 +149,6 @@ void TestManager::init()
     m_server.requests.clear();
     m_navigation.routes.clear();
     m->account()->signIn(AccountInfo{});
-    m->groupList.clear();
     m->beginSession();
     UiLanguage::setCode(QStringLiteral("en"));
 }
@@ -756,54 +757,61 @@ void TestManager::groupList()
     QFETCH(QByteArray, body);
     QFETCH(QStringList, titles);
     QFETCH(bool, refreshed);
-    m->groupList = {GROUP(1, QStringLiteral("old"))};
+    GroupListModel groupList(m->api());
+    groupList = {GROUP(1, QStringLiteral("old"))};
     m_server.handler = [&](const TestRequest &) { return TestResponse::json(body); };
+    QSignalSpy reloaded(&groupList, &GroupListModel::reloaded);
     QSignalSpy events(m->eventBus, &EventBus::fired);
-    QCoro::waitFor(m->getGroupList());
+    QCOMPARE(QCoro::waitFor(groupList.reload()), refreshed);
     QVERIFY(m_server.requests.first().target.endsWith("method=getUserGroupList"));
     QStringList got;
-    for (const GROUP &g : std::as_const(m->groupList))
+    for (const GROUP &g : std::as_const(groupList))
         got.append(g.title);
     QCOMPARE(got, titles);
     if (body.contains("\"5\"")) {
-        QCOMPARE(m->groupList.at(0).gid, 5);
-        QCOMPARE(m->groupList.at(0).userId, 9);
-        QCOMPARE(m->groupList.at(1).gid, 6);
+        QCOMPARE(groupList.at(0).gid, 5);
+        QCOMPARE(groupList.at(0).userId, 9);
+        QCOMPARE(groupList.at(1).gid, 6);
     }
-    // A marker fired now arrives after anything getGroupList fired.
+    // A reload says so itself (the console rebuilds its screens on it) and puts nothing on the
+    // bus: a marker fired now is the only event.
+    QCOMPARE(reloaded.size(), refreshed ? 1 : 0);
     constexpr int kMarker = 99;
     m->eventBus->fire(CustomerEvent{kMarker, 0, QString()});
     QTRY_VERIFY(!events.isEmpty() && events.last().first().value<CustomerEvent>().type == kMarker);
     QList<int> kinds;
     for (const QList<QVariant> &e : std::as_const(events))
         kinds.append(e.first().value<CustomerEvent>().type);
-    QCOMPARE(kinds, refreshed ? (QList<int>{CustomerEvent::EVT_REFRESH_PAGE, kMarker}) : QList<int>{kMarker});
+    QCOMPARE(kinds, QList<int>{kMarker});
 }
 
 void TestManager::countries()
 {
-    m->countryList.clear();
+    CountryList countryList(m->api());
+    QSignalSpy changed(&countryList, &CountryList::changed);
     m_server.handler = [](const TestRequest &r) {
         if (r.target != "/api/mini/getCountry")
             return TestResponse{404, {}, {}};
         return TestResponse::json(R"({"ret":0,"result":[{"id":1,"code":"CN","titleZh":"中国","titleEn":"China"},)"
                                   R"({"id":"2","code":"DE","titleZh":"德国","titleEn":"Germany"},{"code":"XX"}]})");
     };
-    QCoro::waitFor(m->getAllCountry());
-    QCOMPARE(m->countryList.size(), 2); // China, first, dropped
-    QCOMPARE(m->countryList.at(0).code, std::optional<QString>(QStringLiteral("DE")));
-    QCOMPARE(m->countryList.at(0).getTitle(), QStringLiteral("Germany"));
+    QCoro::waitFor(countryList.load());
+    QCOMPARE(countryList.list().size(), 2); // China, first, dropped
+    QCOMPARE(countryList.list().at(0).code, std::optional<QString>(QStringLiteral("DE")));
+    QCOMPARE(countryList.list().at(0).getTitle(), QStringLiteral("Germany"));
     UiLanguage::setCode(QStringLiteral("zh"));
-    QCOMPARE(m->countryList.at(0).getTitle(), QStringLiteral("德国"));
-    QCOMPARE(m->countryList.at(1).getTitle(), QString());
+    QCOMPARE(countryList.list().at(0).getTitle(), QStringLiteral("德国"));
+    QCOMPARE(countryList.list().at(1).getTitle(), QString());
+    QCOMPARE(changed.size(), 1);
     // Loaded once.
-    QCoro::waitFor(m->getAllCountry());
+    QCoro::waitFor(countryList.load());
     QCOMPARE(m_server.requests.size(), 1);
+    QCOMPARE(changed.size(), 1);
     // A failure leaves the list empty; the next call tries again.
-    m->countryList.clear();
+    countryList.clear();
     m_server.handler = [](const TestRequest &) { return TestResponse::json(R"({"ret":1,"msg":"no"})"); };
-    QCoro::waitFor(m->getAllCountry());
-    QVERIFY(m->countryList.isEmpty());
+    QCoro::waitFor(countryList.load());
+    QVERIFY(countryList.isEmpty());
     QCOMPARE(m_server.requests.size(), 2);
 }
 
@@ -812,11 +820,12 @@ void TestManager::eventBusIsAsynchronous()
     QList<CustomerEvent> seen;
     QObject context;
     connect(m->eventBus, &EventBus::fired, &context, [&](const CustomerEvent &e) { seen.append(e); });
-    m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, 12, QStringLiteral("new")});
+    constexpr int kNamed = 2;
+    m->eventBus->fire(CustomerEvent{kNamed, 12, QStringLiteral("new")});
     m->notifyRefreshPage();
     QVERIFY(seen.isEmpty()); // not inside the firing code's step
     QTRY_COMPARE(seen.size(), 2);
-    QCOMPARE(seen.at(0).type, CustomerEvent::EVT_DEVICE_NAME_CHANGED);
+    QCOMPARE(seen.at(0).type, kNamed);
     QCOMPARE(seen.at(0).id, 12);
     QCOMPARE(seen.at(0).name, QStringLiteral("new"));
     QCOMPARE(seen.at(1).type, CustomerEvent::EVT_REFRESH_PAGE);

@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
     DeploymentSettings::setCurrent(deployment);
     SettingsStore::setFilePath(dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QCoreApplication::applicationVersion());
+    test::services().transport->account()->setAppVersion(QCoreApplication::applicationVersion());
     const bool ok = shoot(folder, QStringLiteral("en"), QStringLiteral("demo@vorlink.test"))
                     && shoot(folder, QStringLiteral("zh"), QStringLiteral("demo-zh@vorlink.test"));
     Toast::hide();

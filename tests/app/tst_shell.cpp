@@ -146,7 +146,7 @@ void TestShell::initTestCase()
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     m_keychain = keychainUsable();
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
+    test::services().transport->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestShell::init()
@@ -158,7 +158,7 @@ void TestShell::init()
         QCoro::waitFor(CredentialStore::remove(QStringLiteral("1_password")));
     useSim();
     m_staged.requests.clear();
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     m->account()->signIn(AccountInfo{});
     m->beginSession();
 }
@@ -236,14 +236,14 @@ void TestShell::signInFillsManagerAndOpensHome()
 {
     startApp();
     signIn(kDemo);
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     QVERIFY(m->account()->userId() > 0);
     QCOMPARE(m->account()->username(), kDemo);
     QVERIFY(!m->account()->name().isEmpty());
     QVERIFY(!m->account()->jwt().isEmpty());
     QCOMPARE(m->account()->lang(), QStringLiteral("en"));
     QVERIFY(m->account()->isToC());
-    QVERIFY(!m->groupList.isEmpty());
+    QVERIFY(!test::sharedGroups().isEmpty());
     QCOMPARE(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/home")});
     QVERIFY(m_app->window()->titleBar()->isDark());
     QCOMPARE(config(QStringLiteral("1_username")), std::optional<QString>(kDemo));
@@ -280,15 +280,15 @@ void TestShell::wrongPasswordShowsServerTextStoresNothing()
     const QString shown = Toast::currentMessage();
     QVERIFY(!shown.isEmpty());
     // The same text the service gives for this request.
-    const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(
-        Manager::_getInstance()->api()->loginUrl(kDemo, digest::Md5(QStringLiteral("wrong-password")))));
+    const QJsonObject direct = QCoro::waitFor(test::services().transport->getURL(
+        test::services().transport->api()->loginUrl(kDemo, digest::Md5(QStringLiteral("wrong-password")))));
     QVERIFY(direct.value(QLatin1String("ret")).toInt() != 0);
     QCOMPARE(shown, direct.value(QLatin1String("msg")).toString());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
     QCOMPARE(page->emailField()->text(), kDemo); // the fields keep their text
     QVERIFY(!config(QStringLiteral("1_username")));
     QVERIFY(savedAccounts().isEmpty());
-    QCOMPARE(Manager::_getInstance()->account()->userId(), 0);
+    QCOMPARE(test::services().transport->account()->userId(), 0);
 }
 
 void TestShell::refusedInputSendsNothing_data()
@@ -332,7 +332,7 @@ void TestShell::refusedInputSendsNothing()
     } else {
         QCOMPARE(Toast::currentMessage(), QStringLiteral("Pls input your email and password."));
         // A marker request sent now is the first the server sees.
-        QCoro::waitFor(Manager::_getInstance()->getURL(Manager::_getInstance()->GET_API_URL(QStringLiteral("marker"))));
+        QCoro::waitFor(test::services().transport->getURL(test::services().transport->GET_API_URL(QStringLiteral("marker"))));
         QCOMPARE(m_staged.requests.size(), 1);
         QCOMPARE(m_staged.requests.constFirst().queryValue(QStringLiteral("method")), QStringLiteral("marker"));
     }
@@ -398,9 +398,9 @@ void TestShell::sessionEndReturnsToSignIn()
     auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->findChild<MyMgrPage *>());
     QVERIFY(home);
     // The service no longer accepts the credential: the next request ends the session.
-    AccountInfo expired = Manager::_getInstance()->account()->info();
+    AccountInfo expired = test::services().transport->account()->info();
     expired.jwt = QStringLiteral("expired-credential");
-    Manager::_getInstance()->account()->signIn(expired);
+    test::services().transport->account()->signIn(expired);
     home->loadStateInfo();
     QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->routeNames(), QStringList{QStringLiteral("/login")}, 10000);
     QVERIFY(qobject_cast<LoginPage *>(m_app->navigator()->currentPage()));
@@ -413,7 +413,7 @@ public:
     QCoro::Task<void> callAndAct(QString url, int *resumed, int *acted)
     {
         QPointer<AwaitingScreen> self(this);
-        const QJsonObject answer = co_await Manager::_getInstance()->getURL(url);
+        const QJsonObject answer = co_await test::services().transport->getURL(url);
         ++*resumed;
         if (!self)
             co_return;
@@ -436,10 +436,10 @@ void TestShell::sessionEndClosesAwaitingScreens()
     nav->open(QStringLiteral("/msghistory?n=2"));
     auto *second = dynamic_cast<AwaitingScreen *>(nav->currentPage());
     QVERIFY(first && second && first != second);
-    QSignalSpy ended(Manager::_getInstance(), &Manager::sessionEnded);
+    QSignalSpy ended(test::services().transport, &Manager::sessionEnded);
     int resumed = 0;
     int acted = 0;
-    const QString url = Manager::_getInstance()->GET_API_URL(QStringLiteral("getDevice"));
+    const QString url = test::services().transport->GET_API_URL(QStringLiteral("getDevice"));
     first->callAndAct(url, &resumed, &acted);
     second->callAndAct(url, &resumed, &acted);
     // Both coroutines have run to their end: that is the marker after which nothing else happens.
@@ -484,7 +484,7 @@ void TestShell::menuPerAccountKind()
     QVERIFY(flagLabel);
     QCOMPARE(!flagLabel->isHidden(), flag);
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), account);
-    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), Manager::_getInstance()->account()->name());
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), test::services().transport->account()->name());
 }
 
 // At the window's default size every menu entry shows its whole title on its one line.
@@ -586,7 +586,7 @@ void TestShell::homeShowsRealCounts()
     auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
     QVERIFY(home);
     QTRY_VERIFY_WITH_TIMEOUT(home->dcount > 0, 10000);
-    const QJsonObject direct = QCoro::waitFor(Manager::_getInstance()->getURL(Manager::_getInstance()->GET_API_URL(QStringLiteral("getStateInfo"))));
+    const QJsonObject direct = QCoro::waitFor(test::services().transport->getURL(test::services().transport->GET_API_URL(QStringLiteral("getStateInfo"))));
     QCOMPARE(home->dcount, direct.value(QLatin1String("dcount")).toInt());
     QCOMPARE(home->gcount, direct.value(QLatin1String("gcount")).toInt());
     QCOMPARE(home->onlineCount, direct.value(QLatin1String("online")).toInt());
@@ -678,12 +678,12 @@ void TestShell::renameUpdatesMenu()
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     };
     // Only blanks: nothing is sent and nothing changes.
-    const QString before = Manager::_getInstance()->account()->name();
+    const QString before = test::services().transport->account()->name();
     rename(QStringLiteral("   "));
-    QCOMPARE(Manager::_getInstance()->account()->name(), before);
+    QCOMPARE(test::services().transport->account()->name(), before);
 
     rename(QStringLiteral("Dispatch One"));
-    QCOMPARE(Manager::_getInstance()->account()->name(), QStringLiteral("Dispatch One"));
+    QCOMPARE(test::services().transport->account()->name(), QStringLiteral("Dispatch One"));
     QTRY_COMPARE(settings->rowValue(QStringLiteral("change_name"))->text(), QStringLiteral("Dispatch One"));
     // The menu of the shown frame follows at once; the one below when it is shown again.
     QTRY_COMPARE(settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
@@ -713,11 +713,11 @@ void TestShell::frameBuiltOnceRefreshesWhenShown()
     const QString nameBefore = name->text();
     const int homeBefore = home->redrawCount();
     const int settingsBefore = settings->redrawCount();
-    Manager::_getInstance()->account()->setName(QStringLiteral("Night Shift"));
-    Manager::_getInstance()->notifyRefreshPage();
+    test::services().transport->account()->setName(QStringLiteral("Night Shift"));
+    test::services().transport->notifyRefreshPage();
     QTRY_COMPARE(settings->redrawCount(), settingsBefore + 1);
     // A second event is the marker: once the shown page has seen it, the hidden one had its chance.
-    Manager::_getInstance()->notifyRefreshPage();
+    test::services().transport->notifyRefreshPage();
     QTRY_COMPARE(settings->redrawCount(), settingsBefore + 2);
     QCOMPARE(home->redrawCount(), homeBefore);
     QCOMPARE(name->text(), nameBefore);
@@ -742,7 +742,7 @@ void TestShell::signOutLeavesOnlySignIn()
     QTRY_VERIFY(settings->redrawCount() > 0);
     QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
     QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     QCOMPARE(m->account()->userId(), 0);
     QVERIFY(m->account()->username().isEmpty() && m->account()->name().isEmpty() && m->account()->jwt().isEmpty());
     // Going back is not possible, and the sign-in is offered again.

@@ -114,7 +114,7 @@ void TestSignInKeychain::initTestCase()
     QVERIFY2(m_sim, qPrintable(error));
     DeploymentSettings::setCurrent(deployment);
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
+    test::services().transport->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestSignInKeychain::init()
@@ -210,8 +210,8 @@ void TestSignInKeychain::keychainThatNeverAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(m_app->navigator()->currentRouteName(), QStringLiteral("/home"), 15000);
     // The home is open while the digest's write still waits on the keychain.
     QCOMPARE(CredentialStore::pendingJobs(), 1);
-    QCOMPARE(Manager::_getInstance()->account()->username(), kDemoZh);
-    QCOMPARE(Manager::_getInstance()->account()->lang(), QStringLiteral("zh"));
+    QCOMPARE(test::services().transport->account()->username(), kDemoZh);
+    QCOMPARE(test::services().transport->account()->lang(), QStringLiteral("zh"));
     // The settings file has the sign-in already; the account list holds no digest.
     QCOMPARE(SettingsStore::read(QStringLiteral("1_username")), std::optional<QString>(kDemoZh));
     const QJsonArray accounts =

@@ -1,6 +1,7 @@
 // The talk group picker: the list of the account's groups, the collapsing header, and the
 // last-group bar, which survives a restart. The microphone permission comes from the real
 // capture plug-in ("silence" grants it; "pulse" with no sound server refuses it).
+#include "console_services.h"
 #include "main_window.h"
 #include "manager.h"
 #include "my_app.h"
@@ -33,7 +34,7 @@ private:
 
     MyPocPage *openPicker()
     {
-        auto *page = new MyPocPage;
+        auto *page = new MyPocPage(&test::sharedGroups());
         m_app->navigator()->addWidget(page);
         m_app->navigator()->setCurrentWidget(page);
         if (!QTest::qWaitFor([page] { return page->isLoaded(); }, 5000)) {
@@ -65,8 +66,7 @@ private slots:
         SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++m_settingsFiles)));
         qputenv("VORLINK_AUDIO_IN", "silence");
         m_opened.clear();
-        Manager::_getInstance()->groupList = {GROUP(11, QStringLiteral("Alpha")),
-                                              GROUP(12, QStringLiteral("Beta & Co"))};
+        test::sharedGroups() = {GROUP(11, QStringLiteral("Alpha")), GROUP(12, QStringLiteral("Beta & Co"))};
         m_app = std::make_unique<MyApp>(QStringLiteral("en"));
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
@@ -104,7 +104,7 @@ private slots:
         QList<GROUP> many;
         for (int i = 1; i <= 60; ++i)
             many.append(GROUP(i, QStringLiteral("Group %1").arg(i)));
-        Manager::_getInstance()->groupList = many;
+        test::sharedGroups() = many;
         MyPocPage *page = openPicker();
         QVERIFY(page);
         QCOMPARE(page->list()->model()->rowCount(), 60);
@@ -114,7 +114,7 @@ private slots:
         const int bottom = bar->value();
 
         many[59].title = QStringLiteral("Renamed");
-        Manager::_getInstance()->groupList = many;
+        test::sharedGroups() = many;
         const int before = page->redrawCount();
         page->redraw();
         QCOMPARE(page->redrawCount(), before + 1);
@@ -166,7 +166,7 @@ private slots:
         const QString settings = SettingsStore::filePath();
         cleanup();
         SettingsStore::setFilePath(settings);
-        Manager::_getInstance()->groupList = {GROUP(11, QStringLiteral("Alpha"))};
+        test::sharedGroups() = {GROUP(11, QStringLiteral("Alpha"))};
         m_app = std::make_unique<MyApp>(QStringLiteral("en"));
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->show();

@@ -24,7 +24,7 @@ private:
 
     static QJsonObject get(const QString &method, const ApiParams &params)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         return QCoro::waitFor(m->getURL(m->GET_API_URL(method, params)));
     }
 
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(code.size(), 8);
         // The account's name as the next sign-in brings it.
         QVERIFY(f.signIn(u"demo@vorlink.test"_s));
-        QCOMPARE(Manager::_getInstance()->account()->name(), name);
+        QCOMPARE(test::services().transport->account()->name(), name);
 
         f.openApp();
         // The frame's menu: the account's name.

@@ -6,6 +6,7 @@
 #include "audio_devices.h"
 #include "audio_host.h"
 #include "audio_wave.h"
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
 #include "digest.h"
@@ -262,7 +263,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
+                u"--aid"_s,        QString::number(test::services().transport->account()->userId()),
                 u"--uid"_s,        QString::number(m_peerUid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -273,7 +274,7 @@ private:
     // shared list.
     static bool addGroups(const QString &name, int count)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         ApiParams params;
         params.append({u"user_id"_s, 0});
         params.append({u"name"_s, name});
@@ -281,7 +282,7 @@ private:
         const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(u"addGroup"_s, params)));
         if (!Manager::isSuccess(answer))
             return false;
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         return true;
     }
 
@@ -378,17 +379,17 @@ private slots:
 
         // Signed in as the demo account.
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
         QVERIFY(m->account()->userId() > 0);
-        QCoro::waitFor(m->getGroupList());
-        QVERIFY(!m->groupList.isEmpty());
-        QCOMPARE(titles(m->groupList), (QStringList{u"Warehouse"_s, u"Patrol A"_s, u"Patrol B"_s, u"Drivers"_s,
-                                                    u"Maintenance"_s, u"All hands"_s}));
+        QCoro::waitFor(test::sharedGroups().reload());
+        QVERIFY(!test::sharedGroups().isEmpty());
+        QCOMPARE(titles(test::sharedGroups()), (QStringList{u"Warehouse"_s, u"Patrol A"_s, u"Patrol B"_s, u"Drivers"_s,
+                                                            u"Maintenance"_s, u"All hands"_s}));
         // The joined group is told by its picture.
         QVERIFY(!picture(assetIcon(u"images/star.png"_s)).isNull());
         QVERIFY(picture(assetIcon(u"images/star.png"_s)) != picture(assetIcon(u"images/group.png"_s)));
@@ -403,12 +404,12 @@ private slots:
         QVERIFY(rows && !rows->isEmpty());
         m_gid = rows->constFirst().value(u"gid"_s).toLongLong();
         m_peerUid = rows->constFirst().value(u"quiet"_s).toLongLong();
-        for (const GROUP &g : m->groupList)
+        for (const GROUP &g : test::sharedGroups())
             if (g.gid == m_gid)
                 m_gname = g.title;
         QVERIFY(!m_gname.isEmpty());
 
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
     }
 
     void init()
@@ -463,7 +464,7 @@ private slots:
 
         // Choosing a group on the left joins it.
         QListView *list = page->groupList();
-        QCOMPARE(shownTitles(list), titles(Manager::_getInstance()->groupList));
+        QCOMPARE(shownTitles(list), titles(test::sharedGroups()));
         QVERIFY(!list->selectionModel()->hasSelection());
         QCOMPARE(starredRows(list), QList<int>());
         const int row = rowOfGid(list, m_gid);
@@ -510,7 +511,7 @@ private slots:
         QCOMPARE(starredRows(list), QList<int>());
 
         QTest::keyClick(page, Qt::Key_Return);
-        const GROUP &chosen = Manager::_getInstance()->groupList.at(row);
+        const GROUP &chosen = test::sharedGroups().at(row);
         QCOMPARE(chosen.title, title);
         QCOMPARE(page->gid(), chosen.gid);
         QCOMPARE(page->title(), title);
@@ -523,19 +524,19 @@ private slots:
     // still highlighted and starred, and its new name as the screen's title.
     void followsTheSharedGroupList()
     {
-        Manager *m = Manager::_getInstance();
-        const QStringList demo = titles(m->groupList);
+        Manager *m = test::services().transport;
+        const QStringList demo = titles(test::sharedGroups());
         QVERIFY(addGroups(u"Relay"_s, 2));
-        QCOMPARE(titles(m->groupList), demo + QStringList({u"Relay1"_s, u"Relay2"_s}));
-        const GROUP relay1 = m->groupList.at(demo.size());
-        const GROUP relay2 = m->groupList.at(demo.size() + 1);
+        QCOMPARE(titles(test::sharedGroups()), demo + QStringList({u"Relay1"_s, u"Relay2"_s}));
+        const GROUP relay1 = test::sharedGroups().at(demo.size());
+        const GROUP relay2 = test::sharedGroups().at(demo.size() + 1);
         // The groups of this test go again whatever happens, so the other tests see the demo list.
         const auto restore = qScopeGuard([m, demo] {
-            for (const GROUP &g : m->groupList.list().mid(demo.size())) {
-                GroupMembers group(g.gid, g.title);
+            for (const GROUP &g : test::sharedGroups().list().mid(demo.size())) {
+                GroupMembers group(test::services(), g.gid, g.title);
                 QCoro::waitFor(group.dismiss());
             }
-            QCoro::waitFor(m->getGroupList());
+            QCoro::waitFor(test::sharedGroups().reload());
         });
 
         PocPage *page = openPoc({{u"gid"_s, QString::number(relay2.gid)}, {u"gname"_s, relay2.title}});
@@ -560,9 +561,9 @@ private slots:
             return;
 
         // Renamed on its member screen.
-        GroupMembers joinedGroup(relay2.gid, relay2.title);
+        GroupMembers joinedGroup(test::services(), relay2.gid, relay2.title);
         QVERIFY(QCoro::waitFor(joinedGroup.rename(u"Relay Night"_s)).ok);
-        // The rename reaches the shared list through the event bus.
+        // The rename reaches the shared list, and so the talk screen.
         QTRY_COMPARE(joined.data().toString(), u"Relay Night"_s);
         shows(demo + QStringList{u"Relay1"_s, u"Relay Night"_s}, demo.size() + 1);
         if (QTest::currentTestFailed())
@@ -578,9 +579,9 @@ private slots:
 
         // Dismissed on its member screen, then the shared list reloaded as the group list does.
         // The row above the joined group goes: the highlight and the star move up with it.
-        GroupMembers above(relay1.gid, relay1.title);
+        GroupMembers above(test::services(), relay1.gid, relay1.title);
         QVERIFY(QCoro::waitFor(above.dismiss()).ok);
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         shows(demo + QStringList{u"Relay Night"_s, u"Relay3"_s}, demo.size());
         if (QTest::currentTestFailed())
             return;
@@ -956,7 +957,7 @@ private slots:
         QVERIFY(peer.waitFor(peerEvent("P_USER_ENTER", m_selfUid)));
         QVERIFY(QTest::qWaitFor([&] { return memberIndex(page, m_peerUid) >= 0; }, 10000));
 
-        const QList<GROUP> groups = Manager::_getInstance()->groupList.list();
+        const QList<GROUP> groups = test::sharedGroups().list();
         GROUP other;
         for (const GROUP &g : groups)
             if (g.gid != m_gid)

@@ -32,7 +32,7 @@ using namespace vorlink;
 using namespace std::chrono_literals;
 
 namespace vorlink {
-void registerPageRoutes(Routers &routers);
+void registerPageRoutes(Routers &routers, const Services &services);
 }
 
 Q_DECLARE_METATYPE(TestResponse)
@@ -153,13 +153,13 @@ void TestWebFaults::initTestCase()
     QVERIFY(m_dir.isValid());
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings.ini")));
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
-    registerPageRoutes(Routers::instance());
+    test::services().transport->account()->setAppVersion(QStringLiteral("0.1.0"));
+    registerPageRoutes(Routers::instance(), test::services());
 }
 
 void TestWebFaults::init()
 {
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     m->account()->signIn(AccountInfo{.userId = 7, .lang = QStringLiteral("en"), .jwt = QStringLiteral("t")});
 }
 
@@ -210,7 +210,7 @@ void TestWebFaults::managerEnvelopes()
     QFETCH(QString, msg);
     m_app = test::startApp(QStringLiteral("en"), Routers::errorRoute); // the English texts
     QVERIFY(serve(response, tls));
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     const QString url = m->GET_API_URL(QStringLiteral("getStateInfo"));
 
     // GET, POST, and the two fetches of full addresses: each ends, with the failure it reports.
@@ -274,7 +274,7 @@ void TestWebFaults::signInScreen()
     QVERIFY(!page->isBusy());
     QVERIFY(page->loginButton()->isEnabled());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/"));
-    QCOMPARE(Manager::_getInstance()->account()->userId(), 7); // nothing of the failed sign-in was taken
+    QCOMPARE(test::services().transport->account()->userId(), 7); // nothing of the failed sign-in was taken
     const qsizetype before = m_server->requests.size();
     m_server->handler = [](const TestRequest &) {
         return TestResponse::json(R"({"ret":5,"msg":"The password is wrong."})");

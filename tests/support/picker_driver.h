@@ -6,6 +6,7 @@
 // there, so that the test says what it expected with QVERIFY.
 // Thread: the test's (UI) thread.
 
+#include "console_services.h"
 #include "device_list_page.h"
 #include "group_list_page.h"
 #include "manager.h"
@@ -88,7 +89,7 @@ inline GroupListPage *groupPicker(Navigator *nav)
 // The id of the account's group with this title in the shared list, or 0.
 inline int groupIdOf(const QString &title)
 {
-    for (const GROUP &g : Manager::_getInstance()->groupList)
+    for (const GROUP &g : sharedGroups())
         if (g.title == title)
             return g.gid;
     return 0;
@@ -97,7 +98,7 @@ inline int groupIdOf(const QString &title)
 // Toggles the tick of the group `gid` in the picker's list. True when the group's tick changed.
 inline bool tickGroup(GroupListPage *picker, int gid, Tick how = Tick::Click)
 {
-    const GroupListModel &groups = Manager::_getInstance()->groupList;
+    const GroupListModel &groups = sharedGroups();
     const int row = groups.rowOfGid(gid);
     if (row < 0)
         return false;
@@ -112,7 +113,7 @@ inline bool tickGroup(GroupListPage *picker, int gid, Tick how = Tick::Click)
 // Whether the picker's row of group `gid` shows a tick.
 inline bool groupShownTicked(GroupListPage *picker, int gid)
 {
-    const GroupListModel &groups = Manager::_getInstance()->groupList;
+    const GroupListModel &groups = sharedGroups();
     const QModelIndex shown = picker->filtered()->mapFromSource(groups.index(groups.rowOfGid(gid)));
     return shown.data(GroupListModel::SelectedRole).toBool();
 }

@@ -3,6 +3,7 @@
 // sign-in straight through the web API, and the console's window for the screens under test.
 // Thread: the test's (UI) thread.
 
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "digest.h"
 #include "login_page.h"
@@ -49,11 +50,11 @@ inline std::unique_ptr<sim::SimService> startSim(const QString &folder, Deployme
 // the answer as that screen does. True when the service accepted.
 inline bool signInDirectly(const QString &username, const QString &password = QStringLiteral("vorlink1"))
 {
-    Manager *m = Manager::_getInstance();
-    const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(username, digest::Md5(password))));
+    Manager *m = test::services().transport;
+    const QJsonObject answer = QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(username, digest::Md5(password))));
     if (!Manager::isSuccess(answer))
         return false;
-    Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+    test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
     return m->account()->userId() > 0;
 }
 

@@ -1,8 +1,9 @@
 #include "account_logic.h"
 
+#include "country_list.h"
 #include "digest.h"
 #include "fingerprint.h"
-#include "manager.h"
+#include "web_api.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -39,8 +40,11 @@ QString msgOf(const ApiAnswer &answer)
 
 // --- Registration ------------------------------------------------------------------------------
 
-RegAccountState::RegAccountState(QObject *parent)
-    : QObject(parent), m_timeZone(defaultTimeZone(QDateTime::currentDateTime().offsetFromUtc()))
+RegAccountState::RegAccountState(CountryList *countries, const WebApi *api, QObject *parent)
+    : QObject(parent)
+    , m_countries(countries)
+    , m_api(api)
+    , m_timeZone(defaultTimeZone(QDateTime::currentDateTime().offsetFromUtc()))
 {
 }
 
@@ -63,7 +67,7 @@ QString RegAccountState::defaultTimeZone(int offsetSeconds)
 
 QString RegAccountState::countryTitle() const
 {
-    for (const COUNTRY &c : std::as_const(Manager::_getInstance()->countryList)) {
+    for (const COUNTRY &c : m_countries->list()) {
         if (!m_countryCode.isEmpty() && c.code.value_or(QString()) == m_countryCode)
             return c.getTitle();
     }
@@ -74,14 +78,14 @@ QString RegAccountState::countryTitle() const
 QStringList RegAccountState::countryTitles() const
 {
     QStringList titles;
-    for (const COUNTRY &c : std::as_const(Manager::_getInstance()->countryList))
+    for (const COUNTRY &c : m_countries->list())
         titles.append(c.getTitle());
     return titles;
 }
 
 int RegAccountState::countryStartIndex() const
 {
-    const QList<COUNTRY> &list = Manager::_getInstance()->countryList;
+    const QList<COUNTRY> &list = m_countries->list();
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (!m_countryCode.isEmpty() && list.at(i).code.value_or(QString()) == m_countryCode)
             return int(i);
@@ -91,7 +95,7 @@ int RegAccountState::countryStartIndex() const
 
 void RegAccountState::selectCountry(int index)
 {
-    const QList<COUNTRY> &list = Manager::_getInstance()->countryList;
+    const QList<COUNTRY> &list = m_countries->list();
     if (index < 0 || index >= list.size())
         return;
     m_countryCode = list.at(index).code.value_or(QString());
@@ -124,7 +128,7 @@ void RegAccountState::selectTimeZone(int index)
 QCoro::Task<void> RegAccountState::loadCountries()
 {
     QPointer<RegAccountState> self(this);
-    co_await Manager::_getInstance()->getAllCountry();
+    co_await m_countries->load();
     if (self)
         emit countriesChanged();
 }
@@ -188,7 +192,7 @@ QCoro::Task<void> RegAccountState::signUp(QString email, QString password, QStri
     m_busy = true;
     QPointer<RegAccountState> self(this);
     const ApiAnswer answer =
-        co_await Manager::_getInstance()->api()->regUser(email, password, m_countryCode, m_timeZone.toInt(), name, accLang());
+        co_await m_api->regUser(email, password, m_countryCode, m_timeZone.toInt(), name, accLang());
     if (!self)
         co_return;
     m_busy = false;
@@ -199,7 +203,9 @@ QCoro::Task<void> RegAccountState::signUp(QString email, QString password, QStri
 
 // --- Password reset by e-mail ------------------------------------------------------------------
 
-ForgetPwdState::ForgetPwdState(QObject *parent) : QObject(parent)
+ForgetPwdState::ForgetPwdState(const WebApi *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
 {
 }
 
@@ -219,7 +225,7 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
     if (!self)
         co_return;
     const QString finger = digest::Md5(fingerprint.toCanonicalString());
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->resetPwdViaEmail(email, finger);
+    const ApiAnswer answer = co_await m_api->resetPwdViaEmail(email, finger);
     if (!self)
         co_return;
     m_busy = false;
@@ -231,7 +237,9 @@ QCoro::Task<void> ForgetPwdState::submit(QString email)
 
 // --- Password change ---------------------------------------------------------------------------
 
-ResetPwdState::ResetPwdState(QObject *parent) : QObject(parent)
+ResetPwdState::ResetPwdState(const WebApi *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
 {
 }
 
@@ -287,7 +295,7 @@ QCoro::Task<void> ResetPwdState::submit(QString oldPassword, QString newPassword
     //% "Loading..."
     emit toast(qtTrId("loading"), 20.0);
     QPointer<ResetPwdState> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->modifySelfPwd(oldPassword, newPassword);
+    const ApiAnswer answer = co_await m_api->modifySelfPwd(oldPassword, newPassword);
     if (!self)
         co_return;
     m_busy = false;

@@ -8,6 +8,7 @@
 // Thread: UI thread.
 
 #include "records.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -32,7 +33,8 @@ bool isEmail(const QString &text);
 class RegAccountState : public QObject {
     Q_OBJECT
 public:
-    explicit RegAccountState(QObject *parent = nullptr);
+    // `countries` and `api` outlive the state.
+    RegAccountState(CountryList *countries, const WebApi *api, QObject *parent = nullptr);
 
     // The 25 time zones the service knows, "+12" down to "-12".
     static const QStringList &timeZones();
@@ -45,7 +47,7 @@ public:
     QString countryCode() const { return m_countryCode; }
     QString countryTitle() const;
     bool hasCountry() const { return !m_countryCode.isEmpty(); }
-    // The titles of Manager's country list in the interface language.
+    // The titles of the country list in the interface language.
     QStringList countryTitles() const;
     // Where the country wheel starts: the chosen country, else 0.
     int countryStartIndex() const;
@@ -83,6 +85,8 @@ Q_SIGNALS:
     void registered();
 
 private:
+    CountryList *const m_countries;
+    const WebApi *const m_api;
     QString m_countryCode;
     QString m_timeZone;
     bool m_busy = false;
@@ -91,7 +95,8 @@ private:
 class ForgetPwdState : public QObject {
     Q_OBJECT
 public:
-    explicit ForgetPwdState(QObject *parent = nullptr);
+    // `api` outlives the state.
+    explicit ForgetPwdState(const WebApi *api, QObject *parent = nullptr);
 
     // Trims and checks the e-mail; builds the fingerprint and sends its MD5 with the request.
     // `refused` with a message before anything is sent, `sent` after "ret" 0, `failed` with the
@@ -105,13 +110,15 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
+    const WebApi *const m_api;
     bool m_busy = false;
 };
 
 class ResetPwdState : public QObject {
     Q_OBJECT
 public:
-    explicit ResetPwdState(QObject *parent = nullptr);
+    // `api` outlives the state.
+    explicit ResetPwdState(const WebApi *api, QObject *parent = nullptr);
 
     // 6 to 16 characters, each an ASCII letter, a digit or one of ! @ # $ % ^ & *, with at least
     // one letter and one digit.
@@ -134,6 +141,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    const WebApi *const m_api;
     bool m_busy = false;
 };
 

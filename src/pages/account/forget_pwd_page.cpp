@@ -13,7 +13,9 @@
 
 namespace vorlink {
 
-ForgetPwdPage::ForgetPwdPage(QWidget *parent) : AccountPlainPage(parent), m_state(new ForgetPwdState(this))
+ForgetPwdPage::ForgetPwdPage(const Services &services, QWidget *parent)
+    : AccountPlainPage(parent)
+    , m_state(new ForgetPwdState(services.api, this))
 {
     setObjectName(QStringLiteral("ForgetPwdPage"));
     QWidget *col = columnWidget();

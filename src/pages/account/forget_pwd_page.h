@@ -5,6 +5,7 @@
 // closes. A view over ForgetPwdState. Thread: UI thread.
 
 #include "account_widgets.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,7 @@ class MyButton;
 class ForgetPwdPage : public AccountPlainPage {
     Q_OBJECT
 public:
-    explicit ForgetPwdPage(QWidget *parent = nullptr);
+    explicit ForgetPwdPage(const Services &services, QWidget *parent = nullptr);
 
     ForgetPwdState *state() const { return m_state; }
     MyTextField *emailField() const { return m_email; }

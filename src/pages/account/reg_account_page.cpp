@@ -41,7 +41,9 @@ MyClickable *choiceBox(QWidget *content, const QString &name, QWidget *parent, Q
 
 } // namespace
 
-RegAccountPage::RegAccountPage(QWidget *parent) : AccountPlainPage(parent), m_state(new RegAccountState(this))
+RegAccountPage::RegAccountPage(const Services &services, QWidget *parent)
+    : AccountPlainPage(parent)
+    , m_state(new RegAccountState(services.countries, services.api, this))
 {
     setObjectName(QStringLiteral("RegAccountPage"));
     QWidget *col = columnWidget();

@@ -4,6 +4,7 @@
 // accepts, the screen closes. A view over RegAccountState. Thread: UI thread.
 
 #include "account_widgets.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -18,7 +19,7 @@ class RegAccountState;
 class RegAccountPage : public AccountPlainPage {
     Q_OBJECT
 public:
-    explicit RegAccountPage(QWidget *parent = nullptr);
+    explicit RegAccountPage(const Services &services, QWidget *parent = nullptr);
 
     RegAccountState *state() const { return m_state; }
     MyTextField *emailField() const { return m_email; }

@@ -63,7 +63,9 @@ QLabel *markLabel(QWidget *parent, const QString &name)
 
 } // namespace
 
-ResetPwdPage::ResetPwdPage(QWidget *parent) : BasePageWidgetState(parent), m_state(new ResetPwdState(this))
+ResetPwdPage::ResetPwdPage(const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_state(new ResetPwdState(services.api, this))
 {
     setObjectName(QStringLiteral("ResetPwdPage"));
     auto *body = new QWidget;

@@ -6,6 +6,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 
 #include <optional>
 
@@ -20,7 +21,7 @@ class ResetPwdState;
 class ResetPwdPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit ResetPwdPage(QWidget *parent = nullptr);
+    explicit ResetPwdPage(const Services &services, QWidget *parent = nullptr);
 
     ResetPwdState *state() const { return m_state; }
     MyTextField *oldField() const { return m_old; }

@@ -2,6 +2,7 @@
 
 #include "assets.h"
 #include "conv.h"
+#include "group_list_model.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -30,8 +31,9 @@ QLabel *fieldLabel(QWidget *parent)
 
 } // namespace
 
-AddGroupPage::AddGroupPage(QWidget *parent)
+AddGroupPage::AddGroupPage(const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("AddGroupPage"));
     setShowBack(true);
@@ -143,8 +145,8 @@ QCoro::Task<bool> AddGroupPage::submit()
     //% "Pls wait..."
     Toast::show(qtTrId("plswait"), 20);
     QPointer<AddGroupPage> self(this);
-    Manager *m = Manager::_getInstance();
-    const ApiAnswer answer = co_await m->api()->addGroup(name, m_count->text());
+    const Services services = m_services; // this screen may go while the requests run
+    const ApiAnswer answer = co_await services.api->addGroup(name, m_count->text());
     if (!self)
         co_return false;
     Toast::show(answer.msg);
@@ -153,8 +155,8 @@ QCoro::Task<bool> AddGroupPage::submit()
         m_submit->setEnabled(true);
         co_return false;
     }
-    co_await m->getGroupList();
-    m->notifyRefreshPage();
+    co_await services.groups->reload();
+    services.transport->notifyRefreshPage();
     if (!self)
         co_return true;
     // Back to the screen that opened this one with 1; opened from the menu there is none, and

@@ -6,6 +6,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +23,7 @@ class AddGroupPage : public BasePageWidgetState {
 public:
     static constexpr int kMaxCount = 16;
 
-    explicit AddGroupPage(QWidget *parent = nullptr);
+    explicit AddGroupPage(const Services &services, QWidget *parent = nullptr);
 
     // The count as the field reads it (an unreadable text counts as 0).
     int count() const;
@@ -44,6 +45,7 @@ protected:
     void build() override;
 
 private:
+    const Services m_services;
     MyTextField *m_name = nullptr;
     MyTextField *m_count = nullptr;
     MyCircleButton *m_minus = nullptr;

@@ -1,16 +1,16 @@
 #include "group_icon_model.h"
 
 #include "assets.h"
-#include "manager.h"
 
 namespace vorlink {
 
-GroupIconModel::GroupIconModel(QObject *parent)
-    : QIdentityProxyModel(parent),
-      m_icon(assetIcon(QStringLiteral("images/group.png"))),
-      m_currentIcon(assetIcon(QStringLiteral("images/star.png")))
+GroupIconModel::GroupIconModel(GroupListModel *groups, QObject *parent)
+    : QIdentityProxyModel(parent)
+    , m_groupList(groups)
+    , m_icon(assetIcon(QStringLiteral("images/group.png")))
+    , m_currentIcon(assetIcon(QStringLiteral("images/star.png")))
 {
-    setSourceModel(&Manager::_getInstance()->groupList);
+    setSourceModel(m_groupList);
 }
 
 QVariant GroupIconModel::data(const QModelIndex &index, int role) const
@@ -36,7 +36,7 @@ void GroupIconModel::iconChanged(int gid)
 {
     if (gid <= 0)
         return;
-    const int row = Manager::_getInstance()->groupList.rowOfGid(gid);
+    const int row = m_groupList->rowOfGid(gid);
     if (row < 0)
         return;
     const QModelIndex changed = index(row, 0);

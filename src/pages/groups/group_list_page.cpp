@@ -1,9 +1,10 @@
 #include "group_list_page.h"
 
 #include "assets.h"
-#include "dialogs.h"
-#include "list_keys.h"
 #include "conv.h"
+#include "dialogs.h"
+#include "group_list_model.h"
+#include "list_keys.h"
 #include "manager.h"
 #include "my_button.h"
 #include "my_text_field.h"
@@ -112,8 +113,9 @@ void GroupRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->restore();
 }
 
-GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
+GroupListPage::GroupListPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("GroupListPage"));
     m_selMode = route.boolParam(QStringLiteral("selMode"), false);
@@ -121,7 +123,6 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     m_selAll = route.boolParam(QStringLiteral("selAll"), true);
     setShowBack(true);
 
-    Manager *m = Manager::_getInstance();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("groupListBody"));
     auto *col = new QVBoxLayout(content);
@@ -143,7 +144,7 @@ GroupListPage::GroupListPage(const RouteSettings &route, QWidget *parent)
     }
 
     m_filter = new QSortFilterProxyModel(this);
-    m_filter->setSourceModel(&m->groupList);
+    m_filter->setSourceModel(m_services.groups);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_list = new QListView(content);
     m_list->setObjectName(QStringLiteral("groupList"));
@@ -211,7 +212,7 @@ int GroupListPage::sourceRow(const QModelIndex &shown) const
 
 void GroupListPage::tapGroup(int row)
 {
-    GroupListModel &groups = Manager::_getInstance()->groupList;
+    GroupListModel &groups = *m_services.groups;
     if (row < 0 || row >= groups.size())
         return;
     if (!m_selMode) {
@@ -241,16 +242,16 @@ void GroupListPage::tapSelectAll()
 void GroupListPage::tapOk()
 {
     if (Navigator *nav = Navigator::current())
-        nav->pop(groupPickResult(Manager::_getInstance()->groupList.selectedGroups()));
+        nav->pop(groupPickResult(m_services.groups->selectedGroups()));
 }
 
 QCoro::Task<void> GroupListPage::openMembers(int row)
 {
-    Manager *m = Manager::_getInstance();
+    GroupListModel *groups = m_services.groups;
     Navigator *nav = Navigator::current();
-    if (!nav || row < 0 || row >= m->groupList.size())
+    if (!nav || row < 0 || row >= groups->size())
         co_return;
-    const GROUP group = m->groupList.at(row);
+    const GROUP group = groups->at(row);
     QPointer<GroupListPage> self(this);
     // No braced lists inside these coroutines: g++ 12 miscompiles them.
     RouteParams params;
@@ -260,9 +261,9 @@ QCoro::Task<void> GroupListPage::openMembers(int row)
     if (!self)
         co_return;
     if (result.typeId() == QMetaType::QString)
-        m->groupList.rename(group.gid, result.toString());
+        groups->rename(group.gid, result.toString());
     else if (result.typeId() == QMetaType::Int)
-        co_await m->getGroupList();
+        co_await groups->reload();
 }
 
 QCoro::Task<void> GroupListPage::createGroups()
@@ -275,7 +276,7 @@ QCoro::Task<void> GroupListPage::createGroups()
     if (!self)
         co_return;
     if (result.typeId() == QMetaType::Int && result.toInt() == 1)
-        co_await Manager::_getInstance()->getGroupList();
+        co_await m_services.groups->reload();
 }
 
 QCoro::Task<void> GroupListPage::verifyInvitationCode()
@@ -287,7 +288,7 @@ QCoro::Task<void> GroupListPage::verifyInvitationCode()
     const std::optional<QString> code = co_await Dialogs::showInputDialog(this, qtTrId("input_code"), options);
     if (!self || !code || code->size() != 8)
         co_return;
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->verifyGroupiCode(*code);
+    const ApiAnswer answer = co_await m_services.api->verifyGroupiCode(*code);
     if (!self)
         co_return;
     if (!answer.ok()) {
@@ -323,7 +324,7 @@ void GroupListPage::build()
     if (m_verify) {
         //% "Verify Invitation Code"
         m_verify->setTitle(qtTrId("vicode"));
-        m_verify->setVisible(Manager::_getInstance()->account()->isToC());
+        m_verify->setVisible(m_services.account->isToC());
     }
     updateEmpty();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // GroupListPage ("/grouplist"): the account's talk groups, shown straight from the shared list
-// (Manager::groupList), so it needs no loading placeholder and follows every reload, rename and
+// handed in, so it needs no loading placeholder and follows every reload, rename and
 // tick at once. Two modes:
 //   - browse (the menu's "My Groups"): a row opens the group's members ("/member"); the bottom bar
 //     creates groups ("/addgroup") and, for a consumer account, verifies an invitation code and
@@ -14,6 +14,7 @@
 
 #include "base_page.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 #include <QStyledItemDelegate>
@@ -46,7 +47,7 @@ private:
 class GroupListPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit GroupListPage(const RouteSettings &route, QWidget *parent = nullptr);
+    GroupListPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     bool selMode() const { return m_selMode; }
     bool selOne() const { return m_selOne; }
@@ -80,6 +81,7 @@ protected:
     void build() override;
 
 private:
+    const Services m_services;
     // The shared-list row of a row of the list as shown.
     int sourceRow(const QModelIndex &shown) const;
     void updateEmpty();

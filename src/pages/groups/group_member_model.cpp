@@ -1,6 +1,6 @@
 #include "group_member_model.h"
 
-#include "manager.h"
+#include "account_state.h"
 
 namespace vorlink {
 
@@ -10,8 +10,9 @@ const QList<int> &GroupMemberModel::permissionBits()
     return bits;
 }
 
-GroupMemberModel::GroupMemberModel(QObject *parent)
+GroupMemberModel::GroupMemberModel(const AccountState *account, QObject *parent)
     : QAbstractListModel(parent)
+    , m_account(account)
 {
 }
 
@@ -85,7 +86,7 @@ QVariant GroupMemberModel::data(const QModelIndex &index, int role) const
     case IccidRole:
         return d.iccid;
     case MineRole:
-        return d.userId == Manager::_getInstance()->account()->userId();
+        return d.userId == m_account->userId();
     case SelectedRole:
         return d.selected;
     case PrivilRole:

@@ -11,6 +11,8 @@
 
 namespace vorlink {
 
+class AccountState;
+
 class GroupMemberModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -34,7 +36,8 @@ public:
     static constexpr int kRecord = 0x80;
     static const QList<int> &permissionBits();
 
-    explicit GroupMemberModel(QObject *parent = nullptr);
+    // `account` (whose terminals are "mine") outlives the model.
+    explicit GroupMemberModel(const AccountState *account, QObject *parent = nullptr);
 
     const QList<POC_DEVICE> &members() const { return m_members; }
     void setMembers(const QList<POC_DEVICE> &members);
@@ -51,6 +54,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
+    const AccountState *const m_account;
     QList<POC_DEVICE> m_members;
 };
 

@@ -36,13 +36,15 @@ void showMsg(const QString &msg)
 
 } // namespace
 
-GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
+GroupMemberPage::GroupMemberPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
+    , m_account(services.account)
 {
     setObjectName(QStringLiteral("GroupMemberPage"));
     setShowBack(true);
     m_openedName = route.param(QStringLiteral("gname"));
-    m_members = new GroupMembers(Conv::intVal(route.param(QStringLiteral("gid"))), m_openedName, QString(), this);
+    m_members =
+        new GroupMembers(services, Conv::intVal(route.param(QStringLiteral("gid"))), m_openedName, QString(), this);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("groupMemberBody"));
@@ -116,7 +118,7 @@ GroupMemberPage::GroupMemberPage(const RouteSettings &route, QWidget *parent)
     }
     setBottomBar(bar);
 
-    if (Manager::_getInstance()->account()->isToC()) {
+    if (m_account->isToC()) {
         m_qr = new QToolButton;
         m_qr->setObjectName(QStringLiteral("memberQrCode"));
         m_qr->setAutoRaise(true);

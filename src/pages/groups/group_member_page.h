@@ -34,7 +34,7 @@ QCoro::Task<void> addPickedMembers(QPointer<GroupMembers> members);
 class GroupMemberPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit GroupMemberPage(const RouteSettings &route, QWidget *parent = nullptr);
+    GroupMemberPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     GroupMembers *members() const { return m_members; }
     bool permissionEditing() const { return m_editing; }
@@ -64,6 +64,7 @@ protected:
     void build() override;
 
 private:
+    const AccountState *const m_account;
     int sourceRow(const QModelIndex &shown) const;
     void showLoad();
 

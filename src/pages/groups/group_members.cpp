@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "conv.h"
+#include "group_list_model.h"
 #include "manager.h"
 
 #include <QJsonArray>
@@ -26,11 +27,13 @@ QString joinUids(const QList<int> &uids)
 
 } // namespace
 
-GroupMembers::GroupMembers(int gid, QString title, QString token, QObject *parent)
-    : QObject(parent),
-      m_gid(gid),
-      m_title(std::move(title)),
-      m_token(std::move(token))
+GroupMembers::GroupMembers(const Services &services, int gid, QString title, QString token, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_gid(gid)
+    , m_title(std::move(title))
+    , m_token(std::move(token))
+    , m_model(services.account)
 {
 }
 
@@ -48,7 +51,7 @@ QCoro::Task<void> GroupMembers::load()
     std::optional<QString> token;
     if (isShared())
         token = m_token;
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getPocDeviceListInGroup(m_gid, token);
+    const ApiAnswer answer = co_await m_services.api->getPocDeviceListInGroup(m_gid, token);
     if (!self || serial != m_loadSerial)
         co_return;
     const int ret = answer.ret;
@@ -87,7 +90,7 @@ QCoro::Task<GroupChange> GroupMembers::togglePermission(int row, int bit)
     const int word = member.privil ^ bit;
     m_model.setPrivil(row, word);
     QPointer<GroupMembers> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->setMemberPrivilInGroup(m_gid, member.uid, word);
+    const ApiAnswer answer = co_await m_services.api->setMemberPrivilInGroup(m_gid, member.uid, word);
     change.sent = true;
     change.ok = answer.ok();
     if (!self)
@@ -116,7 +119,7 @@ QCoro::Task<GroupChange> GroupMembers::changeMembers(QList<int> uids, QString ty
     if (isShared())
         token = m_token;
     const QString ids = joinUids(uids);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->modifyGroupMember(m_gid, ids, type, token);
+    const ApiAnswer answer = co_await m_services.api->modifyGroupMember(m_gid, ids, type, token);
     change.sent = true;
     change.ok = answer.ok();
     change.msg = msgOf(answer);
@@ -145,14 +148,14 @@ QCoro::Task<GroupChange> GroupMembers::rename(QString name)
     if (name.isEmpty() || isShared())
         co_return change;
     QPointer<GroupMembers> self(this);
-    Manager *m = Manager::_getInstance();
-    const ApiAnswer answer = co_await m->api()->modifyGroupName(m_gid, name);
+    const Services services = m_services; // this object may go while the request runs
+    const ApiAnswer answer = co_await services.api->modifyGroupName(m_gid, name);
     change.sent = true;
     change.ok = answer.ok();
     change.msg = msgOf(answer);
     if (change.ok) {
-        m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_GROUP_NAME_CHANGED, m_gid, name});
-        m->notifyRefreshPage();
+        services.groups->rename(m_gid, name);
+        services.transport->notifyRefreshPage();
         if (self) {
             m_title = name;
             Q_EMIT titleChanged(name);
@@ -167,7 +170,10 @@ QCoro::Task<GroupChange> GroupMembers::groupRequest(QCoro::Task<ApiAnswer> (WebA
     // A shared group offers none of the owner's operations.
     if (isShared())
         co_return change;
-    const ApiAnswer answer = co_await (Manager::_getInstance()->api()->*request)(m_gid);
+    // Named, not a temporary of the co_await expression: g++ 12 mishandles those.
+    const WebApi *api = m_services.api;
+    QCoro::Task<ApiAnswer> sent = (api->*request)(m_gid);
+    const ApiAnswer answer = co_await std::move(sent);
     change.sent = true;
     change.ok = answer.ok();
     change.msg = msgOf(answer);

@@ -12,6 +12,7 @@
 // arrives after it is gone changes nothing.
 
 #include "group_member_model.h"
+#include "services.h"
 #include "web_api.h"
 
 #include <QCoro/QCoroTask>
@@ -39,7 +40,7 @@ public:
         Refused, // a shared group whose code the server no longer accepts ("ret" -2)
     };
 
-    GroupMembers(int gid, QString title, QString token = {}, QObject *parent = nullptr);
+    GroupMembers(const Services &services, int gid, QString title, QString token = {}, QObject *parent = nullptr);
 
     int gid() const { return m_gid; }
     QString title() const { return m_title; }
@@ -60,7 +61,8 @@ public:
     QCoro::Task<GroupChange> togglePermission(int row, int bit);
     QCoro::Task<GroupChange> addMembers(QList<int> uids);
     QCoro::Task<GroupChange> removeMembers(QList<int> uids);
-    // On success the title changes, and EVT_GROUP_NAME_CHANGED and a refresh go out on the bus.
+    // On success the title changes, the shared group list renames the group, and a refresh goes
+    // out on the bus.
     QCoro::Task<GroupChange> rename(QString name);
     QCoro::Task<GroupChange> dismiss();
     QCoro::Task<GroupChange> remind();
@@ -76,6 +78,7 @@ private:
     // A request about the whole group, which names only the group.
     QCoro::Task<GroupChange> groupRequest(QCoro::Task<ApiAnswer> (WebApi::*request)(int gid) const);
 
+    const Services m_services;
     int m_gid;
     QString m_title;
     QString m_token;

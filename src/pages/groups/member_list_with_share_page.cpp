@@ -16,13 +16,13 @@
 
 namespace vorlink {
 
-MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, QWidget *parent)
+MemberListWithSharePage::MemberListWithSharePage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
 {
     setObjectName(QStringLiteral("MemberListWithSharePage"));
     setShowBack(true);
-    m_members = new GroupMembers(Conv::intVal(route.param(QStringLiteral("gid"))), route.param(QStringLiteral("gname")),
-                                 route.param(QStringLiteral("token")), this);
+    m_members = new GroupMembers(services, Conv::intVal(route.param(QStringLiteral("gid"))),
+                                 route.param(QStringLiteral("gname")), route.param(QStringLiteral("token")), this);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("shareMemberBody"));

@@ -23,7 +23,7 @@ class MyButton;
 class MemberListWithSharePage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit MemberListWithSharePage(const RouteSettings &route, QWidget *parent = nullptr);
+    MemberListWithSharePage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     GroupMembers *members() const { return m_members; }
     QCoro::Task<void> addMembers();

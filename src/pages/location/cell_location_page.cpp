@@ -94,7 +94,9 @@ private:
 
 } // namespace
 
-CellLocationPage::CellLocationPage(QWidget *parent) : LocationMapPage(parent), m_session(new CellLocationSession(map(), this))
+CellLocationPage::CellLocationPage(const Services &services, QWidget *parent)
+    : LocationMapPage(services, parent)
+    , m_session(new CellLocationSession(services.api, map(), this))
 {
     setObjectName(QStringLiteral("CellLocationPage"));
     m_body = new QWidget(this);

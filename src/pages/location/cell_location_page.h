@@ -17,7 +17,7 @@ class MyButton;
 class CellLocationPage : public LocationMapPage {
     Q_OBJECT
 public:
-    explicit CellLocationPage(QWidget *parent = nullptr);
+    explicit CellLocationPage(const Services &services, QWidget *parent = nullptr);
 
     CellLocationSession *session() const { return m_session; }
     MyButton *selectButton() const { return m_select; }

@@ -25,12 +25,17 @@ std::optional<CellLocation> CellLocation::fromJson(const QJsonObject &json)
     return c;
 }
 
-CellLocationSession::CellLocationSession(MapBridge *map, QObject *parent) : QAbstractListModel(parent), m_map(map) {}
+CellLocationSession::CellLocationSession(const WebApi *api, MapBridge *map, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_api(api)
+    , m_map(map)
+{
+}
 
 QCoro::Task<void> CellLocationSession::loadGroup(int gid)
 {
     QPointer<CellLocationSession> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getGroupCellLocation(gid);
+    const ApiAnswer answer = co_await m_api->getGroupCellLocation(gid);
     if (!self || !answer.ok())
         co_return;
     auto list = std::make_shared<QList<CellLocation>>();
@@ -52,7 +57,7 @@ QCoro::Task<void> CellLocationSession::loadGroup(int gid)
 QCoro::Task<void> CellLocationSession::pass(List list)
 {
     QPointer<CellLocationSession> self(this);
-    const WebApi *api = Manager::_getInstance()->api();
+    const WebApi *api = m_api; // this session may go while the requests run
     bool allAnswered = true;
     for (int row = 0; row < list->size(); ++row) {
         if ((*list)[row].done)

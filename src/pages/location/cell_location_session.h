@@ -18,6 +18,8 @@
 
 namespace vorlink {
 
+class WebApi;
+
 // One terminal of the chosen group.
 struct CellLocation {
     int uid = 0;
@@ -47,7 +49,8 @@ public:
         FailedRole, // not done, and the last question failed: it is no longer being asked
     };
 
-    explicit CellLocationSession(MapBridge *map, QObject *parent = nullptr);
+    // `api` outlives the session.
+    CellLocationSession(const WebApi *api, MapBridge *map, QObject *parent = nullptr);
 
     static constexpr int kMaxTries = 10;
     static constexpr int kPauseMs = 2000;
@@ -80,6 +83,7 @@ private:
     QCoro::Task<void> pass(List list);
     void rowChanged(const List &list, int row);
 
+    const WebApi *const m_api;
     QPointer<MapBridge> m_map;
     List m_list;
 };

@@ -48,7 +48,9 @@ public:
 
 } // namespace
 
-GpsLocationPage::GpsLocationPage(QWidget *parent) : LocationMapPage(parent), m_session(new GpsLocationSession(map(), this))
+GpsLocationPage::GpsLocationPage(const Services &services, QWidget *parent)
+    : LocationMapPage(services, parent)
+    , m_session(new GpsLocationSession(services.transport, map(), this))
 {
     setObjectName(QStringLiteral("GpsLocationPage"));
     m_body = new QWidget(this);

@@ -16,7 +16,7 @@ class MyButton;
 class GpsLocationPage : public LocationMapPage {
     Q_OBJECT
 public:
-    explicit GpsLocationPage(QWidget *parent = nullptr);
+    explicit GpsLocationPage(const Services &services, QWidget *parent = nullptr);
 
     GpsLocationSession *session() const { return m_session; }
     MyButton *selectButton() const { return m_select; }

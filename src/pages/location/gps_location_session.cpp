@@ -20,7 +20,12 @@ std::pair<double, double> gcj02(const GpsFix &fix)
 
 } // namespace
 
-GpsLocationSession::GpsLocationSession(MapBridge *map, QObject *parent) : QAbstractListModel(parent), m_map(map) {}
+GpsLocationSession::GpsLocationSession(Manager *transport, MapBridge *map, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_transport(transport)
+    , m_map(map)
+{
+}
 
 std::optional<GpsFix> GpsLocationSession::lastFix(int tuid) const
 {
@@ -60,7 +65,7 @@ QCoro::Task<void> GpsLocationSession::setDevices(QList<SIMPLE_DEVICE> devices)
 QCoro::Task<void> GpsLocationSession::refresh(bool centre)
 {
     QPointer<GpsLocationSession> self(this);
-    Manager *manager = Manager::_getInstance();
+    Manager *manager = m_transport;
     // A copy: a new choice made meanwhile does not change the pass that is running.
     const QList<SIMPLE_DEVICE> devices = m_devices;
     for (const SIMPLE_DEVICE &device : devices) {

@@ -20,6 +20,8 @@
 
 namespace vorlink {
 
+class Manager;
+
 class GpsLocationSession : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -31,7 +33,8 @@ public:
         StaleRole,    // bool: no fix, or older than staleAfterSecs
     };
 
-    explicit GpsLocationSession(MapBridge *map, QObject *parent = nullptr);
+    // `transport` (the web API and the fetch of each fix) outlives the session.
+    GpsLocationSession(Manager *transport, MapBridge *map, QObject *parent = nullptr);
 
     static constexpr int kRefreshMs = 30000;
     static constexpr int kPauseMs = 1000;
@@ -71,6 +74,7 @@ private:
     void rowChanged(int tuid);
     void agesChanged();
 
+    Manager *const m_transport;
     QPointer<MapBridge> m_map;
     QList<SIMPLE_DEVICE> m_devices;
     QHash<int, GpsFix> m_fixes;

@@ -33,7 +33,9 @@ MyButton *rowButton(QWidget *parent, const QString &name, const QColor &color = 
 
 } // namespace
 
-GpsTrackPage::GpsTrackPage(QWidget *parent) : LocationMapPage(parent), m_session(new GpsTrackSession(map(), this))
+GpsTrackPage::GpsTrackPage(const Services &services, QWidget *parent)
+    : LocationMapPage(services, parent)
+    , m_session(new GpsTrackSession(services.transport, map(), this))
 {
     setObjectName(QStringLiteral("GpsTrackPage"));
     m_body = new QWidget(this);

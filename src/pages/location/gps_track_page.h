@@ -17,7 +17,7 @@ class MyButton;
 class GpsTrackPage : public LocationMapPage {
     Q_OBJECT
 public:
-    explicit GpsTrackPage(QWidget *parent = nullptr);
+    explicit GpsTrackPage(const Services &services, QWidget *parent = nullptr);
 
     GpsTrackSession *session() const { return m_session; }
     MyButton *deviceButton() const { return m_device; }

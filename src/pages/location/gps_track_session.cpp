@@ -9,7 +9,12 @@ using namespace Qt::StringLiterals;
 
 namespace vorlink {
 
-GpsTrackSession::GpsTrackSession(MapBridge *map, QObject *parent) : QObject(parent), m_map(map) {}
+GpsTrackSession::GpsTrackSession(Manager *transport, MapBridge *map, QObject *parent)
+    : QObject(parent)
+    , m_transport(transport)
+    , m_map(map)
+{
+}
 
 GpsTrackSession::~GpsTrackSession() = default;
 
@@ -101,7 +106,7 @@ QCoro::Task<void> GpsTrackSession::drawTrack()
     if (!logLines) {
         // A download of an older draw is given up: only this draw's result can be drawn.
         delete m_download;
-        Manager *manager = Manager::_getInstance();
+        Manager *manager = m_transport;
         ++m_trackerRequests;
         const ApiAnswer answer = co_await manager->api()->getTracker(devices.constFirst().tuid, *date);
         if (superseded())

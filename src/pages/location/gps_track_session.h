@@ -27,12 +27,15 @@
 
 namespace vorlink {
 
+class Manager;
+
 class GpsTrackSession : public QObject {
     Q_OBJECT
 public:
     enum class Status { None, Loading, Failed, Success, Empty };
 
-    explicit GpsTrackSession(MapBridge *map, QObject *parent = nullptr);
+    // `transport` (the web API and the track download) outlives the session.
+    GpsTrackSession(Manager *transport, MapBridge *map, QObject *parent = nullptr);
     ~GpsTrackSession() override;
 
     // The earliest day the date picker offers.
@@ -76,6 +79,7 @@ Q_SIGNALS:
 private:
     void setStatus(Status status);
 
+    Manager *const m_transport;
     QPointer<MapBridge> m_map;
     QList<GpsFix> m_drawn;
     quint64 m_generation = 0;

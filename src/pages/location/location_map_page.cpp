@@ -7,7 +7,9 @@
 
 namespace vorlink {
 
-LocationMapPage::LocationMapPage(QWidget *parent) : BasePageWidgetState(parent), m_map(new WebViewMap(this))
+LocationMapPage::LocationMapPage(const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_map(new WebViewMap(services.account, this))
 {
     m_element = m_map->getMapWdiget([this] { redraw(); });
     m_element->setParent(this);

@@ -7,6 +7,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 #include "web_view_map.h"
 
 namespace vorlink {
@@ -14,7 +15,7 @@ namespace vorlink {
 class LocationMapPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit LocationMapPage(QWidget *parent = nullptr);
+    explicit LocationMapPage(const Services &services, QWidget *parent = nullptr);
     ~LocationMapPage() override;
 
     WebViewMap *map() const { return m_map; }

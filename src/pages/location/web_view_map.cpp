@@ -94,7 +94,11 @@ MapViewModule *WebViewMap::module()
     return nullptr;
 }
 
-WebViewMap::WebViewMap(QObject *parent) : MapBridge(parent) {}
+WebViewMap::WebViewMap(const AccountState *account, QObject *parent)
+    : MapBridge(parent)
+    , m_account(account)
+{
+}
 
 WebViewMap::~WebViewMap()
 {
@@ -114,7 +118,7 @@ QString WebViewMap::userDataFolder()
 
 QCoro::Task<bool> WebViewMap::initMap()
 {
-    pageUrl = mapPageUrl(Manager::_getInstance()->account()->isChineseAccount(), clock::now());
+    pageUrl = mapPageUrl(m_account->isChineseAccount(), clock::now());
     // The runtime first: without it the module, and the engine with it, stay unloaded.
     m_module = webViewRuntimeInstalled() ? module() : nullptr;
     available = m_module != nullptr;

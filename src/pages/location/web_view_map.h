@@ -32,10 +32,13 @@ class QWidget;
 
 namespace vorlink {
 
+class AccountState;
+
 class WebViewMap : public MapBridge {
     Q_OBJECT
 public:
-    explicit WebViewMap(QObject *parent = nullptr);
+    // `account` (which map the page shows) outlives the map.
+    explicit WebViewMap(const AccountState *account, QObject *parent = nullptr);
     ~WebViewMap() override;
 
     // Full address of the map page, "t" included; absent until initMap.
@@ -86,6 +89,7 @@ private:
     void createView();
     void applyHidden();
 
+    const AccountState *const m_account;
     MapViewModule *m_module = nullptr;
     QPointer<QStackedWidget> m_element;
     QPointer<QLabel> m_checking;

@@ -8,7 +8,12 @@
 
 namespace vorlink {
 
-MsgDetailModel::MsgDetailModel(int msgid, QObject *parent) : QAbstractListModel(parent), m_msgid(msgid) {}
+MsgDetailModel::MsgDetailModel(const WebApi *api, int msgid, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_api(api)
+    , m_msgid(msgid)
+{
+}
 
 int MsgDetailModel::rowCount(const QModelIndex &parent) const
 {
@@ -51,7 +56,7 @@ QCoro::Task<MsgDetailModel::LoadResult> MsgDetailModel::load()
         co_return LoadResult{};
     setLoading(true);
     QPointer<MsgDetailModel> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getMsgHistoryDetail(m_msgid);
+    const ApiAnswer answer = co_await m_api->getMsgHistoryDetail(m_msgid);
     if (!self)
         co_return LoadResult{};
     setLoading(false);

@@ -13,6 +13,8 @@
 
 namespace vorlink {
 
+class WebApi;
+
 class MsgDetailModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -23,7 +25,8 @@ public:
         ConfirmedRole,
     };
 
-    explicit MsgDetailModel(int msgid, QObject *parent = nullptr);
+    // `api` outlives the model.
+    MsgDetailModel(const WebApi *api, int msgid, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -53,6 +56,7 @@ Q_SIGNALS:
 private:
     void setLoading(bool loading);
 
+    const WebApi *const m_api;
     int m_msgid;
     QList<MSG_HISTORY_DETAIL> m_records;
     bool m_loading = false;

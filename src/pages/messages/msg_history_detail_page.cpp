@@ -28,11 +28,11 @@ const QColor kBoxPressedColor(0xE0, 0xE0, 0xE0);
 
 } // namespace
 
-MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, QWidget *parent)
-    : BasePageWidgetState(parent),
-      m_msgid(Conv::intVal(route.param(QStringLiteral("msgid")))),
-      m_msg(route.param(QStringLiteral("msg"))),
-      m_model(new MsgDetailModel(m_msgid, this))
+MsgHistoryDetailPage::MsgHistoryDetailPage(const RouteSettings &route, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_msgid(Conv::intVal(route.param(QStringLiteral("msgid"))))
+    , m_msg(route.param(QStringLiteral("msg")))
+    , m_model(new MsgDetailModel(services.api, m_msgid, this))
 {
     setObjectName(QStringLiteral("msgHistoryDetailPage"));
     auto *body = new QWidget;

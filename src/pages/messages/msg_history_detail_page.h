@@ -5,6 +5,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,7 +22,7 @@ struct RouteSettings;
 class MsgHistoryDetailPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit MsgHistoryDetailPage(const RouteSettings &route, QWidget *parent = nullptr);
+    MsgHistoryDetailPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     int msgid() const { return m_msgid; }
     QString msg() const { return m_msg; }

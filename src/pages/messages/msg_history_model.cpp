@@ -7,7 +7,11 @@
 
 namespace vorlink {
 
-MsgHistoryModel::MsgHistoryModel(QObject *parent) : QAbstractListModel(parent) {}
+MsgHistoryModel::MsgHistoryModel(const WebApi *api, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_api(api)
+{
+}
 
 int MsgHistoryModel::rowCount(const QModelIndex &parent) const
 {
@@ -69,7 +73,7 @@ QCoro::Task<bool> MsgHistoryModel::loadPage(int index)
         co_return false;
     setLoading(true);
     QPointer<MsgHistoryModel> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getMsgHistory(index);
+    const ApiAnswer answer = co_await m_api->getMsgHistory(index);
     if (!self)
         co_return false;
     setLoading(false);

@@ -14,6 +14,8 @@
 
 namespace vorlink {
 
+class WebApi;
+
 class MsgHistoryModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
     enum RowKind { MessageRow, NextPageRow };
     Q_ENUM(RowKind)
 
-    explicit MsgHistoryModel(QObject *parent = nullptr);
+    // `api` outlives the model.
+    explicit MsgHistoryModel(const WebApi *api, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -62,6 +65,7 @@ private:
     QCoro::Task<bool> loadPage(int index);
     void setLoading(bool loading);
 
+    const WebApi *const m_api;
     QList<MSG_HISTORY> m_messages;
     int m_pageIdx = 0;
     int m_pageCount = 0;

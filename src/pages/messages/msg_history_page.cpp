@@ -13,8 +13,10 @@
 
 namespace vorlink {
 
-MsgHistoryPage::MsgHistoryPage(const RouteSettings &, QWidget *parent)
-    : BasePageWidgetState(parent), m_model(new MsgHistoryModel(this)), m_filter(new MsgHistoryFilter(this))
+MsgHistoryPage::MsgHistoryPage(const RouteSettings &, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_model(new MsgHistoryModel(services.api, this))
+    , m_filter(new MsgHistoryFilter(this))
 {
     setObjectName(QStringLiteral("msgHistoryPage"));
     m_filter->setSourceModel(m_model);

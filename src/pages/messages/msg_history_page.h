@@ -5,6 +5,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 
 class QListView;
 class QModelIndex;
@@ -19,7 +20,7 @@ struct RouteSettings;
 class MsgHistoryPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit MsgHistoryPage(const RouteSettings &route, QWidget *parent = nullptr);
+    MsgHistoryPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     MsgHistoryModel *model() const { return m_model; }
     MsgHistoryFilter *filter() const { return m_filter; }

@@ -15,7 +15,12 @@ const QString kStartFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 } // namespace
 
-SendMsgForm::SendMsgForm(QObject *parent) : QObject(parent), m_startText(clock::getNow2()) {}
+SendMsgForm::SendMsgForm(const WebApi *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_startText(clock::getNow2())
+{
+}
 
 void SendMsgForm::toggleImmediately()
 {
@@ -107,8 +112,8 @@ QCoro::Task<SendMsgForm::Outcome> SendMsgForm::send()
     }
     setSending(true);
     QPointer<SendMsgForm> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->sendText(message.trimmed(), starttimeParam(),
-                                                                               validity.trimmed(), deviceIds(), groupIds());
+    const ApiAnswer answer =
+        co_await m_api->sendText(message.trimmed(), starttimeParam(), validity.trimmed(), deviceIds(), groupIds());
     Outcome out;
     out.kind = Outcome::Answered;
     // An answer without a readable "ret" is a failure, never a success.

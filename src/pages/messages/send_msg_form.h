@@ -21,6 +21,8 @@
 
 namespace vorlink {
 
+class WebApi;
+
 class SendMsgForm : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,8 @@ public:
     static constexpr int kValidityMaxLength = 4;
     static constexpr int kLatestStartDays = 30;
 
-    explicit SendMsgForm(QObject *parent = nullptr);
+    // `api` outlives the form.
+    explicit SendMsgForm(const WebApi *api, QObject *parent = nullptr);
 
     QString message;                 // as typed
     QString validity = QStringLiteral("60");
@@ -85,6 +88,7 @@ Q_SIGNALS:
 private:
     void setSending(bool sending);
 
+    const WebApi *const m_api;
     bool m_immediately = true;
     QString m_startText;
     bool m_sending = false;

@@ -99,7 +99,9 @@ DialogBarrier *openStartPicker(QWidget *context, const QDateTime &earliest, cons
 
 } // namespace
 
-SendMsgPage::SendMsgPage(const RouteSettings &, QWidget *parent) : BasePageWidgetState(parent), m_form(new SendMsgForm(this))
+SendMsgPage::SendMsgPage(const RouteSettings &, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_form(new SendMsgForm(services.api, this))
 {
     setObjectName(QStringLiteral("sendMsgPage"));
     auto *scroll = new QScrollArea;

@@ -6,6 +6,7 @@
 
 #include "base_page.h"
 #include "send_msg_form.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +26,7 @@ struct RouteSettings;
 class SendMsgPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit SendMsgPage(const RouteSettings &route, QWidget *parent = nullptr);
+    SendMsgPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     SendMsgForm *form() const { return m_form; }
     MyTextField *messageField() const { return m_message; }

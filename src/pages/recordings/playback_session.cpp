@@ -111,8 +111,9 @@ void TransmissionModel::namesChanged()
 
 // --- PlaybackSession -------------------------------------------------------------------------
 
-PlaybackSession::PlaybackSession(REC_ITEM item, QString folder, QObject *parent)
+PlaybackSession::PlaybackSession(Manager *transport, REC_ITEM item, QString folder, QObject *parent)
     : QObject(parent)
+    , m_transport(transport)
     , m_item(std::move(item))
     , m_folder(std::move(folder))
     , m_positionText(hmsText(0))
@@ -155,7 +156,7 @@ QString PlaybackSession::speakerName(quint32 uid) const
 QCoro::Task<void> PlaybackSession::loadMembers()
 {
     QPointer<PlaybackSession> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getPocDeviceListInGroup(m_item.gid);
+    const ApiAnswer answer = co_await m_transport->api()->getPocDeviceListInGroup(m_item.gid);
     if (!self || m_left || !answer.ok())
         co_return;
     const QJsonValue payload = answer.payload();
@@ -190,7 +191,7 @@ QCoro::Task<void> PlaybackSession::prepare()
     // The size check's length: a file shorter than that is not the recording.
     const qint64 expected = m_item.fsize > 0 ? m_item.fsize : -1;
     const DownloadResult result =
-        co_await Manager::_getInstance()->downloadFile(m_item.dlurl, m_recPath, expected, onProgress, token);
+        co_await m_transport->downloadFile(m_item.dlurl, m_recPath, expected, onProgress, token);
     if (!self || m_left)
         co_return;
     delete m_download.data();

@@ -25,6 +25,8 @@
 
 namespace vorlink {
 
+class Manager;
+
 class PlaybackSession;
 
 // Who a uid is: "Console" for a console user (80000001 and above), else the name of the member
@@ -58,7 +60,8 @@ private:
 class PlaybackSession : public QObject {
     Q_OBJECT
 public:
-    PlaybackSession(REC_ITEM item, QString folder, QObject *parent = nullptr);
+    // `transport` (the web API and the download) outlives the session.
+    PlaybackSession(Manager *transport, REC_ITEM item, QString folder, QObject *parent = nullptr);
     ~PlaybackSession() override;
 
     // The preparation: members, download, conversion, then the player plays once.
@@ -127,6 +130,7 @@ private:
     void setUpPlayer();
     void setBusy(bool busy);
 
+    Manager *const m_transport;
     REC_ITEM m_item;
     QString m_folder;
     QString m_recPath;

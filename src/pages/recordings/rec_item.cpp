@@ -87,6 +87,12 @@ void RecordListModel::setState(State state)
     Q_EMIT stateChanged(state);
 }
 
+RecordListModel::RecordListModel(Manager *transport, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_transport(transport)
+{
+}
+
 QCoro::Task<void> RecordListModel::load(QString date1)
 {
     const int generation = ++m_generation;
@@ -96,7 +102,7 @@ QCoro::Task<void> RecordListModel::load(QString date1)
     endResetModel();
     m_date = date1;
     setState(State::Loading);
-    Manager *m = Manager::_getInstance();
+    Manager *m = m_transport; // this model may go while the requests run
     const ApiAnswer answer = co_await m->api()->getRecordFileList2(date1);
     if (!self || generation != m_generation)
         co_return;

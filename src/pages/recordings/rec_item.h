@@ -14,6 +14,8 @@
 
 namespace vorlink {
 
+class Manager;
+
 struct REC_ITEM {
     int gid = 0;
     QString name;
@@ -47,7 +49,8 @@ public:
     enum class State { Idle, Loading, Checking, Failed, Loaded };
     Q_ENUM(State)
 
-    using QAbstractListModel::QAbstractListModel;
+    // `transport` (the web API and its size check) outlives the model.
+    explicit RecordListModel(Manager *transport, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -66,6 +69,7 @@ Q_SIGNALS:
 private:
     void setState(State state);
 
+    Manager *const m_transport;
     QList<REC_ITEM> m_items;
     State m_state = State::Idle;
     QString m_date;

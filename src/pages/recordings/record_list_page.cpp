@@ -55,9 +55,9 @@ public:
 
 } // namespace
 
-RecordListPage::RecordListPage(const RouteSettings &, QWidget *parent)
+RecordListPage::RecordListPage(const RouteSettings &, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
-    , m_model(new RecordListModel(this))
+    , m_model(new RecordListModel(services.transport, this))
 {
     setObjectName(QStringLiteral("RecordListPage"));
     //% "Record Playback"

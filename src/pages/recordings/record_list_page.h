@@ -6,6 +6,7 @@
 #include "base_page.h"
 #include "rec_item.h"
 #include "routers.h"
+#include "services.h"
 
 #include <QDate>
 #include <QPointer>
@@ -20,7 +21,7 @@ namespace vorlink {
 class RecordListPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit RecordListPage(const RouteSettings &route = {}, QWidget *parent = nullptr);
+    RecordListPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
     ~RecordListPage() override;
 
     RecordListModel *model() const { return m_model; }

@@ -99,9 +99,9 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-RecordPlayPage::RecordPlayPage(const RouteSettings &route, QWidget *parent)
+RecordPlayPage::RecordPlayPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
-    , m_session(new PlaybackSession(route.argument.value<REC_ITEM>(), folders::tempFolder(), this))
+    , m_session(new PlaybackSession(services.transport, route.argument.value<REC_ITEM>(), folders::tempFolder(), this))
 {
     setObjectName(QStringLiteral("RecordPlayPage"));
     setFocusPolicy(Qt::StrongFocus);

@@ -8,6 +8,7 @@
 #include "base_page.h"
 #include "playback_session.h"
 #include "routers.h"
+#include "services.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ namespace vorlink {
 class RecordPlayPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit RecordPlayPage(const RouteSettings &route, QWidget *parent = nullptr);
+    RecordPlayPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
     ~RecordPlayPage() override;
 
     PlaybackSession *session() const { return m_session; }

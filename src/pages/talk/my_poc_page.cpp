@@ -70,8 +70,9 @@ void CollapsingTitle::paintEvent(QPaintEvent *)
     p.drawText(QRect(20, 0, width() - 40, height() - 12), Qt::AlignLeft | Qt::AlignBottom, m_title);
 }
 
-MyPocPage::MyPocPage(QWidget *parent)
+MyPocPage::MyPocPage(GroupListModel *groups, QWidget *parent)
     : BasePageWidgetState(parent)
+    , m_groups(groups)
 {
     setObjectName(QStringLiteral("MyPocPage"));
     auto *body = new QWidget;
@@ -82,7 +83,7 @@ MyPocPage::MyPocPage(QWidget *parent)
     m_header = new CollapsingTitle(body);
     col->addWidget(m_header);
     m_list = new QListView(body);
-    m_list->setModel(new GroupIconModel(m_list));
+    m_list->setModel(new GroupIconModel(m_groups, m_list));
     m_list->setObjectName(QStringLiteral("pocPickerList"));
     m_list->setIconSize(QSize(28, 28));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -102,7 +103,7 @@ MyPocPage::MyPocPage(QWidget *parent)
     m_lastBar = new MyClickable(m_lastLabel, QColor(0x1E, 0x88, 0xE5), QColor(0x15, 0x65, 0xC0), body);
     m_lastBar->setObjectName(QStringLiteral("pocLastGroup"));
     m_lastBar->setFixedHeight(52);
-    m_lastBar->setOnTap([this] { toPoc(lastGid, lastGname, Manager::_getInstance()->groupList); });
+    m_lastBar->setOnTap([this] { toPoc(lastGid, lastGname, m_groups->list()); });
     m_lastBar->hide();
     col->addWidget(m_lastBar);
     m_body = body;

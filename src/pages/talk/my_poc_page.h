@@ -17,6 +17,8 @@ class QListView;
 
 namespace vorlink {
 
+class GroupListModel;
+
 class MyClickable;
 
 // The collapsing header: 120 pixels high when the list is at the top, 56 once it has scrolled
@@ -45,7 +47,8 @@ private:
 class MyPocPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit MyPocPage(QWidget *parent = nullptr);
+    // `groups` outlives the screen.
+    explicit MyPocPage(GroupListModel *groups, QWidget *parent = nullptr);
 
     int lastGid = 0;
     QString lastGname;
@@ -68,6 +71,7 @@ protected:
     void build() override;
 
 private:
+    GroupListModel *const m_groups;
     QPointer<QWidget> m_body;
     CollapsingTitle *m_header = nullptr;
     QListView *m_list = nullptr;

@@ -7,6 +7,7 @@
 #include "deployment_settings.h"
 #include "dialogs.h"
 #include "group_icon_model.h"
+#include "group_list_model.h"
 #include "list_keys.h"
 #include "manager.h"
 #include "microphone_permission.h"
@@ -54,9 +55,11 @@ QToolButton *makeModeButton(const QString &objectName)
 
 } // namespace
 
-PocPage::PocPage(const RouteSettings &route, QWidget *parent)
+PocPage::PocPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
-    , m_session(new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()), TalkSessionSettings(), this))
+    , m_services(services)
+    , m_session(
+          new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()), TalkSessionSettings(), this))
 {
     setObjectName(QStringLiteral("PocPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -66,7 +69,7 @@ PocPage::PocPage(const RouteSettings &route, QWidget *parent)
     setShowBack(true);
     setOnBeforeBack([this]() { return exit(); });
     //% "Console"
-    m_session->setIdentity(Manager::_getInstance()->account()->userId(), selfUid(), qtTrId("console"));
+    m_session->setIdentity(m_services.account->userId(), selfUid(), qtTrId("console"));
 
     connect(m_session, &TalkSession::engineEvent, this, &PocPage::onEngineEvent);
     connect(m_session, &TalkSession::stateChanged, this, &PocPage::refresh);
@@ -104,7 +107,7 @@ PocPage::~PocPage()
 
 qint64 PocPage::selfUid() const
 {
-    return qint64(Manager::_getInstance()->account()->userId()) + kSelfUidBase;
+    return qint64(m_services.account->userId()) + kSelfUidBase;
 }
 
 QWidget *PocPage::createBody()
@@ -117,7 +120,7 @@ QWidget *PocPage::createBody()
 
     m_groupList = new QListView(body);
     m_groupList->setObjectName(QStringLiteral("pocGroups"));
-    m_groups = new GroupIconModel(m_groupList);
+    m_groups = new GroupIconModel(m_services.groups, m_groupList);
     m_groupList->setModel(m_groups);
     m_groupList->setFixedWidth(220);
     // The screen keeps the keyboard for the space bar; it moves through the list for it.
@@ -139,7 +142,7 @@ QWidget *PocPage::createBody()
     // A reload that brings the joined group (back) in, or one that changes the order, drops the
     // highlight: it goes back to the joined group.
     connect(m_groups, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        const int row = Manager::_getInstance()->groupList.rowOfGid(m_gid);
+        const int row = m_services.groups->rowOfGid(m_gid);
         if (row >= first && row <= last)
             showCurrentGroup();
     });
@@ -147,7 +150,7 @@ QWidget *PocPage::createBody()
     // The joined group renamed: the screen's title follows.
     connect(m_groups, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                const GroupListModel &groups = Manager::_getInstance()->groupList;
+                const GroupListModel &groups = *m_services.groups;
                 const int row = groups.rowOfGid(m_gid);
                 if (row >= topLeft.row() && row <= bottomRight.row() && groups.at(row).title != title())
                     setTitle(groups.at(row).title);
@@ -250,7 +253,7 @@ QCoro::Task<void> PocPage::open()
         co_return;
     if (!target)
         co_return;
-    Manager::_getInstance()->eventChannel.setMessageHandler([target](const QVariant &message) {
+    m_services.transport->eventChannel.setMessageHandler([target](const QVariant &message) {
         if (target && message.typeId() == QMetaType::QString && message.toString() == kRestartRecordAndPlay)
             target->m_session->restartAudio();
     });
@@ -276,7 +279,7 @@ QCoro::Task<void> PocPage::startLoginGroup()
     Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
     m_session->beginJoin(m_gid);
     const quint64 serial = ++m_loginSerial;
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getGroupIp(m_gid);
+    const ApiAnswer answer = co_await m_services.api->getGroupIp(m_gid);
     // A later choice of group (or the screen going away) makes this answer stale.
     if (!self || m_session->isClosed() || serial != m_loginSerial)
         co_return;
@@ -327,7 +330,7 @@ void PocPage::onPointerUp()
 
 void PocPage::beep()
 {
-    Manager::_getInstance()->mainChannel.invokeMethod(QStringLiteral("didi"), QVariant(), [](const MethodResult &) {});
+    m_services.transport->mainChannel.invokeMethod(QStringLiteral("didi"), QVariant(), [](const MethodResult &) {});
 }
 
 QCoro::Task<void> PocPage::startPTT()
@@ -384,7 +387,7 @@ QCoro::Task<void> PocPage::exit()
     if (m_session->isClosed())
         co_return;
     if (m_eventHandlerInstalled) {
-        Manager::_getInstance()->eventChannel.removeMessageHandler();
+        m_services.transport->eventChannel.removeMessageHandler();
         m_eventHandlerInstalled = false;
     }
     m_waveController->stop();
@@ -492,7 +495,7 @@ void PocPage::refresh()
 void PocPage::showCurrentGroup()
 {
     m_groups->setCurrentGid(m_gid);
-    const int row = Manager::_getInstance()->groupList.rowOfGid(m_gid);
+    const int row = m_services.groups->rowOfGid(m_gid);
     if (row >= 0)
         m_groupList->setCurrentIndex(m_groups->index(row, 0));
     else

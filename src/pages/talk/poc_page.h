@@ -4,7 +4,7 @@
 // push-to-talk button. The screen is a view of a TalkSession, which it owns for exactly as long
 // as it exists: the session holds the engine worker, capture and playback and the talk state;
 // the screen asks the web API where a group is, shows the session and forwards input to it.
-// The groups are a view over the shared list (Manager::groupList), so a group renamed, added or
+// The groups are a view over the shared list (GroupListModel), so a group renamed, added or
 // removed anywhere shows here at once; the joined group carries the star and, when renamed,
 // gives the screen its new title.
 //
@@ -24,6 +24,7 @@
 
 #include "base_page.h"
 #include "poc_widgets.h"
+#include "services.h"
 #include "talk_session.h"
 #include "thread_msg.h"
 
@@ -52,7 +53,7 @@ public:
     static constexpr double kToastOffset = 454;
     static constexpr qint64 kSelfUidBase = 80000000;
 
-    explicit PocPage(const RouteSettings &route, QWidget *parent = nullptr);
+    PocPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
     ~PocPage() override;
 
     // The talk session this screen shows.
@@ -120,6 +121,7 @@ private:
     void showCurrentGroup();
     void refreshPrompt();
 
+    const Services m_services;
     TalkSession *m_session;
     int m_gid = 0;
     quint64 m_loginSerial = 0;

@@ -15,8 +15,9 @@
 
 namespace vorlink {
 
-AddDevicePage::AddDevicePage(const RouteSettings &, QWidget *parent)
-    : BasePageWidgetState(parent), m_session(new AddDeviceSession(this))
+AddDevicePage::AddDevicePage(const RouteSettings &, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_session(new AddDeviceSession(services.api, this))
 {
     setObjectName(QStringLiteral("AddDevicePage"));
     auto *body = new QWidget;

@@ -7,6 +7,7 @@
 #include "base_page.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -17,7 +18,7 @@ namespace vorlink {
 class AddDevicePage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit AddDevicePage(const RouteSettings &route = {}, QWidget *parent = nullptr);
+    AddDevicePage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     AddDeviceSession *session() const { return m_session; }
     QListView *attemptsView() const { return m_list; }

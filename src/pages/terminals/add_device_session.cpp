@@ -53,8 +53,10 @@ void PushImeiModel::append(const PUSH_IMEI &attempt)
     endInsertRows();
 }
 
-AddDeviceSession::AddDeviceSession(QObject *parent)
-    : QObject(parent), m_attempts(new PushImeiModel(this))
+AddDeviceSession::AddDeviceSession(const WebApi *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_attempts(new PushImeiModel(this))
 {
 }
 
@@ -121,7 +123,7 @@ QCoro::Task<void> AddDeviceSession::submit(QString answer)
 QCoro::Task<void> AddDeviceSession::addOne(QString imei)
 {
     QPointer<AddDeviceSession> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->addDevice(imei, groupIds());
+    const ApiAnswer answer = co_await m_api->addDevice(imei, groupIds());
     if (!self)
         co_return;
     Toast::hide();

@@ -11,6 +11,8 @@
 
 namespace vorlink {
 
+class WebApi;
+
 // The result of one attempt.
 struct PUSH_IMEI {
     QString imei;   // as sent
@@ -34,7 +36,8 @@ private:
 class AddDeviceSession : public QObject {
     Q_OBJECT
 public:
-    explicit AddDeviceSession(QObject *parent = nullptr);
+    // `api` outlives the session.
+    explicit AddDeviceSession(const WebApi *api, QObject *parent = nullptr);
 
     PushImeiModel *attempts() const { return m_attempts; }
     const QList<GROUP> &chosen() const { return m_chosen; }
@@ -58,6 +61,7 @@ Q_SIGNALS:
     void chosenChanged();
 
 private:
+    const WebApi *const m_api;
     PushImeiModel *m_attempts;
     QList<GROUP> m_chosen;
     bool m_busy = false;

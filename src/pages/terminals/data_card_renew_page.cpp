@@ -13,8 +13,10 @@
 
 namespace vorlink {
 
-DataCardRenewPage::DataCardRenewPage(const RouteSettings &, QWidget *parent)
-    : BasePageWidgetState(parent), m_state(new DeviceListState(DeviceListOptions{}, this))
+DataCardRenewPage::DataCardRenewPage(const RouteSettings &, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_services(services)
+    , m_state(new DeviceListState(services.api, DeviceListOptions{}, this))
 {
     setObjectName(QStringLiteral("DataCardRenewPage"));
     auto *body = new QWidget;
@@ -79,7 +81,7 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
         co_return QString();
     }
     QPointer<DataCardRenewPage> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->reqOverseaCardRenew(iccid);
+    const ApiAnswer answer = co_await m_services.api->reqOverseaCardRenew(iccid);
     if (!self)
         co_return QString();
     if (!answer.ok()) {
@@ -106,7 +108,7 @@ void DataCardRenewPage::build()
 {
     //% "Data Card Renewal"
     setTitle(qtTrId("card_renew"));
-    m_notice->setText(noticeText(Manager::_getInstance()->account()->isChineseAccount()));
+    m_notice->setText(noticeText(m_services.account->isChineseAccount()));
     //% "Next Page"
     m_nextPage->setTitle(qtTrId("next_page"));
     refreshView();

@@ -9,6 +9,7 @@
 #include "device_list_state.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,7 +20,7 @@ namespace vorlink {
 class DataCardRenewPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit DataCardRenewPage(const RouteSettings &route = {}, QWidget *parent = nullptr);
+    DataCardRenewPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     DeviceListState *state() const { return m_state; }
     QListView *listView() const { return m_list; }
@@ -39,6 +40,7 @@ protected:
 private:
     void refreshView();
 
+    const Services m_services;
     DeviceListState *m_state;
     QLabel *m_notice = nullptr;
     QListView *m_list = nullptr;

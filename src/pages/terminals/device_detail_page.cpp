@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "manager.h"
 #include "my_button.h"
+#include "terminals.h"
 #include "text_case.h"
 #include "toast.h"
 
@@ -33,8 +34,10 @@ std::optional<QColor> expiryColor(const std::optional<QString> &date, const QStr
 
 } // namespace
 
-DeviceDetailPage::DeviceDetailPage(const RouteSettings &route, QWidget *parent)
-    : SomethingDetailPage(QStringLiteral("dev_detail"), parent), m_iccid(route.param(QStringLiteral("iccid")))
+DeviceDetailPage::DeviceDetailPage(const RouteSettings &route, const Services &services, QWidget *parent)
+    : SomethingDetailPage(QStringLiteral("dev_detail"), parent)
+    , m_services(services)
+    , m_iccid(route.param(QStringLiteral("iccid")))
 {
     setObjectName(QStringLiteral("DeviceDetailPage"));
     QTimer::singleShot(kLoadDelayMs, this, [this] { load(); });
@@ -70,7 +73,7 @@ QCoro::Task<void> DeviceDetailPage::load()
 {
     QPointer<DeviceDetailPage> self(this);
     const QString today = clock::getNow();
-    const ApiReply<POC_DEVICE> answer = co_await Manager::_getInstance()->api()->getDevice(m_iccid);
+    const ApiReply<POC_DEVICE> answer = co_await m_services.api->getDevice(m_iccid);
     if (!self)
         co_return;
     if (answer.ok()) {
@@ -100,15 +103,15 @@ QCoro::Task<void> DeviceDetailPage::rename()
         co_return;
     const QString name = text->trimmed();
     const int uid = m_device->uid;
-    Manager *m = Manager::_getInstance();
-    const ApiAnswer answer = co_await m->api()->modifyDeviceName(uid, name);
+    const ApiAnswer answer = co_await m_services.terminals->rename(uid, name);
     if (!self)
         co_return;
     Toast::show(answer.msg);
     if (!answer.ok())
         co_return;
-    setBackResult(QVariantMap{{QStringLiteral("uid"), uid}, {QStringLiteral("action"), QStringLiteral("name")}, {QStringLiteral("param"), name}});
-    m->eventBus->fire(CustomerEvent{CustomerEvent::EVT_DEVICE_NAME_CHANGED, uid, name});
+    setBackResult(QVariantMap{{QStringLiteral("uid"), uid},
+                              {QStringLiteral("action"), QStringLiteral("name")},
+                              {QStringLiteral("param"), name}});
     co_await load();
 }
 
@@ -125,7 +128,7 @@ QCoro::Task<void> DeviceDetailPage::deleteDevice()
     if (!self || !m_device || choice != 1)
         co_return;
     const int uid = m_device->uid;
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->delDevice(uid);
+    const ApiAnswer answer = co_await m_services.api->delDevice(uid);
     if (!self)
         co_return;
     Toast::show(answer.msg);
@@ -147,7 +150,7 @@ QCoro::Task<void> DeviceDetailPage::sendCommand(QString cmd)
     const std::optional<int> choice = co_await Dialogs::showConfirmDialog(this, question, 2);
     if (!self || !m_device || choice != 1)
         co_return;
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->sendDeviceCmd(m_device->uid, cmd);
+    const ApiAnswer answer = co_await m_services.api->sendDeviceCmd(m_device->uid, cmd);
     if (!self)
         co_return;
     Toast::show(answer.msg);

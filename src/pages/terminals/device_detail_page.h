@@ -3,11 +3,12 @@
 // registration date and service expiry dates, with its commands: join groups, delete, restart,
 // power off. A deletion closes the screen at once with {"uid", "action": "del", "param": null};
 // after a rename the back arrow hands back {"uid", "action": "name", "param": name} and the
-// rename is also announced on the event bus (EVT_DEVICE_NAME_CHANGED).
+// rename is also announced by the terminals service (Terminals::renamed).
 // Thread: UI thread. Every request re-checks the screen after it completes.
 
 #include "navigator.h"
 #include "records.h"
+#include "services.h"
 #include "something_detail_page.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,7 @@ class DeviceDetailPage : public SomethingDetailPage {
 public:
     static constexpr int kLoadDelayMs = 200;
 
-    explicit DeviceDetailPage(const RouteSettings &route, QWidget *parent = nullptr);
+    DeviceDetailPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     QString iccid() const { return m_iccid; }
     const std::optional<POC_DEVICE> &device() const { return m_device; }
@@ -46,6 +47,7 @@ protected:
 private:
     void retranslateCommands();
 
+    const Services m_services;
     QString m_iccid;
     std::optional<POC_DEVICE> m_device;
     QPointer<QWidget> m_bar;

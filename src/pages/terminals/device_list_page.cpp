@@ -6,6 +6,7 @@
 #include "my_button.h"
 #include "pickers.h"
 #include "styling.h"
+#include "terminals.h"
 #include "toast.h"
 
 #include <QDir>
@@ -31,17 +32,18 @@ DeviceListOptions DeviceListPage::optionsFrom(const RouteSettings &route)
     return o;
 }
 
-DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
-    : BasePageWidgetState(parent),
-      m_state(new DeviceListState(optionsFrom(route), this)),
-      m_proxy(new DeviceFilterProxy(this)),
-      m_delegate(new DeviceListDelegate(this))
+DeviceListPage::DeviceListPage(const RouteSettings &route, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_account(services.account)
+    , m_state(new DeviceListState(services.api, optionsFrom(route), this))
+    , m_proxy(new DeviceFilterProxy(this))
+    , m_delegate(new DeviceListDelegate(this))
 {
     setObjectName(QStringLiteral("DeviceListPage"));
     const DeviceListOptions &o = m_state->options();
     m_proxy->setSourceModel(m_state->model());
     m_delegate->setMode(o.selMode ? DeviceListDelegate::Mode::Select : DeviceListDelegate::Mode::Browse);
-    m_delegate->setShowAi(Manager::_getInstance()->account()->isChineseAccount());
+    m_delegate->setShowAi(m_account->isChineseAccount());
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("deviceListBody"));
@@ -123,7 +125,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         m_ok = new MyButton(MyButtonOptions{.title = qtTrId("ok"), .height = 40});
         m_ok->setObjectName(QStringLiteral("ok"));
         connect(m_ok, &QAbstractButton::clicked, this, [this] { finish(m_state->okResult()); });
-    } else if (Manager::_getInstance()->account()->userId() > 0) {
+    } else if (m_account->userId() > 0) {
         m_edit = new MyButton(MyButtonOptions{.height = 40});
         m_edit->setObjectName(QStringLiteral("editPermissions"));
         connect(m_edit, &QAbstractButton::clicked, this, [this] { m_state->setEditing(!m_state->isEditing()); });
@@ -145,7 +147,7 @@ DeviceListPage::DeviceListPage(const RouteSettings &route, QWidget *parent)
         m_list->viewport()->update();
         build();
     });
-    setOnEvent([this](const CustomerEvent &event) { m_state->applyEvent(event); });
+    connect(services.terminals, &Terminals::renamed, m_state, &DeviceListState::renameTerminal);
     delayRun(this, [this] { m_state->loadPage(0); });
 }
 

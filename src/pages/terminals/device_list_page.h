@@ -12,6 +12,7 @@
 #include "device_list_state.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "services.h"
 
 #include <QCoro/QCoroTask>
 #include <QToolButton>
@@ -26,7 +27,7 @@ namespace vorlink {
 class DeviceListPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit DeviceListPage(const RouteSettings &route, QWidget *parent = nullptr);
+    DeviceListPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     // The route's options: "selMode", "selAll2Back", "selOne"; the argument is a list of uids.
     static DeviceListOptions optionsFrom(const RouteSettings &route);
@@ -63,6 +64,7 @@ private:
     void finish(const QVariant &result);
     void refreshView();
 
+    const AccountState *const m_account;
     DeviceListState *m_state;
     DeviceFilterProxy *m_proxy;
     DeviceListDelegate *m_delegate;

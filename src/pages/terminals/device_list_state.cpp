@@ -11,8 +11,11 @@
 
 namespace vorlink {
 
-DeviceListState::DeviceListState(DeviceListOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_model(new DeviceListModel(this))
+DeviceListState::DeviceListState(const WebApi *api, DeviceListOptions options, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_options(std::move(options))
+    , m_model(new DeviceListModel(this))
 {
 }
 
@@ -28,7 +31,7 @@ QCoro::Task<bool> DeviceListState::loadPage(int n)
         co_return false;
     m_requesting = true;
     QPointer<DeviceListState> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getUserDeviceList(n, m_options.uids);
+    const ApiAnswer answer = co_await m_api->getUserDeviceList(n, m_options.uids);
     if (!self)
         co_return false;
     m_requesting = false;
@@ -103,7 +106,7 @@ QCoro::Task<bool> DeviceListState::toggleBroadcast(int row)
     const int wanted = before <= 0 ? 1 : 0;
     m_model->setFuncBroadcast(row, wanted);
     QPointer<DeviceListState> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->setBroadcastPrivil(uid, wanted);
+    const ApiAnswer answer = co_await m_api->setBroadcastPrivil(uid, wanted);
     if (!self)
         co_return false;
     if (answer.ok())
@@ -129,10 +132,9 @@ void DeviceListState::applyDetailResult(const QVariant &result)
         m_model->renameUid(uid, map.value(QStringLiteral("param")).toString());
 }
 
-void DeviceListState::applyEvent(const CustomerEvent &event)
+void DeviceListState::renameTerminal(int uid, const QString &name)
 {
-    if (event.type == CustomerEvent::EVT_DEVICE_NAME_CHANGED)
-        m_model->renameUid(event.id, event.name);
+    m_model->renameUid(uid, name);
 }
 
 } // namespace vorlink

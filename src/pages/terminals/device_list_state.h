@@ -1,12 +1,12 @@
 #pragma once
 // What the terminal list and the data-card renewal screens do without widgets: loading the
 // account's terminals page by page, ticking rows in selection mode, the
-// broadcast permission, and applying what the detail screen and the event bus report. The
+// broadcast permission, and applying what the detail screen and the terminals service report. The
 // screens show it and forward input; tests drive it headless.
 // Thread: UI thread. Every request re-checks this object after it completes.
 
 #include "device_list_model.h"
-#include "manager.h"
+#include "web_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -26,7 +26,8 @@ class DeviceListState : public QObject {
 public:
     enum class Load { Loading, Success, Failed };
 
-    explicit DeviceListState(DeviceListOptions options, QObject *parent = nullptr);
+    // `api` outlives the state.
+    DeviceListState(const WebApi *api, DeviceListOptions options, QObject *parent = nullptr);
 
     const DeviceListOptions &options() const { return m_options; }
     DeviceListModel *model() const { return m_model; }
@@ -62,8 +63,8 @@ public:
     // The detail screen's result: {"action": "del"} removes the row, {"action": "name",
     // "param": name} renames it. Anything else changes nothing.
     void applyDetailResult(const QVariant &result);
-    // EVT_DEVICE_NAME_CHANGED renames the first loaded terminal with that uid.
-    void applyEvent(const CustomerEvent &event);
+    // A terminal renamed elsewhere: the first loaded terminal with that uid takes the name.
+    void renameTerminal(int uid, const QString &name);
 
 Q_SIGNALS:
     void loadChanged();
@@ -73,6 +74,7 @@ Q_SIGNALS:
 private:
     void setLoad(Load load);
 
+    const WebApi *const m_api;
     DeviceListOptions m_options;
     DeviceListModel *m_model;
     Load m_load = Load::Loading;

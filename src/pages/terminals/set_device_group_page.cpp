@@ -13,10 +13,10 @@
 
 namespace vorlink {
 
-SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, QWidget *parent)
-    : BasePageWidgetState(parent),
-      m_state(new SetDeviceGroupState(route.intParam(QStringLiteral("uid")), this)),
-      m_title(route.param(QStringLiteral("title")))
+SetDeviceGroupPage::SetDeviceGroupPage(const RouteSettings &route, const Services &services, QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_state(new SetDeviceGroupState(services.api, route.intParam(QStringLiteral("uid")), this))
+    , m_title(route.param(QStringLiteral("title")))
 {
     setObjectName(QStringLiteral("SetDeviceGroupPage"));
     auto *body = new QWidget;

@@ -7,6 +7,7 @@
 #include "base_page.h"
 #include "my_button.h"
 #include "navigator.h"
+#include "services.h"
 #include "set_device_group_state.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +21,7 @@ class SetDeviceGroupPage : public BasePageWidgetState {
 public:
     static constexpr int kLoadDelayMs = 200;
 
-    explicit SetDeviceGroupPage(const RouteSettings &route, QWidget *parent = nullptr);
+    SetDeviceGroupPage(const RouteSettings &route, const Services &services, QWidget *parent = nullptr);
 
     SetDeviceGroupState *state() const { return m_state; }
     QListView *listView() const { return m_list; }

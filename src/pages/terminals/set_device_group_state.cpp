@@ -8,6 +8,12 @@
 
 namespace vorlink {
 
+DeviceGroupModel::DeviceGroupModel(const AccountState *account, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_account(account)
+{
+}
+
 int DeviceGroupModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_groups.size());
@@ -24,7 +30,7 @@ QVariant DeviceGroupModel::data(const QModelIndex &index, int role) const
     case NumberedRowDelegate::CheckedRole:
         return g.selected;
     case NumberedRowDelegate::RightTextRole:
-        return g.userId != Manager::_getInstance()->account()->userId() ? QStringLiteral("Other's") : QString();
+        return g.userId != m_account->userId() ? QStringLiteral("Other's") : QString();
     default:
         return {};
     }
@@ -53,15 +59,18 @@ void DeviceGroupModel::setAll(bool ticked)
     }
 }
 
-SetDeviceGroupState::SetDeviceGroupState(int uid, QObject *parent)
-    : QObject(parent), m_uid(uid), m_model(new DeviceGroupModel(this))
+SetDeviceGroupState::SetDeviceGroupState(const WebApi *api, int uid, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_uid(uid)
+    , m_model(new DeviceGroupModel(api->account(), this))
 {
 }
 
 QCoro::Task<void> SetDeviceGroupState::loadGroups()
 {
     QPointer<SetDeviceGroupState> self(this);
-    const ApiAnswer answer = co_await Manager::_getInstance()->api()->getDevGroupList(m_uid);
+    const ApiAnswer answer = co_await m_api->getDevGroupList(m_uid);
     if (!self)
         co_return;
     if (!answer.ok()) {
@@ -125,7 +134,7 @@ QString SetDeviceGroupState::delGids() const
 
 QCoro::Task<ApiAnswer> SetDeviceGroupState::save()
 {
-    co_return co_await Manager::_getInstance()->api()->updateDevGroup(m_uid, addGids(), delGids());
+    co_return co_await m_api->updateDevGroup(m_uid, addGids(), delGids());
 }
 
 } // namespace vorlink

@@ -18,7 +18,8 @@ namespace vorlink {
 class DeviceGroupModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    // `account` (whose groups are not "Other's") outlives the model.
+    explicit DeviceGroupModel(const AccountState *account, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -28,6 +29,7 @@ public:
     void setAll(bool ticked);
 
 private:
+    const AccountState *const m_account;
     QList<GROUP> m_groups;
 };
 
@@ -36,7 +38,8 @@ class SetDeviceGroupState : public QObject {
 public:
     enum class Load { Loading, Success, Failed };
 
-    explicit SetDeviceGroupState(int uid, QObject *parent = nullptr);
+    // `api` outlives the state.
+    SetDeviceGroupState(const WebApi *api, int uid, QObject *parent = nullptr);
 
     int uid() const { return m_uid; }
     DeviceGroupModel *model() const { return m_model; }
@@ -54,6 +57,7 @@ Q_SIGNALS:
     void loadChanged();
 
 private:
+    const WebApi *const m_api;
     int m_uid;
     DeviceGroupModel *m_model;
     QList<GROUP> m_current;

@@ -54,7 +54,7 @@ const QString kNewUser = QStringLiteral("new-user@vorlink.test");
 
 QJsonObject get(const QString &url, std::optional<QString> accLang = std::nullopt)
 {
-    return QCoro::waitFor(Manager::_getInstance()->getURL(url, accLang));
+    return QCoro::waitFor(test::services().transport->getURL(url, accLang));
 }
 
 // Types `text` one character at a time, as a keyboard (or an input method) would; QTest's
@@ -146,19 +146,19 @@ void TestAccountPages::initTestCase()
     QVERIFY2(m_sim, qPrintable(error));
     DeploymentSettings::setCurrent(deployment);
     m_client = std::make_unique<simtest::SimClient>(*m_sim);
-    registerPageRoutes(Routers::instance());
+    registerPageRoutes(Routers::instance(), test::services());
     // A keychain entry of this test's own, and no long wait when there is no keychain.
     CredentialStore::setService(QStringLiteral("vorlink-account-test-%1").arg(QCoreApplication::applicationPid()));
     CredentialStore::setJobTimeout(std::chrono::seconds(5));
     Manager::init();
-    Manager::_getInstance()->account()->setAppVersion(QStringLiteral("0.1.0"));
+    test::services().transport->account()->setAppVersion(QStringLiteral("0.1.0"));
 }
 
 void TestAccountPages::init()
 {
     static int n = 0;
     SettingsStore::setFilePath(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++n)));
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     m->account()->signIn(AccountInfo{});
 }
 
@@ -188,7 +188,7 @@ Page *TestAccountPages::open(const QString &route)
 RegAccountPage *TestAccountPages::openReg()
 {
     auto *page = open<RegAccountPage>(QStringLiteral("/reg"));
-    if (page && !QTest::qWaitFor([] { return !Manager::_getInstance()->countryList.isEmpty(); }, 10000))
+    if (page && !QTest::qWaitFor([] { return !test::services().countries->isEmpty(); }, 10000))
         return nullptr;
     return page;
 }
@@ -363,11 +363,11 @@ void TestAccountPages::signUpChecks()
     QFETCH(QString, message);
     Messages::setLanguage(QStringLiteral("en"));
     QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-        co_await Manager::_getInstance()->getAllCountry();
-        co_return !Manager::_getInstance()->countryList.isEmpty();
+        co_await test::services().countries->load();
+        co_return !test::services().countries->isEmpty();
     }()));
-    RegAccountState state;
-    const QList<COUNTRY> &countries = Manager::_getInstance()->countryList;
+    RegAccountState state(test::services().countries, test::services().api);
+    const QList<COUNTRY> &countries = test::services().countries->list();
     for (qsizetype i = 0; i < countries.size(); ++i) {
         if (countries.at(i).code == country)
             state.selectCountry(int(i));
@@ -464,17 +464,17 @@ void TestAccountPages::unloadedCountryListLeavesNoCountry()
     DeploymentSettings dead = reachable;
     dead.apiOrigin = QUrl(QStringLiteral("http://127.0.0.1:1"));
     DeploymentSettings::setCurrent(dead);
-    const QList<COUNTRY> loaded = Manager::_getInstance()->countryList;
-    Manager::_getInstance()->countryList.clear();
+    const QList<COUNTRY> loaded = test::services().countries->list();
+    test::services().countries->clear();
     const auto restore = qScopeGuard([&] {
         DeploymentSettings::setCurrent(reachable);
-        Manager::_getInstance()->countryList = loaded;
+        test::services().countries->assign(loaded);
     });
     auto *page = open<RegAccountPage>(QStringLiteral("/reg"));
     QVERIFY(page);
     QSignalSpy tried(page->state(), &RegAccountState::countriesChanged);
     QVERIFY(tried.wait(10000));
-    QVERIFY(Manager::_getInstance()->countryList.isEmpty());
+    QVERIFY(test::services().countries->isEmpty());
     QTest::mouseClick(page->countryBox(), Qt::LeftButton);
     WheelPicker *wheel = openWheel(m_app->window());
     QVERIFY(wheel);
@@ -532,7 +532,7 @@ void TestAccountPages::registerSignInAndAddTerminal()
     auto *page = qobject_cast<RegAccountPage *>(m_app->navigator()->currentPage());
     QVERIFY(page);
     QCOMPARE(page->appBar()->title(), QStringLiteral("Create new account"));
-    QTRY_VERIFY(!Manager::_getInstance()->countryList.isEmpty());
+    QTRY_VERIFY(!test::services().countries->isEmpty());
     QTest::keyClicks(page->emailField()->lineEdit(), kNewUser);
     QTest::keyClicks(page->passwordField()->lineEdit(), QStringLiteral("newpass1"));
     QTest::keyClicks(page->password2Field()->lineEdit(), QStringLiteral("newpass1"));
@@ -558,7 +558,7 @@ void TestAccountPages::registerSignInAndAddTerminal()
 
     // The account signs in at once, with an empty fleet to which an unbound terminal is added.
     signIn(kNewUser, QStringLiteral("newpass1"));
-    Manager *m = Manager::_getInstance();
+    Manager *m = test::services().transport;
     QCOMPARE(m->account()->name(), QStringLiteral("New User"));
     QCOMPARE(m->account()->lang(), QStringLiteral("en"));
     QCOMPARE(get(m->GET_API_URL(QStringLiteral("getStateInfo"))).value(QLatin1String("dcount")).toInt(), 0);
@@ -573,7 +573,7 @@ void TestAccountPages::nameAndChineseCountryTravelEncoded()
 {
     auto *page = openReg();
     QVERIFY(page);
-    const QList<COUNTRY> &countries = Manager::_getInstance()->countryList;
+    const QList<COUNTRY> &countries = test::services().countries->list();
     for (qsizetype i = 0; i < countries.size(); ++i) {
         if (countries.at(i).code == QStringLiteral("CN"))
             page->state()->selectCountry(int(i));
@@ -696,7 +696,7 @@ void TestAccountPages::recoveryThroughTheOutbox()
 
     // The new password signs in; the old one does not.
     signIn(QStringLiteral("lost@vorlink.test"), QStringLiteral("found345"));
-    const QJsonObject old = get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("lost@vorlink.test"), digest::Md5(QStringLiteral("forgot12"))));
+    const QJsonObject old = get(test::services().transport->api()->loginUrl(QStringLiteral("lost@vorlink.test"), digest::Md5(QStringLiteral("forgot12"))));
     QVERIFY(!Manager::isSuccess(old));
 }
 
@@ -816,7 +816,7 @@ void TestAccountPages::wrongOldPasswordRefused()
     QTRY_COMPARE_WITH_TIMEOUT(Toast::currentMessage(), QStringLiteral("The original password is wrong"), 10000);
     QVERIFY(!page->state()->isBusy());
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/resetpwd"));
-    QVERIFY(Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), digest::Md5(QStringLiteral("right123"))))));
+    QVERIFY(Manager::isSuccess(get(test::services().transport->api()->loginUrl(QStringLiteral("wrong-old@vorlink.test"), digest::Md5(QStringLiteral("right123"))))));
 }
 
 void TestAccountPages::changeClosesWithOneAndSignsIn()
@@ -851,7 +851,7 @@ void TestAccountPages::changeClosesWithOneAndSignsIn()
     QCOMPARE(m_app->navigator()->currentRouteName(), QStringLiteral("/setting"));
 
     signIn(QStringLiteral("changer@vorlink.test"), QStringLiteral("after345"));
-    QVERIFY(!Manager::isSuccess(get(Manager::_getInstance()->api()->loginUrl(QStringLiteral("changer@vorlink.test"), digest::Md5(QStringLiteral("before12"))))));
+    QVERIFY(!Manager::isSuccess(get(test::services().transport->api()->loginUrl(QStringLiteral("changer@vorlink.test"), digest::Md5(QStringLiteral("before12"))))));
 }
 
 // Pictures of the two screens for the documentation, written only when VORLINK_SCREENSHOT_DIR

@@ -4,6 +4,7 @@
 // joining the shared group with that code.
 #include "add_group_page.h"
 #include "clock.h"
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "device_list_page.h"
 #include "dialog_barrier.h"
@@ -16,8 +17,8 @@
 #include "member_list_with_share_page.h"
 #include "member_row_delegate.h"
 #include "my_app.h"
-#include "my_mgr_page.h"
 #include "my_button.h"
+#include "my_mgr_page.h"
 #include "my_poc_page.h"
 #include "my_text_field.h"
 #include "navigator.h"
@@ -78,13 +79,13 @@ private:
 
     bool signIn(const QString &user)
     {
-        Manager *m = Manager::_getInstance();
-        const QJsonObject answer = QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(user, digest::Md5(u"vorlink1"_s))));
+        Manager *m = test::services().transport;
+        const QJsonObject answer = QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(user, digest::Md5(u"vorlink1"_s))));
         if (!Manager::isSuccess(answer))
             return false;
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
-        QCoro::waitFor(m->getGroupList());
-        return !m->groupList.isEmpty();
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        QCoro::waitFor(test::sharedGroups().reload());
+        return !test::sharedGroups().isEmpty();
     }
 
     template <typename T>
@@ -207,8 +208,8 @@ private slots:
         QVERIFY2(deployment, qPrintable(error));
         DeploymentSettings::setCurrent(*deployment);
         Manager::init();
-        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
-        registerPageRoutes(Routers::instance());
+        test::services().transport->account()->setAppVersion(u"0.1.0"_s);
+        registerPageRoutes(Routers::instance(), test::services());
     }
 
     void init()
@@ -238,7 +239,6 @@ private slots:
 
     void browseFilterAndKeys()
     {
-        Manager *m = Manager::_getInstance();
         auto *page = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(page);
         QListView *list = page->list();
@@ -264,7 +264,7 @@ private slots:
         QTest::keyClick(page->filterField()->lineEdit(), Qt::Key_Up);
         QCOMPARE(list->currentIndex().data().toString(), u"Patrol A"_s);
         QTest::keyClick(page->filterField()->lineEdit(), Qt::Key_Return);
-        const GROUP patrolA = m->groupList.at(1);
+        const GROUP patrolA = test::sharedGroups().at(1);
         QTRY_COMPARE(nav()->currentRouteName(),
                      routeName(u"/member"_s, {{u"gid"_s, QString::number(patrolA.gid)}, {u"gname"_s, u"Patrol A"_s}}));
         nav()->pop();
@@ -275,7 +275,7 @@ private slots:
     {
         // A group without members: the list is hidden and "Empty" shows under the filter, which
         // stays one line high instead of taking the free space.
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         QVERIFY(m_service->store().query(u"INSERT INTO talk_groups(id, account_id, title, created) VALUES(?, ?, ?, 0)"_s,
                                          {9999, m->account()->userId(), u"Nobody yet"_s}));
         const auto cleanup = qScopeGuard([this] {
@@ -357,8 +357,8 @@ private slots:
             titles << g.title;
         QCOMPARE(titles.join(u'|'), groups);
         // Ticks live on the shared records until the list is reloaded.
-        QCoro::waitFor(Manager::_getInstance()->getGroupList());
-        QVERIFY(Manager::_getInstance()->groupList.selectedGroups().isEmpty());
+        QCoro::waitFor(test::sharedGroups().reload());
+        QVERIFY(test::sharedGroups().selectedGroups().isEmpty());
     }
 
     void addGroupCount()
@@ -385,21 +385,21 @@ private slots:
         QCOMPARE(page->nameField()->text(), u"一二三四五六"_s);
 
         // Blanks only: refused here, nothing reaches the server.
-        const int before = m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size();
+        const int before = m_service->store().groupsOf(test::services().transport->account()->userId()).size();
         page->nameField()->setText(u"   "_s);
         QVERIFY(!QCoro::waitFor(page->submit()));
         QCOMPARE(Toast::currentMessage(), u"Invalid group name"_s);
-        QCOMPARE(m_service->store().groupsOf(Manager::_getInstance()->account()->userId()).size(), before);
+        QCOMPARE(m_service->store().groupsOf(test::services().transport->account()->userId()).size(), before);
     }
 
     void createGroupsShowEverywhere()
     {
-        Manager *m = Manager::_getInstance();
-        auto *talk = new MyPocPage;
+        Manager *m = test::services().transport;
+        auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk); // the talk group picker, alive beside the list
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(list);
-        const int before = int(m->groupList.size());
+        const int before = int(test::sharedGroups().size());
         QTest::mouseClick(list->createButton(), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AddGroupPage *>(nav()->currentPage()));
         auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
@@ -429,23 +429,21 @@ private slots:
     // new group is counted.
     void createFromTheMenuGoesHome()
     {
-        Manager *m = Manager::_getInstance();
         nav()->replaceAll(u"/addgroup"_s);
         auto *add = qobject_cast<AddGroupPage *>(nav()->currentPage());
         QVERIFY(add);
         add->nameField()->setText(u"Day crew"_s);
         QTest::mouseClick(add->submitButton(), Qt::LeftButton);
         QTRY_COMPARE(nav()->currentRouteName(), u"/home"_s);
-        QCOMPARE(m->groupList.at(m->groupList.size() - 1).title, u"Day crew"_s);
+        QCOMPARE(test::sharedGroups().at(test::sharedGroups().size() - 1).title, u"Day crew"_s);
         auto *home = qobject_cast<MyMgrPage *>(nav()->currentPage());
         QVERIFY(home);
-        QTRY_COMPARE(home->gcount, int(m->groupList.size()));
+        QTRY_COMPARE(home->gcount, int(test::sharedGroups().size()));
     }
 
     void membersPermissions()
     {
-        Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         QCOMPARE(page->title(), g.title);
@@ -470,8 +468,7 @@ private slots:
 
     void permissionRules()
     {
-        Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         GroupMemberModel *model = page->members()->model();
@@ -508,8 +505,8 @@ private slots:
     // left out, and adds the terminals ticked there.
     void addMembersThroughThePicker()
     {
-        Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(3);
+        Manager *m = test::services().transport;
+        const GROUP g = test::sharedGroups().at(3);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         const QList<int> before = page->members()->model()->uids();
@@ -573,12 +570,12 @@ private slots:
 
     void removeRenameRemindDismiss()
     {
-        Manager *m = Manager::_getInstance();
-        auto *talk = new MyPocPage;
+        Manager *m = test::services().transport;
+        auto *talk = new MyPocPage(&test::sharedGroups());
         nav()->addWidget(talk);
         auto *list = openPage<GroupListPage>(u"/grouplist"_s);
         QVERIFY(list);
-        const GROUP g = m->groupList.at(2);
+        const GROUP g = test::sharedGroups().at(2);
         clickRow(list->list(), 2);
         QTRY_VERIFY(qobject_cast<GroupMemberPage *>(nav()->currentPage()));
         auto *page = qobject_cast<GroupMemberPage *>(nav()->currentPage());
@@ -651,8 +648,7 @@ private slots:
 
     void invitationCodeAndSharing()
     {
-        Manager *m = Manager::_getInstance();
-        const GROUP g = m->groupList.at(0);
+        const GROUP g = test::sharedGroups().at(0);
         GroupMemberPage *page = openMembers(g);
         QVERIFY(page);
         QTest::mouseClick(page->qrButton(), Qt::LeftButton);
@@ -717,7 +713,7 @@ private slots:
 
         // One of this account's terminals joins through the share and is marked as its own.
         const auto own = m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT 1"_s,
-                                                  {Manager::_getInstance()->account()->userId()});
+                                                  {test::services().transport->account()->userId()});
         QVERIFY(own && !own->isEmpty());
         const int mine = own->first().value(u"uid"_s).toInt();
         const GroupChange added = QCoro::waitFor(shared->members()->addMembers({mine}));
@@ -757,7 +753,7 @@ private slots:
             QVERIFY(list);
             list->list()->setCurrentIndex(list->list()->model()->index(1, 0));
             QVERIFY(save(u"groups-%1.png"_s));
-            GroupMemberPage *page = openMembers(Manager::_getInstance()->groupList.at(0));
+            GroupMemberPage *page = openMembers(test::sharedGroups().at(0));
             QVERIFY(page);
             page->members()->model()->toggleSelected(1);
             QVERIFY(save(u"group-members-%1.png"_s));

@@ -45,6 +45,11 @@ namespace {
 // The map of the screens, keeping a copy of every script it sends to the page.
 class RecordingMap : public WebViewMap {
 public:
+    RecordingMap()
+        : WebViewMap(vorlink::test::services().account)
+    {
+    }
+
     QStringList scripts;
 
 protected:
@@ -161,7 +166,7 @@ private:
         QList<SIMPLE_DEVICE> out;
         const auto rows = m_service->store().query(
             u"SELECT uid, name FROM devices WHERE account_id = ? AND online = 1 AND track_seed <> 0 ORDER BY uid LIMIT ?"_s,
-            {Manager::_getInstance()->account()->userId(), count});
+            {test::services().transport->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
@@ -172,7 +177,7 @@ private:
     // The fixes of a terminal's log of today, read apart from the session.
     QList<GpsFix> todaysFixes(int tuid)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         ApiParams params;
         params.append({u"tuid"_s, tuid});
         const QJsonObject answer = QCoro::waitFor(m->getURL(m->GET_API_URL(u"getRealLocation"_s, params)));
@@ -209,12 +214,12 @@ private slots:
     {
         QFETCH(QString, lang);
         QFETCH(QString, path);
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo saved = m->account()->info();
         AccountInfo withLang = saved;
         withLang.lang = lang;
         m->account()->signIn(withLang);
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         const qint64 before = clock::now();
         QVERIFY(QCoro::waitFor(map.initMap()));
         const qint64 after = clock::now();
@@ -232,7 +237,7 @@ private slots:
     {
         const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
         qputenv("QTWEBENGINEPROCESS_PATH", m_dir.filePath(u"no-such-helper"_s).toLocal8Bit());
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         const bool available = QCoro::waitFor(map.initMap());
         if (saved.isEmpty())
             qunsetenv("QTWEBENGINEPROCESS_PATH");
@@ -250,7 +255,7 @@ private slots:
 
     void callsBeforeTheViewAreDropped()
     {
-        WebViewMap map;
+        WebViewMap map(test::services().account);
         QVERIFY(map.center(1, 2).dropped()); // before initMap
         QVERIFY(QCoro::waitFor(map.initMap()));
         QVERIFY(map.addMarker(1, u"x"_s, 1, 2).dropped()); // before the view
@@ -348,7 +353,7 @@ private slots:
         QVERIFY(shown.open());
         const QList<SIMPLE_DEVICE> terminals = movingTerminals(3);
         QCOMPARE(terminals.size(), 3);
-        GpsLocationSession session(shown.map.get());
+        GpsLocationSession session(test::services().transport, shown.map.get());
         session.pauseMs = 10;
         session.refreshMs = 2500; // longer than a pass here, so that passes do not overlap
         QList<int> asked;
@@ -432,7 +437,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsLocationSession session(shown.map.get());
+        GpsLocationSession session(test::services().transport, shown.map.get());
         session.pauseMs = 10;
         bool done = false;
         [](GpsLocationSession &s, QList<SIMPLE_DEVICE> d, bool *out) -> QCoro::Task<void> {
@@ -491,7 +496,7 @@ private slots:
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
         QVERIFY(terminal.tuid > 0);
-        GpsTrackSession session(shown.map.get());
+        GpsTrackSession session(test::services().transport, shown.map.get());
         QCOMPARE(session.statusText(), u"Pls select device and date."_s);
         // Nothing is drawn before a terminal and a day are chosen.
         session.chooseWindowEnd(QTime(20, 0));
@@ -651,7 +656,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        GpsTrackSession session(nullptr);
+        GpsTrackSession session(test::services().transport, nullptr);
         QSignalSpy drawn(&session, &GpsTrackSession::drawn);
         session.chooseDate(day);
         session.chooseDevice(SIMPLE_DEVICE(5, u"Van 5"_s));
@@ -684,7 +689,7 @@ private slots:
         ShownMap shown;
         QVERIFY(shown.open());
         const SIMPLE_DEVICE terminal = movingTerminals(1).value(0);
-        auto *session = new GpsTrackSession(shown.map.get());
+        auto *session = new GpsTrackSession(test::services().transport, shown.map.get());
         session->chooseDate(QDate::currentDate().addDays(-2));
         bool deleted = false;
         connect(session, &GpsTrackSession::changed, this, [&] {
@@ -712,7 +717,7 @@ private slots:
         auto restore = qScopeGuard([] { test::signInDirectly(u"demo@vorlink.test"_s); });
         ShownMap shown;
         QVERIFY(shown.open());
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         // A group of the account with online and offline members.
         const auto rows = m_service->store().query(
             u"SELECT g.id AS gid FROM talk_groups g JOIN group_members gm ON gm.gid = g.id JOIN devices d ON d.uid = gm.uid "
@@ -722,7 +727,7 @@ private slots:
         QVERIFY(rows && !rows->isEmpty());
         const int gid = rows->constFirst().value(u"gid"_s).toInt();
 
-        CellLocationSession session(shown.map.get());
+        CellLocationSession session(test::services().api, shown.map.get());
         session.pauseMs = 10;
         session.passGapMs = 10;
         QList<int> asked;
@@ -796,7 +801,7 @@ private slots:
         };
         QVERIFY(server.listen());
         const auto restore = apiAt(server);
-        CellLocationSession session(nullptr);
+        CellLocationSession session(test::services().api, nullptr);
         session.pauseMs = 10;
         session.passGapMs = 10;
         QList<bool> passes;

@@ -56,7 +56,7 @@ private:
         QList<SIMPLE_DEVICE> out;
         const auto rows = m_service->store().query(
             u"SELECT uid, name FROM devices WHERE account_id = ? AND online = 1 AND track_seed <> 0 ORDER BY uid LIMIT ?"_s,
-            {Manager::_getInstance()->account()->userId(), count});
+            {test::services().transport->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(SIMPLE_DEVICE(r.value(u"uid"_s).toInt(), r.value(u"name"_s).toString()));
@@ -70,7 +70,7 @@ private:
         QList<int> out;
         const auto rows =
             m_service->store().query(u"SELECT uid FROM devices WHERE account_id = ? ORDER BY uid LIMIT ?"_s,
-                                     {Manager::_getInstance()->account()->userId(), count});
+                                     {test::services().transport->account()->userId(), count});
         if (rows) {
             for (const auto &r : *rows)
                 out.append(r.value(u"uid"_s).toInt());
@@ -163,9 +163,9 @@ private slots:
         QVERIFY2(m_service, qPrintable(error));
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        Manager::_getInstance()->account()->setAppVersion(u"0.1.0"_s);
+        test::services().transport->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
         m_app = test::startApp(u"en"_s, u"/home"_s);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));
     }
@@ -422,7 +422,7 @@ private slots:
         page->session()->pauseMs = 10;
         page->session()->passGapMs = 10;
         const auto rows = m_service->store().query(u"SELECT id FROM talk_groups WHERE account_id = ? ORDER BY id LIMIT 1"_s,
-                                                   {Manager::_getInstance()->account()->userId()});
+                                                   {test::services().transport->account()->userId()});
         QVERIFY(rows && !rows->isEmpty());
         QCoro::waitFor(page->session()->loadGroup(rows->constFirst().value(u"id"_s).toInt()));
         QVERIFY(page->panel()->isVisible());
@@ -437,16 +437,16 @@ private slots:
 
     void cellLocationPicksInTheGroupPicker()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         Navigator *nav = m_app->navigator();
         QVERIFY(test::signInDirectly(u"demo-zh@vorlink.test"_s));
         // As after a real sign-in, the picker lists the account's groups.
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         auto restore = qScopeGuard([m] {
             test::signInDirectly(u"demo@vorlink.test"_s);
-            QCoro::waitFor(m->getGroupList());
+            QCoro::waitFor(test::sharedGroups().reload());
         });
-        m->groupList.clearSelection();
+        test::sharedGroups().clearSelection();
         auto *page = open<CellLocationPage>(u"/cellloc"_s);
         QVERIFY(page);
         QVERIFY(mapReady(page));

@@ -77,7 +77,7 @@ private slots:
         QVERIFY2(m_service, qPrintable(error));
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
         // The console as it starts: the sign-in screen.
         m_app = test::startApp(u"en"_s, u"/login"_s);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->window()));

@@ -70,7 +70,7 @@ private:
     std::unique_ptr<MyApp> m_app;
     qint64 m_clockShift = 0;
 
-    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
+    qint64 accountId() const { return test::services().transport->account()->userId(); }
 
     QList<qint64> uids(const QString &where)
     {
@@ -157,7 +157,7 @@ private:
     // A request of our own after the action, answered once everything sent before it was.
     void marker()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         QCOMPARE(QCoro::waitFor(m->getURL(m->GET_API_URL(u"getStateInfo"_s))).value(u"ret"_s).toInt(-1), 0);
     }
 
@@ -173,18 +173,18 @@ private slots:
         DeploymentSettings::setCurrent(deployment);
 
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         QVERIFY(test::signInDirectly(u"demo@vorlink.test"_s));
-        QCoro::waitFor(m->getGroupList());
-        registerPageRoutes(Routers::instance());
+        QCoro::waitFor(test::sharedGroups().reload());
+        registerPageRoutes(Routers::instance(), test::services());
         Messages::setLanguage(u"en"_s);
     }
 
     void init()
     {
         // The group picker keeps its ticks on the shared group list: each test starts with none.
-        Manager::_getInstance()->groupList.clearSelection();
+        test::sharedGroups().clearSelection();
     }
 
     void cleanup()
@@ -232,7 +232,7 @@ private slots:
         QTEST(m.startTime, "start");
         QTEST(m.endTime, "end");
         // The row as drawn.
-        MsgHistoryModel model;
+        MsgHistoryModel model(test::services().api);
         QVERIFY(model.applyPage(QJsonObject{{u"ret"_s, 0}, {u"page"_s, 1}, {u"pageIdx"_s, 0}, {u"result"_s, QJsonArray{jsonObject(json)}}}));
         QTEST(MsgHistoryDelegate::detailLines(model.index(0)), "lines");
     }
@@ -255,7 +255,7 @@ private slots:
     void detailRecord()
     {
         QFETCH(QByteArray, answer);
-        MsgDetailModel model(1);
+        MsgDetailModel model(test::services().api, 1);
         QVERIFY(model.applyAnswer(jsonObject(answer)));
         QCOMPARE(model.rowCount(), 1);
         QTEST(model.index(0).data(MsgDetailModel::DeviceNameRole).toString(), "name");
@@ -268,7 +268,7 @@ private slots:
 
     void historyPagingRows()
     {
-        MsgHistoryModel model;
+        MsgHistoryModel model(test::services().api);
         auto page = [](int idx, int count, const QString &listKey = u"result"_s) {
             return QJsonObject{{u"ret"_s, 0}, {u"page"_s, count}, {u"pageIdx"_s, idx},
                                {listKey, QJsonArray{QJsonObject{{u"id"_s, idx * 10 + 1}, {u"msg"_s, u"m%1"_s.arg(idx)}}}}};
@@ -378,7 +378,7 @@ private slots:
 
     void twoCharactersAreEnough()
     {
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.uids = {SIMPLE_DEVICE(1, u"x"_s)};
         form.message = u" ab "_s;
         QCOMPARE(form.check(), std::nullopt);
@@ -425,7 +425,7 @@ private slots:
         QFETCH(bool, allGroups);
         SendMsgPage *page = openSend();
         QVERIFY(page);
-        const GROUP group = Manager::_getInstance()->groupList.at(1);
+        const GROUP group = test::sharedGroups().at(1);
         page->setRecipients({}, {allGroups ? GROUP(-1, u"Select All"_s) : group});
         QCOMPARE(page->findChildren<MyClickable *>(u"chip"_s).size(), 1);
         QCOMPARE(page->chipTexts(), QStringList{(allGroups ? u"Select All"_s : group.title) + u"  x"_s});
@@ -653,7 +653,7 @@ private slots:
         SendMsgPage *page = openSend();
         QVERIFY(page);
         const qint64 uid = uids(u"1"_s).first();
-        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {Manager::_getInstance()->groupList.first()});
+        page->setRecipients({SIMPLE_DEVICE(int(uid), deviceName(uid))}, {test::sharedGroups().first()});
         typeMessage(page, u"Meet at gate 3"_s);
         typeValidity(page, u""_s);
         QVERIFY(page->form()->requestUrl().endsWith(u"&timelength="_s));
@@ -706,7 +706,7 @@ private slots:
         // A message to one online and one offline terminal, sent now.
         const qint64 online = uids(u"online > 0"_s).first();
         const qint64 offline = uids(u"online = 0 AND disabled = 0"_s).first();
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.uids = {SIMPLE_DEVICE(int(online), deviceName(online)), SIMPLE_DEVICE(int(offline), deviceName(offline))};
         form.message = u"Meet at gate 3"_s;
         const SendMsgForm::Outcome sent = QCoro::waitFor(form.send());
@@ -789,7 +789,7 @@ private slots:
             QTRY_VERIFY(!frame->menuEntries().isEmpty());
             QVERIFY(m_app->window()->grab().save(QDir(dir).filePath(name + u'-' + lang + u".png"_s)));
         };
-        const GROUP group = Manager::_getInstance()->groupList.first();
+        const GROUP group = test::sharedGroups().first();
         SendMsgPage *page = openSend(lang);
         QVERIFY(page);
         const qint64 uid = uids(u"online > 0"_s).last();
@@ -797,7 +797,7 @@ private slots:
         typeMessage(page, u"Meet at gate 3"_s);
         shot(u"sendmsg"_s);
 
-        SendMsgForm form;
+        SendMsgForm form(test::services().api);
         form.gids = {group};
         form.message = u"Meet at gate 3"_s;
         QVERIFY(QCoro::waitFor(form.send()).sent());

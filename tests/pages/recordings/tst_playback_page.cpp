@@ -2,6 +2,7 @@
 // vorlink-talk clients (a terminal at 500 Hz, then the console at 1500 Hz) whose talk the
 // service records, and the real playback plug-in writing what is played to a WAV file.
 #include "clock.h"
+#include "console_services.h"
 #include "deployment_settings.h"
 #include "digest.h"
 #include "login_page.h"
@@ -88,7 +89,7 @@ private:
                 u"--server"_s,     u"127.0.0.1"_s,
                 u"--tcp-port"_s,   QString::number(m_service->talk()->tcpPort()),
                 u"--udp-port"_s,   QString::number(m_service->talk()->udpPort()),
-                u"--aid"_s,        QString::number(Manager::_getInstance()->account()->userId()),
+                u"--aid"_s,        QString::number(test::services().transport->account()->userId()),
                 u"--uid"_s,        QString::number(uid),
                 u"--gid"_s,        QString::number(m_gid),
                 u"--name"_s,       name,
@@ -189,13 +190,13 @@ private slots:
         QVERIFY2(report.loaded.contains(u"wavesink_plugin"_s), qPrintable(report.failed.join(u'\n')));
 
         Manager::init();
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(u"0.1.0"_s);
         const QJsonObject answer =
-            QCoro::waitFor(m->getURL(Manager::_getInstance()->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
+            QCoro::waitFor(m->getURL(test::services().transport->api()->loginUrl(u"demo@vorlink.test"_s, digest::Md5(u"vorlink1"_s))));
         QCOMPARE(answer.value(u"ret"_s).toInt(-1), 0);
-        Manager::_getInstance()->account()->signIn(AccountInfo::fromSignInAnswer(answer));
-        QCoro::waitFor(m->getGroupList());
+        test::services().transport->account()->signIn(AccountInfo::fromSignInAnswer(answer));
+        QCoro::waitFor(test::sharedGroups().reload());
         QCOMPARE(m->account()->userId(), 1); // the console of the demo account talks as 80000001
 
         const auto rows = m_service->store().query(
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(talk(m_terminal, m_terminalName, 500, 10));
         QVERIFY(talk(80000001, u"Console"_s, 1500, 20));
 
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
     }
 
     void init()

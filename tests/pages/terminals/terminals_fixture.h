@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace vorlink {
-void registerPageRoutes(Routers &routers);
+void registerPageRoutes(Routers &routers, const Services &services);
 }
 
 namespace vorlink::test {
@@ -44,17 +44,17 @@ public:
         }
         DeploymentSettings::setCurrent(deployment);
         Manager::init();
-        registerPageRoutes(Routers::instance());
+        registerPageRoutes(Routers::instance(), test::services());
         return signIn(username);
     }
 
     bool signIn(const QString &username)
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         m->account()->setAppVersion(QStringLiteral("0.1.0"));
         if (!signInDirectly(username))
             return false;
-        QCoro::waitFor(m->getGroupList());
+        QCoro::waitFor(test::sharedGroups().reload());
         return m->account()->userId() > 0;
     }
 
@@ -108,7 +108,7 @@ public:
         return press("ok");
     }
 
-    qint64 accountId() const { return Manager::_getInstance()->account()->userId(); }
+    qint64 accountId() const { return test::services().transport->account()->userId(); }
 
     // A value of the service's database, e.g. scalar("SELECT name FROM devices WHERE uid = ?", {uid}).
     QVariant scalar(const QString &sql, const QVariantList &args = {})

@@ -3,10 +3,11 @@
 // stands in for the browser with URL handlers that record what they are given. The groups to join
 // are chosen in the real group picker.
 #include "add_device_page.h"
+#include "console_services.h"
+#include "data/demo_data.h"
 #include "data_card_renew_page.h"
 #include "imei.h"
 #include "numbered_row_delegate.h"
-#include "data/demo_data.h"
 #include "picker_driver.h"
 #include "terminals_fixture.h"
 #include "test_http_server.h"
@@ -109,7 +110,7 @@ private slots:
         f.openApp();
         m_urls.opened.clear();
         // The pickers keep their ticks on the shared group list: each test starts with none.
-        Manager::_getInstance()->groupList.clearSelection();
+        test::sharedGroups().clearSelection();
     }
     void cleanup() { f.closeApp(); }
 
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(p->fillImeiButton()->title(), u"Input the IMEI"_s);
         const QStringList unbound = sim::unboundImeis(f.service->store());
         QVERIFY(unbound.size() >= 4);
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo signedIn = m->account()->info();
         AccountInfo noDealer = signedIn;
         noDealer.ownerDealerId = 0;
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(p);
         const QStringList unbound = sim::unboundImeis(f.service->store());
         QVERIFY(unbound.size() >= 2);
-        const QList<GROUP> groups = Manager::_getInstance()->groupList;
+        const QList<GROUP> groups = test::sharedGroups();
         QVERIFY(groups.size() >= 3);
         p->session()->choose({groups.at(0), groups.at(1), groups.at(2)});
         QCOMPARE(p->chips().size(), 3);
@@ -420,7 +421,7 @@ private slots:
 
     void chineseNoticeFollowsTheAccount()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo signedIn = m->account()->info();
         const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
         AccountInfo chinese = signedIn;

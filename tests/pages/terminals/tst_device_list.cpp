@@ -358,7 +358,7 @@ private slots:
 
     void noBottomBarWithoutAccount()
     {
-        Manager *m = Manager::_getInstance();
+        Manager *m = test::services().transport;
         const AccountInfo signedIn = m->account()->info();
         const auto restore = qScopeGuard([&] { m->account()->signIn(signedIn); });
         AccountInfo nobody = signedIn;
