@@ -12,6 +12,7 @@
 #include "my_mgr_page.h"
 #include "navigator.h"
 #include "routers.h"
+#include "side_menu.h"
 #include "title_bar.h"
 
 #include <QStackedWidget>
@@ -40,6 +41,11 @@ MyApp::MyApp(const QString &startLanguage, QObject *parent) : QObject(parent)
     });
 
     m_window = new MainWindow;
+    // One side menu per sign-in; what it shows changes in place after that.
+    AccountState *account = Manager::_getInstance()->account();
+    m_window->setSideMenuMaker([account] { return new SideMenu(account); });
+    connect(account, &AccountState::sessionStarted, this, [this, account] { m_window->setSideMenu(new SideMenu(account)); });
+    connect(account, &AccountState::sessionStopped, this, [this] { m_window->setSideMenu(nullptr); });
     m_navigator = new Navigator(Routers::instance().resolver(), m_window->content());
     m_window->content()->addWidget(m_navigator);
     connect(m_navigator, &Navigator::currentRouteChanged, this, [this] { updateChrome(); });

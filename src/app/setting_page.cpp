@@ -77,6 +77,25 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
     col->addStretch(1);
     setShowBack(true);
     setBody(m_body);
+
+    // The values follow the account and the language in place, whether the screen is shown or not.
+    AccountState *account = Manager::_getInstance()->account();
+    connect(account, &AccountState::nameChanged, this, [this] { updateValues(); });
+    connect(account, &AccountState::appVersionChanged, this, [this] { updateValues(); });
+    connect(UiLanguage::instance(), &UiLanguage::changed, this, [this] { updateValues(); });
+}
+
+void SettingPage::updateValues()
+{
+    AccountState *account = Manager::_getInstance()->account();
+    for (Row &r : m_rows) {
+        if (r.key == QLatin1String("change_name"))
+            r.value->setText(account->name());
+        else if (r.key == QLatin1String("switchlang"))
+            r.value->setText(UiLanguage::code().toUpper());
+        else if (r.key == QLatin1String("about"))
+            r.value->setText(account->appVersion());
+    }
 }
 
 SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action)
@@ -143,7 +162,6 @@ void SettingPage::build()
 {
     //% "Settings"
     setTitle(qtTrId("setting"));
-    Manager *m = Manager::_getInstance();
     const QMap<QString, QString> titles = {
         //% "Change Password"
         {QStringLiteral("change_pwd"), qtTrId("change_pwd")},
@@ -156,15 +174,9 @@ void SettingPage::build()
         //% "About"
         {QStringLiteral("about"), qtTrId("about")},
     };
-    for (Row &r : m_rows) {
+    for (Row &r : m_rows)
         r.title->setText(titles.value(r.key));
-        if (r.key == QLatin1String("change_name"))
-            r.value->setText(m->account()->name());
-        else if (r.key == QLatin1String("switchlang"))
-            r.value->setText(UiLanguage::code().toUpper());
-        else if (r.key == QLatin1String("about"))
-            r.value->setText(m->account()->appVersion());
-    }
+    updateValues();
     //% "Log out"
     m_logout->setTitle(qtTrId("logout"));
 }
@@ -190,21 +202,16 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
     if (!self)
         co_return;
     m_busy = false;
+    // A confirmed rename reaches the account, and from there the menu and this screen.
     if (!answer.ok())
         co_return;
-    m->notifyRefreshPage();
     Toast::show(answer.msg);
 }
 
 QCoro::Task<void> SettingPage::_onSwitchLang()
 {
-    QPointer<SettingPage> self(this);
-    const std::optional<int> result = co_await Dialogs::toSwitchLang(this);
-    if (!self)
-        co_return;
-    redraw();
-    if (result && *result == 1)
-        Manager::_getInstance()->notifyRefreshPage();
+    // A new language reaches every screen as a language change; nothing else to do here.
+    co_await Dialogs::toSwitchLang(this);
 }
 
 void SettingPage::_logout()

@@ -39,6 +39,8 @@ private:
         QLabel *title = nullptr;
         QLabel *value = nullptr;
     };
+    // The name, language and version shown beside their rows.
+    void updateValues();
     Row makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action);
 
     QWidget *m_body;
