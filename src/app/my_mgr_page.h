@@ -1,6 +1,7 @@
 #pragma once
 // The management home (route "/home"): the account's numbers of terminals and groups and a pie
-// chart of the terminals online, asked from the server 300 ms after the screen opens.
+// chart of the terminals online, asked from the server 300 ms after the screen opens and again
+// whenever the group list gains or loses groups.
 // Thread: UI thread.
 
 #include "base_page.h"
@@ -42,9 +43,14 @@ protected:
     void build() override;
 
 private:
+    void groupsChanged();
+    // The counts and the chart, in place.
+    void showCounts();
     void updateChart();
 
     QString m_chartKey;
+    bool m_asking = false;   // a state request is on its way
+    bool m_askAgain = false; // the group list changed while it was
     QWidget *m_body = nullptr;
     QLabel *m_devCaption = nullptr;
     QLabel *m_devValue = nullptr;

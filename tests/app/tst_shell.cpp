@@ -117,6 +117,7 @@ private slots:
     void frameBuiltOnceRefreshesWhenShown();
     void menuBuiltOncePerSignIn();
     void renameShowsWithoutRebuild();
+    void homeCountsFollowGroupList();
     void signOutLeavesOnlySignIn();
     void languageSwitchPersists();
     void tabShell();
@@ -842,6 +843,32 @@ void TestShell::renameShowsWithoutRebuild()
     QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue")), homeCount.data());
     QCOMPARE(homeCount->text(), homeCountText);
     QCOMPARE(home->redrawCount(), homeBefore);
+}
+
+// A group made elsewhere reaches the home's count through the group list, in place.
+void TestShell::homeCountsFollowGroupList()
+{
+    startApp();
+    signIn(kDemo);
+    auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY_WITH_TIMEOUT(home->stateAnswers > 0, 10000);
+    const QPointer<QLabel> count = home->findChild<QLabel *>(QStringLiteral("groupCountValue"));
+    QVERIFY(count);
+    const int before = home->gcount;
+    QCOMPARE(count->text(), QString::number(before));
+    const int redraws = home->redrawCount();
+
+    Manager *m = Manager::_getInstance();
+    QVERIFY(QCoro::waitFor(m->api()->addGroup(QStringLiteral("Night Watch"), QStringLiteral("10"))).ok());
+    QCoro::waitFor(m->getGroupList());
+    const QJsonObject direct = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
+    const int after = direct.value(QLatin1String("gcount")).toInt();
+    QVERIFY(after > before);
+    QTRY_COMPARE_WITH_TIMEOUT(home->gcount, after, 10000);
+    QCOMPARE(count->text(), QString::number(after));
+    QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue")), count.data());
+    QCOMPARE(home->redrawCount(), redraws);
 }
 
 void TestShell::signOutLeavesOnlySignIn()
