@@ -716,12 +716,17 @@ void TestShell::frameBuiltOnceRefreshesWhenShown()
     QTRY_VERIFY(settings->redrawCount() > 0);
     const int homeBefore = home->redrawCount();
     const int settingsBefore = settings->redrawCount();
+    const int menuBuilds = SideMenu::builds();
     UiLanguage::setCode(QStringLiteral("zh"));
     // The shown page's new title is the marker: once it is there, the hidden one had its chance.
     QTRY_COMPARE(settings->titleLabel()->text(), QStringLiteral("设置"));
     QVERIFY(settings->redrawCount() > settingsBefore);
     QCOMPARE(home->redrawCount(), homeBefore);
     QCOMPARE(title->text(), QStringLiteral("Home"));
+    // The menu speaks the new language at once, with the same widgets.
+    QCOMPARE(settings->menuEntries().at(2), (std::pair<QString, QString>(QStringLiteral("/grouplist"), QStringLiteral("我的群组"))));
+    QCOMPARE(settings->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
+    QCOMPARE(SideMenu::builds(), menuBuilds);
 
     nav->pop();
     QTRY_COMPARE(home->redrawCount(), homeBefore + 1);
