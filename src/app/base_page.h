@@ -1,16 +1,16 @@
 #pragma once
-// The frame of every screen after sign-in: a menu panel on the left (account area, the two card
-// buttons and the entries that lead to each function) and a content panel on the right with a
-// header (back arrow, title, actions), the screen's body and an optional bottom bar. It also
-// carries the loading / empty / failed placeholder of list screens and follows the event bus.
+// The frame of every screen after sign-in: the window's side menu on the left (built by the shell,
+// see side_menu.h; the shown screen hosts it) and a content panel on the right with a header (back
+// arrow, title, actions), the screen's body and an optional bottom bar. It also carries the
+// loading / empty / failed placeholder of list screens and follows the event bus.
 //
 // The frame is built once. A screen derives from BasePageWidgetState, builds its body once in
 // its constructor and hands it over with setBody(); the other setters change the frame in place
-// at once. A refresh (a language change, EVT_REFRESH_PAGE on the bus, setLoad...(fresh = true),
-// redraw()) updates the frame's own texts and calls the screen's build(), which updates the
-// screen's texts and flags in place. A page that is not shown (one below the top of the
-// navigator) does not refresh; it does so once when it is shown again. Bus events other than
-// EVT_REFRESH_PAGE reach onEvent whether the page is shown or not.
+// at once. A refresh (a language change, setLoad...(fresh = true), redraw()) calls the screen's
+// build(), which updates the screen's texts and flags in place; what the services hold reaches a
+// screen through their own signals. A page that is not shown (one below the top of the navigator)
+// does not refresh; it does so once when it is shown again. Bus events reach onEvent whether the
+// page is shown or not.
 // Thread: UI thread.
 
 #include "manager.h"
@@ -61,7 +61,7 @@ public:
     QVariant backResult() const { return m_backResult; }
     // Awaited before the back arrow goes back.
     void setOnBeforeBack(std::function<QCoro::Task<void>()> onBeforeBack) { m_onBeforeBack = std::move(onBeforeBack); }
-    // Receives the bus events other than EVT_REFRESH_PAGE.
+    // Receives the bus events.
     void setOnEvent(std::function<void(const CustomerEvent &)> onEvent) { m_onEvent = std::move(onEvent); }
 
     // --- Load state of list screens.
@@ -98,9 +98,10 @@ public:
     // The route this screen was opened with (query included); set by the shell.
     QString openedRoute() const;
 
-    // The menu's entries as (route, title) in order, for what is shown now.
+    // The window's side menu's entries as (route, title) in order, for what is shown now.
     QList<std::pair<QString, QString>> menuEntries() const;
-    QWidget *menuPanel() const { return m_menu; }
+    // The window's side menu (hosted by the shown screen), or nullptr outside the console's window.
+    QWidget *menuPanel() const;
     QWidget *header() const { return m_header; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QToolButton *backButton() const { return m_backButton; }
@@ -112,19 +113,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // One card button or menu entry: its text and when it is shown are asked on every refresh.
-    struct MenuItem {
-        QString route;
-        std::function<QString()> text;
-        std::function<bool()> shown;
-        QWidget *row = nullptr;
-        QLabel *label = nullptr;
-        QWidget *divider = nullptr; // the line above an entry (none for the first of a block)
-        int block = -1;             // -1 for the card buttons
-    };
-    void buildMenu();
-    void updateMenu();
-    void updateFrameTexts();
+    // Takes the window's side menu into this frame.
+    void hostMenu();
 
     // Frame state set by the screen.
     QString m_title;
@@ -139,7 +129,7 @@ private:
     std::optional<QString> m_loadMsg;
 
     // The frame's widgets, made once.
-    QWidget *m_menu = nullptr;
+    QWidget *m_menuSlot = nullptr;
     QWidget *m_header = nullptr;
     QHBoxLayout *m_actionsLayout = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -147,10 +137,6 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QLabel *m_loadWidget = nullptr;
-    QLabel *m_accountName = nullptr;
-    QLabel *m_accountUser = nullptr;
-    QLabel *m_flag = nullptr;
-    QList<MenuItem> m_items;
 
     int m_redraws = 0;
     bool m_redrawing = false;

@@ -57,7 +57,7 @@ int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Servic
 
     if (registerRoutes)
         registerRoutes(Routers::instance(), consoleServices());
-    MyApp myApp(language);
+    MyApp myApp(consoleServices(), language);
     MainWindow *window = myApp.window();
     window->prepareGeometry();
     window->show();

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "side_menu.h"
 #include "title_bar.h"
 
 #include <QCursor>
@@ -25,6 +26,60 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     m_content->setObjectName(QStringLiteral("content"));
     layout->addWidget(m_titleBar);
     layout->addWidget(m_content, 1);
+    // Where the side menu waits while no screen shows it.
+    m_parking = new QWidget(this);
+    m_parking->setObjectName(QStringLiteral("menuParking"));
+    m_parking->hide();
+}
+
+MainWindow::~MainWindow()
+{
+    // Before the screens go: none of them has to hand the menu back.
+    delete m_sideMenu;
+}
+
+SideMenu *MainWindow::currentSideMenu() const
+{
+    return m_sideMenu;
+}
+
+SideMenu *MainWindow::sideMenu()
+{
+    if (!m_sideMenu && m_menuMaker) {
+        m_sideMenu = m_menuMaker();
+        m_sideMenu->setParent(m_parking);
+    }
+    return m_sideMenu;
+}
+
+void MainWindow::setSideMenu(SideMenu *menu)
+{
+    if (menu == m_sideMenu)
+        return;
+    QPointer<SideMenu> old = m_sideMenu;
+    m_sideMenu = menu;
+    QWidget *host = old ? old->parentWidget() : nullptr;
+    if (menu) {
+        if (host && host != m_parking && host->layout()) {
+            delete host->layout()->replaceWidget(old, menu);
+            menu->show();
+        } else {
+            menu->setParent(m_parking);
+        }
+    }
+    if (old) {
+        old->hide();
+        old->setParent(m_parking);
+        old->deleteLater();
+    }
+}
+
+void MainWindow::parkSideMenu()
+{
+    if (m_sideMenu && m_sideMenu->parentWidget() != m_parking) {
+        m_sideMenu->hide();
+        m_sideMenu->setParent(m_parking);
+    }
 }
 
 void MainWindow::prepareGeometry()

@@ -19,8 +19,9 @@ class MyApp : public QObject, public NavigationHost {
 public:
     static constexpr const char *kTitle = "vorLink";
 
-    // `startLanguage` is "en" or "zh" (see Messages::startLanguage).
-    explicit MyApp(const QString &startLanguage, QObject *parent = nullptr);
+    // `startLanguage` is "en" or "zh" (see Messages::startLanguage). Installs the shell's screens
+    // (registerShellRoutes) with `services`.
+    MyApp(const Services &services, const QString &startLanguage, QObject *parent = nullptr);
     ~MyApp() override;
 
     MainWindow *window() const { return m_window; }
@@ -35,6 +36,7 @@ public:
 private:
     void updateChrome();
 
+    const Services m_services;
     MainWindow *m_window;
     Navigator *m_navigator;
 };

@@ -16,6 +16,8 @@
 #include <QPieSlice>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vorlink {
 
 namespace {
@@ -66,7 +68,7 @@ QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidge
 
 } // namespace
 
-MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
+MyMgrPage::MyMgrPage(const Services &services, QWidget *parent) : BasePageWidgetState(parent), m_services(services)
 {
     setObjectName(QStringLiteral("MyMgrPage"));
     m_body = new GradientBody(this);
@@ -94,18 +96,39 @@ MyMgrPage::MyMgrPage(QWidget *parent) : BasePageWidgetState(parent)
         if (self)
             self->loadStateInfo();
     });
+    // The counts follow the group list: a group made or deleted anywhere asks for them again.
+    GroupListModel *groups = m_services.groups;
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(groups, signal, this, &MyMgrPage::groupsChanged);
+    connect(groups, &QAbstractItemModel::modelReset, this, &MyMgrPage::groupsChanged);
+}
+
+void MyMgrPage::groupsChanged()
+{
+    // Before the first answer the request the screen makes on opening is still to come.
+    if (stateAnswers == 0 && !m_asking)
+        return;
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    loadStateInfo();
 }
 
 QCoro::Task<void> MyMgrPage::loadStateInfo()
 {
     QPointer<MyMgrPage> self(this);
-    const ApiReply<StateInfo> answer = co_await Manager::_getInstance()->api()->getStateInfo();
+    m_asking = true;
+    const WebApi *api = m_services.api;
+    const ApiReply<StateInfo> answer = co_await api->getStateInfo();
     if (!self)
         co_return;
+    m_asking = false;
     ++stateAnswers;
-    if (!answer.ok())
-        co_return;
-    applyStateInfo(answer.value);
+    if (answer.ok())
+        applyStateInfo(answer.value);
+    if (std::exchange(m_askAgain, false))
+        loadStateInfo();
 }
 
 void MyMgrPage::applyStateInfo(const StateInfo &state)
@@ -113,7 +136,14 @@ void MyMgrPage::applyStateInfo(const StateInfo &state)
     dcount = state.dcount;
     gcount = state.gcount;
     onlineCount = state.online;
-    redraw();
+    showCounts();
+}
+
+void MyMgrPage::showCounts()
+{
+    m_devValue->setText(QString::number(dcount));
+    m_groupValue->setText(QString::number(gcount));
+    updateChart();
 }
 
 void MyMgrPage::updateChart()
@@ -172,9 +202,7 @@ void MyMgrPage::build()
     m_devCaption->setText(qtTrId("dev_count"));
     //% "Group Count"
     m_groupCaption->setText(qtTrId("group_count"));
-    m_devValue->setText(QString::number(dcount));
-    m_groupValue->setText(QString::number(gcount));
-    updateChart();
+    showCounts();
 }
 
 } // namespace vorlink

@@ -1,9 +1,11 @@
 #pragma once
 // The management home (route "/home"): the account's numbers of terminals and groups and a pie
-// chart of the terminals online, asked from the server 300 ms after the screen opens.
+// chart of the terminals online, asked from the server 300 ms after the screen opens and again
+// whenever the group list gains or loses groups.
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 #include "web_api.h"
 
 #include <QColor>
@@ -22,7 +24,7 @@ public:
         QColor colour;
     };
 
-    explicit MyMgrPage(QWidget *parent = nullptr);
+    explicit MyMgrPage(const Services &services, QWidget *parent = nullptr);
 
     int dcount = 0;
     int gcount = 0;
@@ -42,9 +44,15 @@ protected:
     void build() override;
 
 private:
+    const Services m_services;
+    void groupsChanged();
+    // The counts and the chart, in place.
+    void showCounts();
     void updateChart();
 
     QString m_chartKey;
+    bool m_asking = false;   // a state request is on its way
+    bool m_askAgain = false; // the group list changed while it was
     QWidget *m_body = nullptr;
     QLabel *m_devCaption = nullptr;
     QLabel *m_devValue = nullptr;

@@ -39,7 +39,7 @@ void MyTabPage::setPocTabBuilder(std::function<QWidget *()> builder)
     pocTabBuilder() = std::move(builder);
 }
 
-MyTabPage::MyTabPage(QWidget *parent) : QWidget(parent)
+MyTabPage::MyTabPage(const Services &services, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MyTabPage"));
     setProperty("darkTitleBar", true);
@@ -47,10 +47,10 @@ MyTabPage::MyTabPage(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     m_stack = new QStackedWidget(this);
-    m_stack->addWidget(new MyMgrPage);
+    m_stack->addWidget(new MyMgrPage(services));
     QWidget *poc = pocTabBuilder() ? pocTabBuilder()() : nullptr;
     m_stack->addWidget(poc ? poc : new ErrorPage);
-    m_stack->addWidget(new SettingPage);
+    m_stack->addWidget(new SettingPage(services));
     col->addWidget(m_stack, 1);
 
     auto *bar = new QWidget(this);

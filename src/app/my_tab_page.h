@@ -3,6 +3,8 @@
 // (the talk group picker) and settings. The three screens stay alive together; the selected one
 // is shown. Thread: UI thread.
 
+#include "services.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,7 @@ namespace vorlink {
 class MyTabPage : public QWidget {
     Q_OBJECT
 public:
-    explicit MyTabPage(QWidget *parent = nullptr);
+    explicit MyTabPage(const Services &services, QWidget *parent = nullptr);
 
     // The talk tab's screen (the talk group picker, built by src/pages); until one is set the
     // tab shows the error screen.

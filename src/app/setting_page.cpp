@@ -29,7 +29,7 @@ QUrl SettingPage::privacyPolicyUrl()
     return QUrl(DeploymentSettings::current().webRoot() + QStringLiteral("/pp_vorlink.html"));
 }
 
-SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
+SettingPage::SettingPage(const Services &services, QWidget *parent) : BasePageWidgetState(parent), m_services(services)
 {
     setObjectName(QStringLiteral("SettingPage"));
     m_body = new QScrollArea(this);
@@ -77,6 +77,25 @@ SettingPage::SettingPage(QWidget *parent) : BasePageWidgetState(parent)
     col->addStretch(1);
     setShowBack(true);
     setBody(m_body);
+
+    // The values follow the account and the language in place, whether the screen is shown or not.
+    AccountState *account = m_services.account;
+    connect(account, &AccountState::nameChanged, this, [this] { updateValues(); });
+    connect(account, &AccountState::appVersionChanged, this, [this] { updateValues(); });
+    connect(UiLanguage::instance(), &UiLanguage::changed, this, [this] { updateValues(); });
+}
+
+void SettingPage::updateValues()
+{
+    AccountState *account = m_services.account;
+    for (Row &r : m_rows) {
+        if (r.key == QLatin1String("change_name"))
+            r.value->setText(account->name());
+        else if (r.key == QLatin1String("switchlang"))
+            r.value->setText(UiLanguage::code().toUpper());
+        else if (r.key == QLatin1String("about"))
+            r.value->setText(account->appVersion());
+    }
 }
 
 SettingPage::Row SettingPage::makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action)
@@ -143,7 +162,6 @@ void SettingPage::build()
 {
     //% "Settings"
     setTitle(qtTrId("setting"));
-    Manager *m = Manager::_getInstance();
     const QMap<QString, QString> titles = {
         //% "Change Password"
         {QStringLiteral("change_pwd"), qtTrId("change_pwd")},
@@ -156,15 +174,9 @@ void SettingPage::build()
         //% "About"
         {QStringLiteral("about"), qtTrId("about")},
     };
-    for (Row &r : m_rows) {
+    for (Row &r : m_rows)
         r.title->setText(titles.value(r.key));
-        if (r.key == QLatin1String("change_name"))
-            r.value->setText(m->account()->name());
-        else if (r.key == QLatin1String("switchlang"))
-            r.value->setText(UiLanguage::code().toUpper());
-        else if (r.key == QLatin1String("about"))
-            r.value->setText(m->account()->appVersion());
-    }
+    updateValues();
     //% "Log out"
     m_logout->setTitle(qtTrId("logout"));
 }
@@ -175,10 +187,10 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
         co_return;
     m_busy = true;
     QPointer<SettingPage> self(this);
-    Manager *m = Manager::_getInstance();
+    const Services services = m_services; // this screen may go while the dialog is open
     InputDialogOptions options;
     options.maxLength = 24;
-    options.value = m->account()->name();
+    options.value = services.account->name();
     const std::optional<QString> name = co_await Dialogs::showInputDialog(this, QString(), options);
     if (!self)
         co_return;
@@ -186,30 +198,25 @@ QCoro::Task<void> SettingPage::_modifyAccountName()
         m_busy = false;
         co_return;
     }
-    const ApiAnswer answer = co_await m->api()->modifyAccountName(*name);
+    const ApiAnswer answer = co_await services.api->modifyAccountName(*name);
     if (!self)
         co_return;
     m_busy = false;
+    // A confirmed rename reaches the account, and from there the menu and this screen.
     if (!answer.ok())
         co_return;
-    m->notifyRefreshPage();
     Toast::show(answer.msg);
 }
 
 QCoro::Task<void> SettingPage::_onSwitchLang()
 {
-    QPointer<SettingPage> self(this);
-    const std::optional<int> result = co_await Dialogs::toSwitchLang(this);
-    if (!self)
-        co_return;
-    redraw();
-    if (result && *result == 1)
-        Manager::_getInstance()->notifyRefreshPage();
+    // A new language reaches every screen as a language change; nothing else to do here.
+    co_await Dialogs::toSwitchLang(this);
 }
 
 void SettingPage::_logout()
 {
-    Manager::_getInstance()->account()->signOut();
+    m_services.account->signOut();
     if (NavigationHost *host = NavigationHost::current())
         host->replaceAll(QStringLiteral("/login"));
 }

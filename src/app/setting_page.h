@@ -3,6 +3,7 @@
 // the language, the privacy policy, the version, and signing out. Thread: UI thread.
 
 #include "base_page.h"
+#include "services.h"
 
 class QLabel;
 
@@ -13,7 +14,7 @@ class MyButton;
 class SettingPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    explicit SettingPage(QWidget *parent = nullptr);
+    explicit SettingPage(const Services &services, QWidget *parent = nullptr);
 
     // The address of the privacy policy page.
     static QUrl privacyPolicyUrl();
@@ -39,8 +40,11 @@ private:
         QLabel *title = nullptr;
         QLabel *value = nullptr;
     };
+    // The name, language and version shown beside their rows.
+    void updateValues();
     Row makeRow(const QString &key, const QString &icon, bool arrow, std::function<void()> action);
 
+    const Services m_services;
     QWidget *m_body;
     QList<Row> m_rows;
     MyButton *m_logout;

@@ -46,7 +46,7 @@ bool save(MyApp &app, const QString &folder, const QString &name)
 
 bool shoot(const QString &folder, const QString &lang, const QString &account)
 {
-    MyApp app(lang);
+    MyApp app(test::services(), lang);
     app.window()->resize(MainWindow::kWidth, MainWindow::kHeight);
     app.window()->show();
     app.start();

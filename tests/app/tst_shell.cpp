@@ -24,6 +24,7 @@
 #include "setting_page.h"
 #include "settings.h"
 #include "settings_store.h"
+#include "side_menu.h"
 #include "sim_session.h"
 #include "test_http_server.h"
 #include "title_bar.h"
@@ -114,6 +115,9 @@ private slots:
     void menuEntryReplacesScreen();
     void renameUpdatesMenu();
     void frameBuiltOnceRefreshesWhenShown();
+    void menuBuiltOncePerSignIn();
+    void renameShowsWithoutRebuild();
+    void homeCountsFollowGroupList();
     void signOutLeavesOnlySignIn();
     void languageSwitchPersists();
     void tabShell();
@@ -692,7 +696,7 @@ void TestShell::renameUpdatesMenu()
     QTRY_COMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Dispatch One"));
 }
 
-// The frame is built once: a refresh updates its texts in place, and a page below the shown one
+// The frame is built once: a refresh updates the screen in place, and a page below the shown one
 // refreshes once, when it is shown again.
 void TestShell::frameBuiltOnceRefreshesWhenShown()
 {
@@ -703,32 +707,173 @@ void TestShell::frameBuiltOnceRefreshesWhenShown()
     QVERIFY(home);
     QTRY_VERIFY(home->redrawCount() > 0);
     const QPointer<QWidget> entry = home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist"));
-    const QPointer<QLabel> name = home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"));
-    QVERIFY(entry && name);
+    const QPointer<QLabel> title = home->titleLabel();
+    QVERIFY(entry && title);
 
     nav->open(QStringLiteral("/setting"));
     auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
     QVERIFY(settings);
     QTRY_VERIFY(settings->redrawCount() > 0);
-    const QString nameBefore = name->text();
     const int homeBefore = home->redrawCount();
     const int settingsBefore = settings->redrawCount();
-    test::services().transport->account()->setName(QStringLiteral("Night Shift"));
-    test::services().transport->notifyRefreshPage();
-    QTRY_COMPARE(settings->redrawCount(), settingsBefore + 1);
-    // A second event is the marker: once the shown page has seen it, the hidden one had its chance.
-    test::services().transport->notifyRefreshPage();
-    QTRY_COMPARE(settings->redrawCount(), settingsBefore + 2);
+    const int menuBuilds = SideMenu::builds();
+    UiLanguage::setCode(QStringLiteral("zh"));
+    // The shown page's new title is the marker: once it is there, the hidden one had its chance.
+    QTRY_COMPARE(settings->titleLabel()->text(), QStringLiteral("设置"));
+    QVERIFY(settings->redrawCount() > settingsBefore);
     QCOMPARE(home->redrawCount(), homeBefore);
-    QCOMPARE(name->text(), nameBefore);
+    QCOMPARE(title->text(), QStringLiteral("Home"));
+    // The menu speaks the new language at once, with the same widgets.
+    QCOMPARE(settings->menuEntries().at(2), (std::pair<QString, QString>(QStringLiteral("/grouplist"), QStringLiteral("我的群组"))));
+    QCOMPARE(settings->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
+    QCOMPARE(SideMenu::builds(), menuBuilds);
 
     nav->pop();
     QTRY_COMPARE(home->redrawCount(), homeBefore + 1);
-    QCOMPARE(name->text(), QStringLiteral("Night Shift"));
+    QCOMPARE(title->text(), QStringLiteral("首页"));
     // Same widgets as before: nothing was rebuilt.
-    QVERIFY(entry && name);
+    QVERIFY(entry && title);
+    QCOMPARE(home->titleLabel(), title.data());
     QCOMPARE(home->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
     QCOMPARE(home->menuPanel()->findChildren<QWidget *>(QStringLiteral("entry:/grouplist")).size(), 1);
+    UiLanguage::setCode(QStringLiteral("en"));
+}
+
+// The window has one side menu, made at sign-in; every screen change shows that same menu.
+void TestShell::menuBuiltOncePerSignIn()
+{
+    startApp();
+    const int buildsBefore = SideMenu::builds();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    const QPointer<QWidget> menu = home->menuPanel();
+    QVERIFY(menu);
+    const QPointer<QWidget> entry = menu->findChild<QWidget *>(QStringLiteral("entry:/grouplist"));
+    QVERIFY(entry);
+    const auto menusInWindow = [this] { return m_app->window()->findChildren<QWidget *>(QStringLiteral("menuPanel")).size(); };
+
+    // The shell's own frame screens: the others are not part of this test.
+    const QStringList changes = {
+        QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
+        QStringLiteral("replace /home"), QStringLiteral("open /setting"), QStringLiteral("open /nowebview2"),
+        QStringLiteral("pop"), QStringLiteral("pop"), QStringLiteral("open /nowebview2"), QStringLiteral("replace /setting"),
+    };
+    for (const QString &change : changes) {
+        const QString route = change.section(QLatin1Char(' '), 1);
+        if (change.startsWith(QLatin1String("open")))
+            nav->open(route);
+        else if (change.startsWith(QLatin1String("replace")))
+            nav->replace(route);
+        else
+            nav->pop();
+        auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+        QVERIFY2(page, qPrintable(change));
+        QCOMPARE(page->menuPanel(), menu.data());
+        QTRY_VERIFY2(menu->isVisible() && page->isAncestorOf(menu), qPrintable(change));
+        QCOMPARE(menusInWindow(), 1);
+    }
+    QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
+    QVERIFY(menu && entry);
+    QCOMPARE(menu->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
+    QCOMPARE(SideMenu::builds(), buildsBefore + 1);
+
+    // The next sign-in has a menu of its own, again one.
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/login")});
+    signIn(kDemoZh);
+    QCOMPARE(SideMenu::builds(), buildsBefore + 2);
+    auto *again = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(again);
+    QTRY_VERIFY(again->isAncestorOf(again->menuPanel()));
+    QCOMPARE(again->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), kDemoZh);
+    QTRY_COMPARE(menusInWindow(), 1);
+}
+
+// A rename on the settings screen, confirmed by the service, shows in the menu and on the settings
+// screen in place: no screen refreshes and no widget is made anew, on the shown screen or below.
+void TestShell::renameShowsWithoutRebuild()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<MyMgrPage *>(nav->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(home->stateAnswers > 0, 10000);
+    const QPointer<QLabel> homeCount = home->findChild<QLabel *>(QStringLiteral("groupCountValue"));
+    QVERIFY(homeCount);
+    const QString homeCountText = homeCount->text();
+    QToolButton *gear = nullptr;
+    QTRY_VERIFY((gear = home->menuPanel()->findChild<QToolButton *>(QStringLiteral("settingButton"))));
+    QTest::mouseClick(gear, Qt::LeftButton);
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->redrawCount() > 0);
+    const QPointer<QLabel> menuName = settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"));
+    const QPointer<QLabel> rowValue = settings->rowValue(QStringLiteral("change_name"));
+    QVERIFY(menuName && rowValue);
+    const int homeBefore = home->redrawCount();
+    const int settingsBefore = settings->redrawCount();
+    const int buildsBefore = SideMenu::builds();
+
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await settings->_modifyAccountName();
+        done = true;
+    };
+    run();
+    QLineEdit *edit = nullptr;
+    QTRY_VERIFY((edit = QApplication::focusWidget() ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) : nullptr));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Night Desk"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+
+    QCOMPARE(test::services().account->name(), QStringLiteral("Night Desk"));
+    QCOMPARE(menuName->text(), QStringLiteral("Night Desk"));
+    QCOMPARE(rowValue->text(), QStringLiteral("Night Desk"));
+    QCOMPARE(settings->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName")), menuName.data());
+    QCOMPARE(settings->redrawCount(), settingsBefore);
+    QCOMPARE(SideMenu::builds(), buildsBefore);
+
+    nav->pop();
+    QCOMPARE(nav->currentPage(), static_cast<QWidget *>(home));
+    QTRY_VERIFY(home->isAncestorOf(home->menuPanel()));
+    QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Night Desk"));
+    QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue")), homeCount.data());
+    QCOMPARE(homeCount->text(), homeCountText);
+    QCOMPARE(home->redrawCount(), homeBefore);
+}
+
+// A group made elsewhere reaches the home's count through the group list, in place.
+void TestShell::homeCountsFollowGroupList()
+{
+    startApp();
+    signIn(kDemo);
+    auto *home = qobject_cast<MyMgrPage *>(m_app->navigator()->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY_WITH_TIMEOUT(home->stateAnswers > 0, 10000);
+    const QPointer<QLabel> count = home->findChild<QLabel *>(QStringLiteral("groupCountValue"));
+    QVERIFY(count);
+    const int before = home->gcount;
+    QCOMPARE(count->text(), QString::number(before));
+    const int redraws = home->redrawCount();
+
+    Manager *m = test::services().transport;
+    QVERIFY(QCoro::waitFor(test::services().api->addGroup(QStringLiteral("Night Watch"), QStringLiteral("10"))).ok());
+    QVERIFY(QCoro::waitFor(test::sharedGroups().reload()));
+    const QJsonObject direct = QCoro::waitFor(m->getURL(m->GET_API_URL(QStringLiteral("getStateInfo"))));
+    const int after = direct.value(QLatin1String("gcount")).toInt();
+    QVERIFY(after > before);
+    QTRY_COMPARE_WITH_TIMEOUT(home->gcount, after, 10000);
+    QCOMPARE(count->text(), QString::number(after));
+    QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue")), count.data());
+    QCOMPARE(home->redrawCount(), redraws);
 }
 
 void TestShell::signOutLeavesOnlySignIn()

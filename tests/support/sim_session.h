@@ -63,7 +63,7 @@ inline bool signInDirectly(const QString &username, const QString &password = QS
 inline std::unique_ptr<MyApp> startApp(const QString &lang = QStringLiteral("en"),
                                        const QString &route = QStringLiteral("/"))
 {
-    auto app = std::make_unique<MyApp>(lang);
+    auto app = std::make_unique<MyApp>(test::services(), lang);
     app->navigator()->setFadeDuration(0);
     app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
     app->window()->show();
