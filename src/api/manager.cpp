@@ -277,24 +277,14 @@ QByteArray nonNull(const QByteArray &value)
 
 } // namespace
 
-void EventBus::fire(const CustomerEvent &event)
-{
-    QMetaObject::invokeMethod(this, [this, event] { Q_EMIT fired(event); }, Qt::QueuedConnection);
-}
-
-quint32 Manager::clrTitle = 0xCC000000;
-quint32 Manager::clrSubTitle = 0x80000000;
-
 Manager::Manager()
     : mainChannel(QStringLiteral("vorlink/main.channel")),
       eventChannel(QStringLiteral("vorlink/main.event")),
-      eventBus(new EventBus(this)),
       m_account(new AccountState(this)),
       m_network(new QNetworkAccessManager(this))
 {
     connect(m_account, &AccountState::sessionStarted, this, &Manager::beginSession);
     connect(m_account, &AccountState::sessionStopped, this, &Manager::endSession);
-    qRegisterMetaType<CustomerEvent>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
 }
@@ -308,8 +298,6 @@ Manager *Manager::_getInstance()
 
 void Manager::init()
 {
-    clrTitle = 0xCC000000;
-    clrSubTitle = 0x80000000;
     _getInstance();
 }
 
@@ -635,11 +623,6 @@ QString Manager::unsupportedEncodingText(const QByteArray &contentEncoding)
         if (c >= 0x20 && c < 0x7F)
             name += QLatin1Char(c);
     return qtTrId("web_unsupported_encoding").arg(name.trimmed());
-}
-
-void Manager::notifyRefreshPage()
-{
-    eventBus->fire(CustomerEvent{CustomerEvent::EVT_REFRESH_PAGE, 0, QString()});
 }
 
 } // namespace vorlink

@@ -35,28 +35,6 @@ class QNetworkRequest;
 
 namespace vorlink {
 
-// One event on Manager's event bus.
-struct CustomerEvent {
-    static constexpr int EVT_REFRESH_PAGE = 1; // every page frame rebuilds
-
-    int type = EVT_REFRESH_PAGE;
-    int id = 0;
-    QString name;
-};
-
-// Broadcast bus. fire() returns at once; subscribers get the event on a later turn of the
-// event loop, after the firing code has finished its current step. Subscribe with a context:
-//   connect(Manager::_getInstance()->eventBus, &EventBus::fired, this, [](const CustomerEvent &e) {...});
-class EventBus : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void fire(const CustomerEvent &event);
-
-Q_SIGNALS:
-    void fired(const vorlink::CustomerEvent &event);
-};
-
 // Ordered query parameters: texts, integers or none (a null QVariant is written as "null").
 using ApiParams = QList<std::pair<QString, QVariant>>;
 
@@ -82,11 +60,8 @@ class Manager : public QObject {
 public:
     static Manager *_getInstance();
 
-    // Start-up: sets the two colours below.
+    // Start-up: makes the transport.
     static void init();
-    // ARGB values (QColor::fromRgba in the widgets): this library links no GUI module.
-    static quint32 clrTitle;    // 0xCC000000
-    static quint32 clrSubTitle; // 0x80000000
 
     // Origin of the deployment settings + "/api/mini". Fixed for the run.
     static QString apiRoot();
@@ -103,7 +78,6 @@ public:
     // arrives on eventChannel.
     const MethodChannel mainChannel;
     const MessageChannel eventChannel;
-    EventBus *const eventBus;
 
     // apiRoot + "/api.php?method=" + method, then "&key=value" per parameter in order, each
     // value percent-encoded as a UTF-8 query component.
@@ -163,7 +137,6 @@ public:
     // "The server sent the data in an encoding the console cannot read (NAME)."
     static QString unsupportedEncodingText(const QByteArray &contentEncoding);
 
-    void notifyRefreshPage();
 
     // The one network manager of the run.
     QNetworkAccessManager *network() const { return m_network; }
@@ -207,4 +180,3 @@ private:
 
 } // namespace vorlink
 
-Q_DECLARE_METATYPE(vorlink::CustomerEvent)

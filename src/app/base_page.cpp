@@ -116,12 +116,6 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
     row->addWidget(m_menuSlot);
     row->addWidget(m_content, 1);
 
-    connect(Manager::_getInstance()->eventBus, &EventBus::fired, this, [this](const CustomerEvent &event) {
-        if (event.type == CustomerEvent::EVT_REFRESH_PAGE || !m_onEvent)
-            return;
-        auto onEvent = m_onEvent; // the handler may replace itself
-        onEvent(event);
-    });
     // The screen's build() can run only once the derived object exists.
     QMetaObject::invokeMethod(this, &BasePageWidgetState::redraw, Qt::QueuedConnection);
 }

@@ -2,15 +2,14 @@
 // The frame of every screen after sign-in: the window's side menu on the left (built by the shell,
 // see side_menu.h; the shown screen hosts it) and a content panel on the right with a header (back
 // arrow, title, actions), the screen's body and an optional bottom bar. It also carries the
-// loading / empty / failed placeholder of list screens and follows the event bus.
+// loading / empty / failed placeholder of list screens.
 //
 // The frame is built once. A screen derives from BasePageWidgetState, builds its body once in
 // its constructor and hands it over with setBody(); the other setters change the frame in place
 // at once. A refresh (a language change, setLoad...(fresh = true), redraw()) calls the screen's
 // build(), which updates the screen's texts and flags in place; what the services hold reaches a
 // screen through their own signals. A page that is not shown (one below the top of the navigator)
-// does not refresh; it does so once when it is shown again. Bus events reach onEvent whether the
-// page is shown or not.
+// does not refresh; it does so once when it is shown again.
 // Thread: UI thread.
 
 #include "manager.h"
@@ -61,8 +60,6 @@ public:
     QVariant backResult() const { return m_backResult; }
     // Awaited before the back arrow goes back.
     void setOnBeforeBack(std::function<QCoro::Task<void>()> onBeforeBack) { m_onBeforeBack = std::move(onBeforeBack); }
-    // Receives the bus events.
-    void setOnEvent(std::function<void(const CustomerEvent &)> onEvent) { m_onEvent = std::move(onEvent); }
 
     // --- Load state of list screens.
     DL loadState() const { return m_loadState; }
@@ -124,7 +121,6 @@ private:
     QList<QPointer<QWidget>> m_actions;
     QVariant m_backResult;
     std::function<QCoro::Task<void>()> m_onBeforeBack;
-    std::function<void(const CustomerEvent &)> m_onEvent;
     DL m_loadState = DL::LOADING;
     std::optional<QString> m_loadMsg;
 

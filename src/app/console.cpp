@@ -34,8 +34,6 @@ const Services &consoleServices()
         s.groups = new GroupListModel(s.api, transport);
         s.countries = new CountryList(s.api, transport);
         s.terminals = new Terminals(s.api, transport);
-        // Every screen frame rebuilds after the groups are reloaded.
-        QObject::connect(s.groups, &GroupListModel::reloaded, transport, &Manager::notifyRefreshPage);
         return s;
     }();
     return services;

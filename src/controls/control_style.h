@@ -28,6 +28,8 @@ inline const QColor pressed{0xEE, 0xEE, 0xEE};      // background of a pressed r
 inline const QColor subtleBorder{0xEE, 0xEE, 0xEE}; // outline of white blocks on white
 inline const QColor brown{0x8D, 0x6E, 0x63};          // the group number circles
 inline const QColor listRowCurrent{0xEC, 0xF3, 0xFD}; // the keyboard's row in a list
+inline const QColor rowTitle{0, 0, 0, 0xCC};         // titles of list rows and players, black at 80 %
+inline const QColor rowSubtitle{0, 0, 0, 0x80};      // their second lines, black at 50 %
 
 // App bars: 12 lower than the standard 56.
 constexpr int appBarHeight = 44;

@@ -123,10 +123,8 @@ private slots:
     void groupList_data();
     void groupList();
     void countries();
-    void eventBusIsAsynchronous();
     void chineseAccount_data();
     void chineseAccount();
-    void initSetsTheColours();
 
 private:
     TestHttpServer m_server;
@@ -761,7 +759,6 @@ void TestManager::groupList()
     groupList = {GROUP(1, QStringLiteral("old"))};
     m_server.handler = [&](const TestRequest &) { return TestResponse::json(body); };
     QSignalSpy reloaded(&groupList, &GroupListModel::reloaded);
-    QSignalSpy events(m->eventBus, &EventBus::fired);
     QCOMPARE(QCoro::waitFor(groupList.reload()), refreshed);
     QVERIFY(m_server.requests.first().target.endsWith("method=getUserGroupList"));
     QStringList got;
@@ -773,16 +770,8 @@ void TestManager::groupList()
         QCOMPARE(groupList.at(0).userId, 9);
         QCOMPARE(groupList.at(1).gid, 6);
     }
-    // A reload says so itself (the console rebuilds its screens on it) and puts nothing on the
-    // bus: a marker fired now is the only event.
+    // A successful reload says so (the home and the lists follow it); a failed one keeps the list.
     QCOMPARE(reloaded.size(), refreshed ? 1 : 0);
-    constexpr int kMarker = 99;
-    m->eventBus->fire(CustomerEvent{kMarker, 0, QString()});
-    QTRY_VERIFY(!events.isEmpty() && events.last().first().value<CustomerEvent>().type == kMarker);
-    QList<int> kinds;
-    for (const QList<QVariant> &e : std::as_const(events))
-        kinds.append(e.first().value<CustomerEvent>().type);
-    QCOMPARE(kinds, QList<int>{kMarker});
 }
 
 void TestManager::countries()
@@ -815,22 +804,6 @@ void TestManager::countries()
     QCOMPARE(m_server.requests.size(), 2);
 }
 
-void TestManager::eventBusIsAsynchronous()
-{
-    QList<CustomerEvent> seen;
-    QObject context;
-    connect(m->eventBus, &EventBus::fired, &context, [&](const CustomerEvent &e) { seen.append(e); });
-    constexpr int kNamed = 2;
-    m->eventBus->fire(CustomerEvent{kNamed, 12, QStringLiteral("new")});
-    m->notifyRefreshPage();
-    QVERIFY(seen.isEmpty()); // not inside the firing code's step
-    QTRY_COMPARE(seen.size(), 2);
-    QCOMPARE(seen.at(0).type, kNamed);
-    QCOMPARE(seen.at(0).id, 12);
-    QCOMPARE(seen.at(0).name, QStringLiteral("new"));
-    QCOMPARE(seen.at(1).type, CustomerEvent::EVT_REFRESH_PAGE);
-}
-
 void TestManager::chineseAccount_data()
 {
     QTest::addColumn<std::optional<QString>>("lang");
@@ -849,15 +822,6 @@ void TestManager::chineseAccount()
     QFETCH(bool, chinese);
     m->account()->signIn(AccountInfo{.lang = lang.value_or(QString())});
     QCOMPARE(m->account()->isChineseAccount(), chinese);
-}
-
-void TestManager::initSetsTheColours()
-{
-    Manager::clrTitle = 0;
-    Manager::clrSubTitle = 0;
-    Manager::init();
-    QCOMPARE(Manager::clrTitle, 0xCC000000u);
-    QCOMPARE(Manager::clrSubTitle, 0x80000000u);
 }
 
 QTEST_GUILESS_MAIN(TestManager)

@@ -156,7 +156,6 @@ QCoro::Task<bool> AddGroupPage::submit()
         co_return false;
     }
     co_await services.groups->reload();
-    services.transport->notifyRefreshPage();
     if (!self)
         co_return true;
     // Back to the screen that opened this one with 1; opened from the menu there is none, and

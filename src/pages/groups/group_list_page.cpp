@@ -106,7 +106,7 @@ void GroupRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     QFont titleFont = option.font;
     titleFont.setPixelSize(15);
     p->setFont(titleFont);
-    p->setPen(QColor::fromRgba(Manager::clrTitle));
+    p->setPen(theme::rowTitle);
     const QRectF text(circle.right() + 12, row.top(), right - circle.right() - 20, row.height());
     const QString title = QFontMetrics(titleFont).elidedText(index.data().toString(), Qt::ElideRight, int(text.width()));
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, title);

@@ -155,7 +155,6 @@ QCoro::Task<GroupChange> GroupMembers::rename(QString name)
     change.msg = msgOf(answer);
     if (change.ok) {
         services.groups->rename(m_gid, name);
-        services.transport->notifyRefreshPage();
         if (self) {
             m_title = name;
             Q_EMIT titleChanged(name);

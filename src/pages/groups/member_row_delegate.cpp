@@ -95,7 +95,7 @@ void MemberRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         }
         const QString subtitle = mine ? index.data(GroupMemberModel::IccidRole).toString() : othersText();
         p->setFont(small);
-        p->setPen(QColor::fromRgba(Manager::clrSubTitle));
+        p->setPen(theme::rowSubtitle);
         const int w = QFontMetrics(small).horizontalAdvance(subtitle);
         p->drawText(QRect(right - w, row.top(), w, row.height()), Qt::AlignVCenter | Qt::AlignRight, subtitle);
         right -= w + 16;
@@ -120,7 +120,7 @@ void MemberRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
             if (privil & bits.at(i))
                 p->fillRect(box.adjusted(3, 3, -3, -3), theme::primary);
             p->setFont(small);
-            p->setPen(QColor::fromRgba(Manager::clrTitle));
+            p->setPen(theme::rowTitle);
             p->drawText(area.adjusted(kBox + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, permissionTitle(i));
         }
         right = permissionBoxRect(row, 0).left() - 12;
@@ -139,7 +139,7 @@ void MemberRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     }
 
     p->setFont(nameFont);
-    p->setPen(QColor::fromRgba(Manager::clrTitle));
+    p->setPen(theme::rowTitle);
     const QRect text(left, row.top(), std::max(0, right - left), row.height());
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                 QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));

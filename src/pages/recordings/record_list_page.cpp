@@ -38,7 +38,7 @@ public:
         QFont f = option.font;
         f.setPixelSize(15);
         p->setFont(f);
-        p->setPen(QColor::fromRgba(Manager::clrTitle));
+        p->setPen(theme::rowTitle);
         const QString length = index.data(RecordListModel::LengthRole).toString();
         const int lengthWidth = p->fontMetrics().horizontalAdvance(length) + 8;
         p->drawText(QRect(r.right() - 24 - lengthWidth, r.top(), lengthWidth, r.height()),

@@ -49,7 +49,7 @@ public:
         f.setPixelSize(14);
         f.setBold(current);
         p->setFont(f);
-        p->setPen(current ? theme::primaryDark : QColor::fromRgba(Manager::clrTitle));
+        p->setPen(current ? theme::primaryDark : theme::rowTitle);
         const QString right = index.data(TransmissionModel::StartRole).toString() + QStringLiteral("   ") +
                               index.data(TransmissionModel::DurationRole).toString();
         const int rightWidth = p->fontMetrics().horizontalAdvance(right) + 8;
@@ -144,7 +144,7 @@ QWidget *RecordPlayPage::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const REC_ITEM &item = m_session->item();
-    m_name = textLabel(item.name, 26, player, QColor::fromRgba(Manager::clrTitle));
+    m_name = textLabel(item.name, 26, player, theme::rowTitle);
     m_date = textLabel(item.date, 13, player, theme::grey);
     m_speaker = textLabel(QString(), 15, player, kSpeakerRed);
     m_speaker->setObjectName(QStringLiteral("speakerLabel"));
@@ -161,9 +161,9 @@ QWidget *RecordPlayPage::createBody()
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_session->sliderEnd(m_slider->value() / 1000.0); });
     column->addWidget(m_slider);
     auto *times = new QHBoxLayout;
-    m_position = textLabel(QString(), 12, player, QColor::fromRgba(Manager::clrSubTitle));
+    m_position = textLabel(QString(), 12, player, theme::rowSubtitle);
     m_position->setObjectName(QStringLiteral("positionLabel"));
-    m_total = textLabel(QString(), 12, player, QColor::fromRgba(Manager::clrSubTitle));
+    m_total = textLabel(QString(), 12, player, theme::rowSubtitle);
     m_total->setObjectName(QStringLiteral("totalLabel"));
     times->addWidget(m_position);
     times->addStretch(1);
@@ -199,7 +199,7 @@ QWidget *RecordPlayPage::createBody()
     auto *side = new QWidget(body);
     auto *sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
-    auto *heading = textLabel(QString(), 14, side, QColor::fromRgba(Manager::clrSubTitle));
+    auto *heading = textLabel(QString(), 14, side, theme::rowSubtitle);
     heading->setObjectName(QStringLiteral("transmissionsHeading"));
     sideColumn->addWidget(heading);
     m_transmissions = new QListView(side);

@@ -1,4 +1,5 @@
 #include "my_poc_page.h"
+#include "control_style.h"
 
 #include "assets.h"
 #include "conv.h"
@@ -56,7 +57,7 @@ void CollapsingTitle::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    p.setPen(QColor::fromRgba(Manager::clrTitle));
+    p.setPen(theme::rowTitle);
     QFont bar = p.font();
     bar.setPixelSize(18);
     bar.setBold(true);

@@ -1,4 +1,5 @@
 #include "device_detail_page.h"
+#include "control_style.h"
 
 #include "clock.h"
 #include "desktop.h"
@@ -192,7 +193,7 @@ QWidget *DeviceDetailPage::buildBottomBar()
     };
     const QColor tile(0xF5, 0xF5, 0xF5);
     for (const Command &c : commands) {
-        auto *b = new MyButton(MyButtonOptions{.color = tile, .titleColor = QColor::fromRgba(Manager::clrTitle),
+        auto *b = new MyButton(MyButtonOptions{.color = tile, .titleColor = theme::rowTitle,
                                                .image = QString::fromLatin1(c.image), .height = 40},
                                bar);
         b->setObjectName(QString::fromLatin1(c.name));

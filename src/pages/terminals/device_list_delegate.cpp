@@ -54,7 +54,7 @@ void paintCheckBox(QPainter *p, const QRect &r, const QString &title, bool ticke
         p->setBrush(style::kBlue);
         p->drawRect(QRectF(box.center().x() - 4, box.center().y() - 4, 8, 8));
     }
-    p->setPen(QColor::fromRgba(Manager::clrTitle));
+    p->setPen(theme::rowTitle);
     p->drawText(r.adjusted(kBox + kBoxGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
@@ -128,7 +128,7 @@ void DeviceListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     auto subtitle = [&](const QString &text) {
         const QFontMetrics fm = p->fontMetrics(); // the painter's device decides the metrics
         const int w = std::min(fm.horizontalAdvance(text) + 2, r.width() / 2);
-        p->setPen(QColor::fromRgba(Manager::clrSubTitle));
+        p->setPen(theme::rowSubtitle);
         p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter,
                     fm.elidedText(text, Qt::ElideMiddle, w));
         right -= w + 8;
@@ -172,7 +172,7 @@ void DeviceListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     QFont titleFont = option.font;
     titleFont.setPointSizeF(11);
     p->setFont(titleFont);
-    p->setPen(QColor::fromRgba(Manager::clrTitle));
+    p->setPen(theme::rowTitle);
     const QFontMetrics fm = p->fontMetrics();
     const bool isNew = index.data(DeviceListModel::NewRole).toBool();
     const int badge = isNew ? 28 : 0;

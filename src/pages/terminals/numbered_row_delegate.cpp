@@ -50,7 +50,7 @@ void NumberedRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         const QFontMetrics fm = p->fontMetrics();
         const int w = std::min(fm.horizontalAdvance(rightText) + 2, r.width() / 2);
         const QVariant colour = index.data(RightColorRole);
-        p->setPen(colour.isValid() ? colour.value<QColor>() : QColor::fromRgba(Manager::clrSubTitle));
+        p->setPen(colour.isValid() ? colour.value<QColor>() : theme::rowSubtitle);
         p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignRight | Qt::AlignVCenter,
                     fm.elidedText(rightText, Qt::ElideRight, w));
         right -= w + 12;
@@ -58,7 +58,7 @@ void NumberedRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     QFont titleFont = option.font;
     titleFont.setPointSizeF(11);
     p->setFont(titleFont);
-    p->setPen(QColor::fromRgba(Manager::clrTitle));
+    p->setPen(theme::rowTitle);
     const int left = circle.right() + 12;
     p->drawText(QRect(left, r.top(), std::max(0, right - left), r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, std::max(0, right - left)));

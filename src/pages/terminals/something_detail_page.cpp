@@ -1,4 +1,5 @@
 #include "something_detail_page.h"
+#include "control_style.h"
 
 #include "assets.h"
 #include "manager.h"
@@ -71,7 +72,7 @@ void SomethingDetailPage::setRows(QList<TEMP_LIST_ELEMENT> rows)
             if (e.value) {
                 auto *value = new PlainLabel(*e.value, content);
                 value->setObjectName(QStringLiteral("value"));
-                const QColor c = e.valueColor.value_or(QColor::fromRgba(Manager::clrSubTitle));
+                const QColor c = e.valueColor.value_or(theme::rowSubtitle);
                 value->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(c.name(QColor::HexArgb)));
                 value->setProperty("valueColor", c);
                 row->addWidget(value);
