@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(f.dialog()->findChild<QLabel *>(u"ext"_s)->text(), u"all information of the device will be clear."_s);
         QVERIFY(f.press("ok"));
         QTRY_COMPARE(f.current<DeviceListPage>(), list);
-        QCOMPARE(list->model()->rowCount(), 19);
+        // The list hears the detail's result from the event loop, a moment after it is shown again.
+        QTRY_COMPARE(list->model()->rowCount(), 19);
         QCOMPARE(list->model()->rowOfUid(uid), -1);
         QCOMPARE(list->model()->at(1).uid, before);
         QCOMPARE(list->model()->at(2).uid, after);
