@@ -187,9 +187,11 @@ QCoro::Task<ApiReply<QList<GROUP>>> WebApi::getUserGroupList() const
                                  [](const ApiAnswer &a) { return listOf<GROUP>(a.payload()); });
 }
 
-QCoro::Task<ApiAnswer> WebApi::verifyGroupiCode(QString code) const
+QCoro::Task<ApiReply<SharedGroup>> WebApi::verifyGroupiCode(QString code) const
 {
-    return get(method("verifyGroupiCode", {{QStringLiteral("code"), code}}));
+    return decoded<SharedGroup>(get(method("verifyGroupiCode", {{QStringLiteral("code"), code}})), [](const ApiAnswer &a) {
+        return SharedGroup{Conv::intVal(a.body.value(QLatin1String("gid"))), a.body.value(QLatin1String("name")).toString()};
+    });
 }
 
 QCoro::Task<ApiAnswer> WebApi::addGroup(QString name, QString count) const
@@ -240,9 +242,12 @@ QCoro::Task<ApiAnswer> WebApi::genGroupInvitationCode(int gid) const
     return get(method("genGroupInvitationCode", {{QStringLiteral("gid"), gid}}));
 }
 
-QCoro::Task<ApiAnswer> WebApi::getGroupIp(int gid) const
+QCoro::Task<ApiReply<GroupServer>> WebApi::getGroupIp(int gid) const
 {
-    return get(method("getGroupIp", {{QStringLiteral("gid"), gid}}));
+    return decoded<GroupServer>(get(method("getGroupIp", {{QStringLiteral("gid"), gid}})), [](const ApiAnswer &a) {
+        return GroupServer{a.body.value(QLatin1String("ip")).toString(), Conv::intVal(a.body.value(QLatin1String("port1"))),
+                           Conv::intVal(a.body.value(QLatin1String("port2")))};
+    });
 }
 
 // --- Terminals ---------------------------------------------------------------------------------
@@ -284,9 +289,11 @@ QCoro::Task<ApiAnswer> WebApi::addDevice(QString imei, QList<int> gids) const
     return dealerNamed(post(method("addDevice", {{QStringLiteral("imei"), imei}}), gids));
 }
 
-QCoro::Task<ApiAnswer> WebApi::getDevGroupList(int uid) const
+QCoro::Task<ApiReply<DeviceGroups>> WebApi::getDevGroupList(int uid) const
 {
-    return get(method("getDevGroupList", {{QStringLiteral("uid"), uid}}));
+    return decoded<DeviceGroups>(get(method("getDevGroupList", {{QStringLiteral("uid"), uid}})), [](const ApiAnswer &a) {
+        return DeviceGroups{listOf<GROUP>(a.body.value(QLatin1String("all"))), listOf<GROUP>(a.body.value(QLatin1String("in")))};
+    });
 }
 
 QCoro::Task<ApiAnswer> WebApi::updateDevGroup(int uid, QString addGids, QString delGids) const
@@ -296,9 +303,10 @@ QCoro::Task<ApiAnswer> WebApi::updateDevGroup(int uid, QString addGids, QString 
                                                      {QStringLiteral("delGids"), delGids}}));
 }
 
-QCoro::Task<ApiAnswer> WebApi::reqOverseaCardRenew(QString iccid) const
+QCoro::Task<ApiReply<QString>> WebApi::reqOverseaCardRenew(QString iccid) const
 {
-    return get(method("reqOverseaCardRenew", {{QStringLiteral("iccid"), iccid}}));
+    return decoded<QString>(get(method("reqOverseaCardRenew", {{QStringLiteral("iccid"), iccid}})),
+                            [](const ApiAnswer &a) { return a.body.value(QLatin1String("url")).toString(); });
 }
 
 // --- Locations ---------------------------------------------------------------------------------

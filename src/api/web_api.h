@@ -51,6 +51,25 @@ struct StateInfo {
     int online = 0; // terminals online
 };
 
+// A group shared by invitation, as its code names it.
+struct SharedGroup {
+    int gid = 0;
+    QString name; // empty when the server gives none
+};
+
+// The talk server of a group.
+struct GroupServer {
+    QString ip;
+    int port1 = 0; // signalling (TCP)
+    int port2 = 0; // voice (UDP)
+};
+
+// The groups a terminal may join, and those it is in.
+struct DeviceGroups {
+    QList<GROUP> all;
+    QList<GROUP> in;
+};
+
 class WebApi {
 public:
     // `transport` and its account live for the whole run.
@@ -90,8 +109,8 @@ public:
     // --- Talk groups -----------------------------------------------------------------------
     // GET getUserGroupList: "result" (else "data") read as GROUP.
     QCoro::Task<ApiReply<QList<GROUP>>> getUserGroupList() const;
-    // GET verifyGroupiCode&code=: "gid", "gname" of the shared group.
-    QCoro::Task<ApiAnswer> verifyGroupiCode(QString code) const;
+    // GET verifyGroupiCode&code=: "gid" and "name" of the shared group.
+    QCoro::Task<ApiReply<SharedGroup>> verifyGroupiCode(QString code) const;
     // GET addGroup&user_id=0&name=&count= (`count` as the user typed it).
     QCoro::Task<ApiAnswer> addGroup(QString name, QString count) const;
     // GET getPocDeviceListInGroup&gid= (+ &token= for a group shared by invitation).
@@ -107,8 +126,8 @@ public:
     QCoro::Task<ApiAnswer> remind(int gid) const;
     QCoro::Task<ApiAnswer> delGroup(int gid) const;
     QCoro::Task<ApiAnswer> genGroupInvitationCode(int gid) const;
-    // GET getGroupIp&gid=: the talk server of the group.
-    QCoro::Task<ApiAnswer> getGroupIp(int gid) const;
+    // GET getGroupIp&gid=: the talk server of the group ("ip", "port1", "port2").
+    QCoro::Task<ApiReply<GroupServer>> getGroupIp(int gid) const;
 
     // --- Terminals -------------------------------------------------------------------------
     // POST getUserDeviceList&pageIdx= with the terminal ids as "[1, 2]" (all when empty).
@@ -126,12 +145,12 @@ public:
     // POST addDevice&imei= with the group ids as "[1, 2]". A success that names the account's
     // dealer fills it in when the account has none yet.
     QCoro::Task<ApiAnswer> addDevice(QString imei, QList<int> gids) const;
-    // GET getDevGroupList&uid=: "all" and "in".
-    QCoro::Task<ApiAnswer> getDevGroupList(int uid) const;
+    // GET getDevGroupList&uid=: "all" and "in", read as GROUP.
+    QCoro::Task<ApiReply<DeviceGroups>> getDevGroupList(int uid) const;
     // GET updateDevGroup&uid=&addGids=&delGids=.
     QCoro::Task<ApiAnswer> updateDevGroup(int uid, QString addGids, QString delGids) const;
-    // GET reqOverseaCardRenew&iccid=: "url" of the payment page.
-    QCoro::Task<ApiAnswer> reqOverseaCardRenew(QString iccid) const;
+    // GET reqOverseaCardRenew&iccid=: "url" of the payment page (with "_ICCID_" in it).
+    QCoro::Task<ApiReply<QString>> reqOverseaCardRenew(QString iccid) const;
 
     // --- Locations -------------------------------------------------------------------------
     // GET getGroupCellLocation&gid=, getDeviceLatLng&uid=, getRealLocation&tuid=,

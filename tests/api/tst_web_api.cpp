@@ -56,7 +56,7 @@ const QList<Row> &rows()
          "GET", "/api/mini/api.php?method=modifySelfPwd&oldpwd=149603e6c03516362a8da23f624db945&newpwd=22af645d1859cb5ca6da0c484f1f37ea&mp=1", ""},
         {"getUserGroupList", call<ApiReply<QList<GROUP>>>([](A a) { return a.getUserGroupList(); }),
          "GET", "/api/mini/api.php?method=getUserGroupList", ""},
-        {"verifyGroupiCode", call<ApiAnswer>([](A a) { return a.verifyGroupiCode(u"AB12"_s); }),
+        {"verifyGroupiCode", call<ApiReply<SharedGroup>>([](A a) { return a.verifyGroupiCode(u"AB12"_s); }),
          "GET", "/api/mini/api.php?method=verifyGroupiCode&code=AB12", ""},
         {"addGroup", call<ApiAnswer>([](A a) { return a.addGroup(u"Crew"_s, u"3"_s); }),
          "GET", "/api/mini/api.php?method=addGroup&user_id=0&name=Crew&count=3", ""},
@@ -76,7 +76,7 @@ const QList<Row> &rows()
         {"delGroup", call<ApiAnswer>([](A a) { return a.delGroup(5); }), "GET", "/api/mini/api.php?method=delGroup&gid=5", ""},
         {"genGroupInvitationCode", call<ApiAnswer>([](A a) { return a.genGroupInvitationCode(5); }),
          "GET", "/api/mini/api.php?method=genGroupInvitationCode&gid=5", ""},
-        {"getGroupIp", call<ApiAnswer>([](A a) { return a.getGroupIp(5); }), "GET", "/api/mini/api.php?method=getGroupIp&gid=5", ""},
+        {"getGroupIp", call<ApiReply<GroupServer>>([](A a) { return a.getGroupIp(5); }), "GET", "/api/mini/api.php?method=getGroupIp&gid=5", ""},
         {"getUserDeviceList", call<ApiAnswer>([](A a) { return a.getUserDeviceList(2, {7, 8}); }),
          "POST", "/api/mini/api.php?method=getUserDeviceList&pageIdx=2", "[7, 8]"},
         {"getUserDeviceList all", call<ApiAnswer>([](A a) { return a.getUserDeviceList(1, {}); }),
@@ -92,11 +92,11 @@ const QList<Row> &rows()
          "GET", "/api/mini/api.php?method=setBroadcastPrivil&uid=7&switch=1", ""},
         {"addDevice", call<ApiAnswer>([](A a) { return a.addDevice(u"860001"_s, {3, 4}); }),
          "POST", "/api/mini/api.php?method=addDevice&imei=860001", "[3, 4]"},
-        {"getDevGroupList", call<ApiAnswer>([](A a) { return a.getDevGroupList(7); }),
+        {"getDevGroupList", call<ApiReply<DeviceGroups>>([](A a) { return a.getDevGroupList(7); }),
          "GET", "/api/mini/api.php?method=getDevGroupList&uid=7", ""},
         {"updateDevGroup", call<ApiAnswer>([](A a) { return a.updateDevGroup(7, u"1,2"_s, u""_s); }),
          "GET", "/api/mini/api.php?method=updateDevGroup&uid=7&addGids=1%2C2&delGids=", ""},
-        {"reqOverseaCardRenew", call<ApiAnswer>([](A a) { return a.reqOverseaCardRenew(u"8986"_s); }),
+        {"reqOverseaCardRenew", call<ApiReply<QString>>([](A a) { return a.reqOverseaCardRenew(u"8986"_s); }),
          "GET", "/api/mini/api.php?method=reqOverseaCardRenew&iccid=8986", ""},
         {"getGroupCellLocation", call<ApiAnswer>([](A a) { return a.getGroupCellLocation(5); }),
          "GET", "/api/mini/api.php?method=getGroupCellLocation&gid=5", ""},
@@ -208,6 +208,14 @@ void TestWebApi::decoded()
             return TestResponse::json(R"({"ret":0,"device":{"uid":7,"name":"Van"}})");
         if (r.target.contains("getCountry"))
             return TestResponse::json(R"({"ret":0,"result":[{"code":"DE","titleEn":"Germany"}]})");
+        if (r.target.contains("verifyGroupiCode"))
+            return TestResponse::json(R"({"ret":0,"gid":"44","name":"Harbour"})");
+        if (r.target.contains("getGroupIp"))
+            return TestResponse::json(R"({"ret":0,"ip":"10.1.2.3","port1":"29999","port2":30000})");
+        if (r.target.contains("getDevGroupList"))
+            return TestResponse::json(R"({"ret":0,"all":[{"id":1,"title":"A"},{"id":"2","title":"B"}],"in":[{"id":2,"title":"B"}]})");
+        if (r.target.contains("reqOverseaCardRenew"))
+            return TestResponse::json(R"({"ret":0,"url":"https://pay.test/r?c=_ICCID_"})");
         return TestResponse::json(R"({"ret":0,"user_id":"17","jwt":"tok","isToC":1,"lang":"zh"})");
     };
     const ApiReply<QList<GROUP>> groups = QCoro::waitFor(api.getUserGroupList());
@@ -226,6 +234,20 @@ void TestWebApi::decoded()
     const ApiReply<QList<COUNTRY>> countries = QCoro::waitFor(api.getCountry());
     QCOMPARE(countries.value.size(), 1);
     QCOMPARE(countries.value.at(0).code, std::optional<QString>(u"DE"_s));
+    const ApiReply<SharedGroup> shared = QCoro::waitFor(api.verifyGroupiCode(u"ABCD1234"_s));
+    QCOMPARE(shared.value.gid, 44);
+    QCOMPARE(shared.value.name, u"Harbour"_s);
+    const ApiReply<GroupServer> server = QCoro::waitFor(api.getGroupIp(44));
+    QCOMPARE(server.value.ip, u"10.1.2.3"_s);
+    QCOMPARE(server.value.port1, 29999);
+    QCOMPARE(server.value.port2, 30000);
+    const ApiReply<DeviceGroups> deviceGroups = QCoro::waitFor(api.getDevGroupList(7));
+    QCOMPARE(deviceGroups.value.all.size(), 2);
+    QCOMPARE(deviceGroups.value.all.at(1).gid, 2);
+    QCOMPARE(deviceGroups.value.in.size(), 1);
+    QCOMPARE(deviceGroups.value.in.at(0).title, u"B"_s);
+    const ApiReply<QString> renewal = QCoro::waitFor(api.reqOverseaCardRenew(u"8944"_s));
+    QCOMPARE(renewal.value, u"https://pay.test/r?c=_ICCID_"_s);
     const ApiReply<AccountInfo> login = QCoro::waitFor(api.login(u"a@b.c"_s, u"d"_s));
     QCOMPARE(login.value.userId, 17);
     QCOMPARE(login.value.jwt, u"tok"_s);

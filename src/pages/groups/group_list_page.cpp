@@ -1,7 +1,6 @@
 #include "group_list_page.h"
 
 #include "assets.h"
-#include "conv.h"
 #include "dialogs.h"
 #include "group_list_model.h"
 #include "list_keys.h"
@@ -288,15 +287,15 @@ QCoro::Task<void> GroupListPage::verifyInvitationCode()
     const std::optional<QString> code = co_await Dialogs::showInputDialog(this, qtTrId("input_code"), options);
     if (!self || !code || code->size() != 8)
         co_return;
-    const ApiAnswer answer = co_await m_services.api->verifyGroupiCode(*code);
+    const ApiReply<SharedGroup> answer = co_await m_services.api->verifyGroupiCode(*code);
     if (!self)
         co_return;
     if (!answer.ok()) {
         Toast::show(answer.msg);
         co_return;
     }
-    const int gid = Conv::intVal(answer.body.value(QStringLiteral("gid")));
-    const QString name = answer.body.value(QStringLiteral("name")).toString();
+    const int gid = answer.value.gid;
+    const QString name = answer.value.name;
     if (Navigator *nav = Navigator::current())
     {
         RouteParams params;

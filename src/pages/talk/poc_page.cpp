@@ -279,7 +279,7 @@ QCoro::Task<void> PocPage::startLoginGroup()
     Toast::show(qtTrId("poc_logining"), Toast::kDefaultSeconds, kToastOffset);
     m_session->beginJoin(m_gid);
     const quint64 serial = ++m_loginSerial;
-    const ApiAnswer answer = co_await m_services.api->getGroupIp(m_gid);
+    const ApiReply<GroupServer> answer = co_await m_services.api->getGroupIp(m_gid);
     // A later choice of group (or the screen going away) makes this answer stale.
     if (!self || m_session->isClosed() || serial != m_loginSerial)
         co_return;
@@ -290,9 +290,7 @@ QCoro::Task<void> PocPage::startLoginGroup()
         m_session->failJoin(qtTrId("poc_group_server_unknown").arg(answer.msg));
         co_return;
     }
-    const TalkServer server{answer.body.value(QStringLiteral("ip")).toString(),
-                            Conv::intVal(answer.body.value(QStringLiteral("port1"))),
-                            Conv::intVal(answer.body.value(QStringLiteral("port2")))};
+    const TalkServer server{answer.value.ip, answer.value.port1, answer.value.port2};
     if (m_session->joinGroup(m_gid, server))
         Toast::show(qtTrId("poc_logining"), 1.0, kToastOffset);
 }

@@ -81,7 +81,7 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
         co_return QString();
     }
     QPointer<DataCardRenewPage> self(this);
-    const ApiAnswer answer = co_await m_services.api->reqOverseaCardRenew(iccid);
+    const ApiReply<QString> answer = co_await m_services.api->reqOverseaCardRenew(iccid);
     if (!self)
         co_return QString();
     if (!answer.ok()) {
@@ -92,7 +92,7 @@ QCoro::Task<QString> DataCardRenewPage::renew(int row)
         Toast::show(why.isEmpty() ? qtTrId("failed") : why);
         co_return QString();
     }
-    QString address = answer.body.value(QStringLiteral("url")).toString();
+    QString address = answer.value;
     address.replace(QStringLiteral("_ICCID_"), iccid);
     if (address.size() <= 8 || !openWebAddress(address))
         co_return QString();

@@ -3,7 +3,6 @@
 #include "manager.h"
 #include "numbered_row_delegate.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 namespace vorlink {
@@ -70,7 +69,7 @@ SetDeviceGroupState::SetDeviceGroupState(const WebApi *api, int uid, QObject *pa
 QCoro::Task<void> SetDeviceGroupState::loadGroups()
 {
     QPointer<SetDeviceGroupState> self(this);
-    const ApiAnswer answer = co_await m_api->getDevGroupList(m_uid);
+    const ApiReply<DeviceGroups> answer = co_await m_api->getDevGroupList(m_uid);
     if (!self)
         co_return;
     if (!answer.ok()) {
@@ -78,14 +77,8 @@ QCoro::Task<void> SetDeviceGroupState::loadGroups()
         Q_EMIT loadChanged();
         co_return;
     }
-    QList<GROUP> offered;
-    const QJsonArray all = answer.body.value(QStringLiteral("all")).toArray();
-    for (const QJsonValue &v : all)
-        offered.append(GROUP::fromJson(v.toObject()));
-    m_current.clear();
-    const QJsonArray in = answer.body.value(QStringLiteral("in")).toArray();
-    for (const QJsonValue &v : in)
-        m_current.append(GROUP::fromJson(v.toObject()));
+    QList<GROUP> offered = answer.value.all;
+    m_current = answer.value.in;
     QSet<int> currentIds;
     for (const GROUP &g : std::as_const(m_current))
         currentIds.insert(g.gid);
