@@ -1,6 +1,7 @@
 #pragma once
-// The console's one web API client and application state: the signed-in account, the event bus,
-// the two host-window channels, and every web API request.
+// The console's transport: the one network manager every web API request goes through (headers,
+// time limits, content decoding, downloads), the signed-in account it sends with, and the two
+// host-window channels. The typed requests themselves are WebApi's (web_api.h).
 // Requests never throw: each answers with one JSON envelope {"ret", "msg", ...}; a negative
 // "ret" with a user text stands for a transport or decoding failure. An answer whose "ret" is -4
 // or -999 ends the session: Manager reports it once (sessionEnded) and the shell alone returns
@@ -72,7 +73,6 @@ public:
     AccountState *account() const { return m_account; }
     // The web API, one typed function per method, sent through this object.
     const WebApi *api() const { return &m_api; }
-    double pageTopOffset = 24.0;
 
     // The host window's channels: "didi" is sent on mainChannel; "RESTART_RECORD_AND_PLAY"
     // arrives on eventChannel.
