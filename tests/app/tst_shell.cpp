@@ -814,6 +814,7 @@ void TestShell::headerBuiltOncePerWindow()
     QVERIFY(title && back);
     const auto headersInWindow = [this] { return m_app->window()->findChildren<QWidget *>(QStringLiteral("header")).size(); };
     QCOMPARE(headersInWindow(), 1);
+    const int framesBefore = ShellFrame::builds();
 
     const QStringList changes = {
         QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
@@ -842,6 +843,7 @@ void TestShell::headerBuiltOncePerWindow()
     QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
     QCOMPARE(title->text(), QStringLiteral("Settings"));
     QVERIFY(back->isVisible());
+    QCOMPARE(ShellFrame::builds(), framesBefore);
 
     // The error screen is no frame screen: it fills the window, without menu and header.
     nav->open(Routers::errorRoute);
