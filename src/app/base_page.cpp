@@ -4,14 +4,12 @@
 #include "main_window.h"
 #include "navigator.h"
 #include "plain_label.h"
-#include "rounded_panel.h"
+#include "shell_frame.h"
 #include "shell_routes.h"
 #include "side_menu.h"
 #include "theme.h"
 
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,24 +18,10 @@ namespace vorlink {
 
 namespace {
 
-QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = theme::text)
+// Hidden by the screen itself (not merely not shown yet): it stays hidden wherever it goes.
+bool explicitlyHidden(const QWidget *w)
 {
-    auto *label = new PlainLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
-QFrame *divider(QWidget *parent, int indent = 0)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; margin-left: %2px;").arg(theme::divider.name()).arg(indent));
-    return line;
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
 void styleLoadLabel(QLabel *label)
@@ -65,56 +49,21 @@ const QStringList kHomeOnBack = {
 BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
 {
     setProperty("darkTitleBar", true);
-    setAutoFillBackground(true);
+    // The screen draws nothing of its own: the frame's panel is behind it. Its widgets keep the
+    // palette they are drawn for.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, theme::windowBackground);
     setPalette(pal);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
-
-    // The window's side menu sits here while this screen is shown.
-    m_menuSlot = new QWidget(this);
-    m_menuSlot->setObjectName(QStringLiteral("menuSlot"));
-    m_menuSlot->setFixedWidth(SideMenu::kWidth);
-    auto *slotLayout = new QVBoxLayout(m_menuSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-
-    m_content = new RoundedPanel(12, Qt::white, this);
-    m_content->setObjectName(QStringLiteral("contentPanel"));
-    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout = new QVBoxLayout(this);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(0);
-
-    m_header = new QWidget(m_content);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setFixedHeight(56);
-    auto *headerLayout = new QHBoxLayout(m_header);
-    headerLayout->setContentsMargins(12, 0, 12, 0);
-    m_backButton = new QToolButton(m_header);
-    m_backButton->setObjectName(QStringLiteral("backButton"));
-    m_backButton->setAutoRaise(true);
-    m_backButton->setIcon(assetIcon(QStringLiteral("images/arrow_back.png")));
-    m_backButton->setIconSize(QSize(22, 22));
-    m_backButton->setCursor(Qt::PointingHandCursor);
-    m_backButton->hide();
-    connect(m_backButton, &QToolButton::clicked, this, [this] { _back(); });
-    m_titleLabel = textLabel({}, 18, m_header);
-    m_titleLabel->setObjectName(QStringLiteral("pageTitle"));
-    headerLayout->addWidget(m_backButton);
-    headerLayout->addWidget(m_titleLabel);
-    headerLayout->addStretch(1);
-    m_actionsLayout = new QHBoxLayout;
-    m_actionsLayout->setSpacing(8);
-    headerLayout->addLayout(m_actionsLayout);
-    m_contentLayout->addWidget(m_header);
-    m_contentLayout->addWidget(divider(m_content));
-    // Index 2 holds the body (a stretch while there is none), index 3 the bottom bar.
+    // Index 0 holds the body (a stretch while there is none).
     m_contentLayout->addStretch(1);
 
-    row->addWidget(m_menuSlot);
-    row->addWidget(m_content, 1);
+    m_parked = new QWidget(this);
+    m_parked->setObjectName(QStringLiteral("parked"));
+    m_parked->hide();
 
     // The screen's build() can run only once the derived object exists.
     QMetaObject::invokeMethod(this, &BasePageWidgetState::redraw, Qt::QueuedConnection);
@@ -122,19 +71,53 @@ BasePageWidgetState::BasePageWidgetState(QWidget *parent) : QWidget(parent)
 
 BasePageWidgetState::~BasePageWidgetState()
 {
-    // The menu belongs to the window and outlives the screen that shows it.
-    if (auto *w = qobject_cast<MainWindow *>(window()); w && w->currentSideMenu() && m_menuSlot->isAncestorOf(w->currentSideMenu()))
-        w->parkSideMenu();
+    // Lent to the frame or not, the actions and the bar go with the screen.
+    for (const QPointer<QWidget> &w : std::as_const(m_actions))
+        delete w.data();
+    delete m_bottomBar.data();
 }
 
-void BasePageWidgetState::hostMenu()
+ShellFrame *BasePageWidgetState::shownIn() const
 {
     auto *w = qobject_cast<MainWindow *>(window());
-    SideMenu *menu = w ? w->sideMenu() : nullptr;
-    if (!menu || menu->parentWidget() == m_menuSlot)
+    ShellFrame *frame = w ? w->frame() : nullptr;
+    return frame && frame->screen() == this ? frame : nullptr;
+}
+
+QWidget *BasePageWidgetState::header() const
+{
+    ShellFrame *frame = shownIn();
+    return frame ? frame->header() : nullptr;
+}
+
+QLabel *BasePageWidgetState::titleLabel() const
+{
+    ShellFrame *frame = shownIn();
+    return frame ? frame->titleLabel() : nullptr;
+}
+
+QToolButton *BasePageWidgetState::backButton() const
+{
+    ShellFrame *frame = shownIn();
+    return frame ? frame->backButton() : nullptr;
+}
+
+void BasePageWidgetState::takeBack(QWidget *widget)
+{
+    if (!widget || widget->parentWidget() == m_parked)
         return;
-    m_menuSlot->layout()->addWidget(menu);
-    menu->show();
+    const bool hidden = explicitlyHidden(widget);
+    widget->setParent(m_parked);
+    if (!hidden)
+        widget->show();
+}
+
+void BasePageWidgetState::lend(QWidget *widget, QLayout *layout)
+{
+    const bool hidden = explicitlyHidden(widget);
+    layout->addWidget(widget);
+    if (!hidden)
+        widget->show();
 }
 
 QWidget *BasePageWidgetState::menuPanel() const
@@ -152,21 +135,25 @@ QString BasePageWidgetState::openedRoute() const
 
 void BasePageWidgetState::setTitle(const QString &title)
 {
+    if (title == m_title)
+        return;
     m_title = title;
-    m_titleLabel->setText(title);
+    emit chromeChanged();
 }
 
 void BasePageWidgetState::setShowBack(bool show)
 {
+    if (show == m_showBack)
+        return;
     m_showBack = show;
-    m_backButton->setVisible(show);
+    emit chromeChanged();
 }
 
 void BasePageWidgetState::setBody(QWidget *body)
 {
     if (body == m_body)
         return;
-    QLayoutItem *old = m_contentLayout->takeAt(2);
+    QLayoutItem *old = m_contentLayout->takeAt(0);
     if (old) {
         if (QWidget *w = old->widget(); w && w != body)
             w->deleteLater();
@@ -174,11 +161,11 @@ void BasePageWidgetState::setBody(QWidget *body)
     }
     m_body = body;
     if (body) {
-        body->setParent(m_content);
-        m_contentLayout->insertWidget(2, body, 1);
+        body->setParent(this);
+        m_contentLayout->insertWidget(0, body, 1);
         body->show();
     } else {
-        m_contentLayout->insertStretch(2, 1);
+        m_contentLayout->insertStretch(0, 1);
     }
 }
 
@@ -187,23 +174,28 @@ void BasePageWidgetState::setBottomBar(QWidget *bar)
     if (bar == m_bottomBar)
         return;
     if (m_bottomBar) {
-        m_contentLayout->removeWidget(m_bottomBar);
+        takeBack(m_bottomBar);
         m_bottomBar->deleteLater();
     }
     m_bottomBar = bar;
     if (bar) {
-        bar->setParent(m_content);
         bar->setFixedHeight(56);
-        m_contentLayout->insertWidget(3, bar);
+        bar->setParent(m_parked);
         bar->show();
     }
+    emit chromeChanged();
 }
 
 void BasePageWidgetState::setActions(const QList<QWidget *> &actions)
 {
+    QList<QPointer<QWidget>> kept;
     for (const QPointer<QWidget> &old : std::as_const(m_actions)) {
-        if (old && !actions.contains(old.data())) {
-            m_actionsLayout->removeWidget(old);
+        if (!old)
+            continue;
+        if (actions.contains(old.data())) {
+            kept.append(old);
+        } else {
+            takeBack(old);
             old->deleteLater();
         }
     }
@@ -211,11 +203,13 @@ void BasePageWidgetState::setActions(const QList<QWidget *> &actions)
     for (QWidget *w : actions) {
         if (!w)
             continue;
-        m_actionsLayout->removeWidget(w);
-        m_actionsLayout->addWidget(w);
-        w->show();
+        if (!kept.contains(w)) {
+            w->setParent(m_parked);
+            w->show();
+        }
         m_actions.append(w);
     }
+    emit chromeChanged();
 }
 
 QList<QWidget *> BasePageWidgetState::actions() const
@@ -358,7 +352,6 @@ void BasePageWidgetState::changeEvent(QEvent *event)
 void BasePageWidgetState::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    hostMenu();
     if (m_dirty)
         redraw();
 }

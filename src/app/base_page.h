@@ -1,15 +1,18 @@
 #pragma once
-// The frame of every screen after sign-in: the window's side menu on the left (built by the shell,
-// see side_menu.h; the shown screen hosts it) and a content panel on the right with a header (back
-// arrow, title, actions), the screen's body and an optional bottom bar. It also carries the
-// loading / empty / failed placeholder of list screens.
+// A screen after sign-in, as content: it holds what the window's frame (shell_frame.h) shows
+// while it is the shown screen -- title, back arrow, actions, bottom bar -- and announces every
+// change (chromeChanged); the screen itself is its body. The side menu and the header belong to
+// the window and are built once per window. It also carries the loading / empty / failed
+// placeholder of list screens.
 //
-// The frame is built once. A screen derives from BasePageWidgetState, builds its body once in
-// its constructor and hands it over with setBody(); the other setters change the frame in place
-// at once. A refresh (a language change, setLoad...(fresh = true), redraw()) calls the screen's
-// build(), which updates the screen's texts and flags in place; what the services hold reaches a
-// screen through their own signals. A page that is not shown (one below the top of the navigator)
-// does not refresh; it does so once when it is shown again.
+// A screen derives from BasePageWidgetState, builds its body once in its constructor and hands it
+// over with setBody(); the other setters take effect at once (in the frame while the screen is
+// shown, else when it is shown again). The action and bottom-bar widgets belong to the screen:
+// the frame borrows them while the screen is shown. A refresh (a language change,
+// setLoad...(fresh = true), redraw()) calls the screen's build(), which updates the screen's texts
+// and flags in place; what the services hold reaches a screen through their own signals. A page
+// that is not shown (one below the top of the navigator) does not refresh; it does so once when
+// it is shown again.
 // Thread: UI thread.
 
 #include "manager.h"
@@ -25,10 +28,12 @@
 
 class QLabel;
 class QToolButton;
+class QLayout;
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace vorlink {
+
+class ShellFrame;
 
 // Load state of a screen's data.
 enum class DL { LOADING, SUCCESS, FAILED };
@@ -39,19 +44,20 @@ public:
     explicit BasePageWidgetState(QWidget *parent = nullptr);
     ~BasePageWidgetState() override;
 
-    // --- What a screen sets. Each setter updates the frame at once.
+    // --- What a screen sets. Each setter takes effect at once.
     void setTitle(const QString &title);
     QString title() const { return m_title; }
     void setShowBack(bool show);
     bool showBack() const { return m_showBack; }
-    // The screen's content, below the header. The frame takes ownership; a body set before is
+    // The screen's content, below the header. The screen takes ownership; a body set before is
     // deleted.
     void setBody(QWidget *body);
     QWidget *body() const { return m_body; }
-    // A bar 56 high along the bottom of the content panel; nullptr removes (deletes) it.
+    // A bar 56 high along the bottom of the content panel, owned by the screen; nullptr removes
+    // (deletes) it.
     void setBottomBar(QWidget *bar);
     QWidget *bottomBar() const { return m_bottomBar; }
-    // Controls at the right end of the header, owned by the frame; those of an earlier call that
+    // Controls at the right end of the header, owned by the screen; those of an earlier call that
     // are not in `actions` are deleted.
     void setActions(const QList<QWidget *> &actions);
     QList<QWidget *> actions() const;
@@ -86,8 +92,8 @@ public:
     // without parameters, else back one screen with backResult.
     QCoro::Task<void> _back();
 
-    // Refreshes the frame's texts in place and calls build(); on a page that is not shown, the
-    // refresh waits until it is shown.
+    // Calls build() to refresh the screen in place; on a page that is not shown, the refresh waits
+    // until it is shown.
     void redraw();
     // How many refreshes have run (for tests).
     int redrawCount() const { return m_redraws; }
@@ -97,11 +103,22 @@ public:
 
     // The window's side menu's entries as (route, title) in order, for what is shown now.
     QList<std::pair<QString, QString>> menuEntries() const;
-    // The window's side menu (hosted by the shown screen), or nullptr outside the console's window.
+    // The window's side menu (in the window's frame), or nullptr outside the console's window.
     QWidget *menuPanel() const;
-    QWidget *header() const { return m_header; }
-    QLabel *titleLabel() const { return m_titleLabel; }
-    QToolButton *backButton() const { return m_backButton; }
+    // The frame's header, title and back arrow while this screen is the one it shows; nullptr
+    // while it is not.
+    QWidget *header() const;
+    QLabel *titleLabel() const;
+    QToolButton *backButton() const;
+
+    // For the frame: a widget it borrowed from this screen comes back.
+    void takeBack(QWidget *widget);
+    // For the frame: borrows `widget` into `layout`, keeping it hidden when the screen hid it.
+    static void lend(QWidget *widget, QLayout *layout);
+
+signals:
+    // Title, back arrow, actions or bottom bar changed.
+    void chromeChanged();
 
 protected:
     // Updates the screen's own texts and flags in place; never recreates widgets.
@@ -110,8 +127,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Takes the window's side menu into this frame.
-    void hostMenu();
+    // The frame that shows this screen now, or nullptr.
+    ShellFrame *shownIn() const;
 
     // Frame state set by the screen.
     QString m_title;
@@ -124,13 +141,8 @@ private:
     DL m_loadState = DL::LOADING;
     std::optional<QString> m_loadMsg;
 
-    // The frame's widgets, made once.
-    QWidget *m_menuSlot = nullptr;
-    QWidget *m_header = nullptr;
-    QHBoxLayout *m_actionsLayout = nullptr;
-    QLabel *m_titleLabel = nullptr;
-    QToolButton *m_backButton = nullptr;
-    QWidget *m_content = nullptr;
+    // Where the actions and the bottom bar wait, hidden, while the frame does not show them.
+    QWidget *m_parked = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QLabel *m_loadWidget = nullptr;
 

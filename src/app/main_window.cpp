@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "shell_frame.h"
 #include "side_menu.h"
 #include "title_bar.h"
 
@@ -24,8 +25,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     m_titleBar->setTitle(windowTitle());
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("content"));
+    m_frame = new ShellFrame(this, m_content);
     layout->addWidget(m_titleBar);
-    layout->addWidget(m_content, 1);
+    layout->addWidget(m_frame, 1);
     // Where the side menu waits while no screen shows it.
     m_parking = new QWidget(this);
     m_parking->setObjectName(QStringLiteral("menuParking"));
@@ -72,14 +74,7 @@ void MainWindow::setSideMenu(SideMenu *menu)
         old->setParent(m_parking);
         old->deleteLater();
     }
-}
-
-void MainWindow::parkSideMenu()
-{
-    if (m_sideMenu && m_sideMenu->parentWidget() != m_parking) {
-        m_sideMenu->hide();
-        m_sideMenu->setParent(m_parking);
-    }
+    emit sideMenuChanged();
 }
 
 void MainWindow::prepareGeometry()

@@ -1,7 +1,8 @@
 #pragma once
 // The console's one top-level window: frameless, with its own title bar above the content. It
-// owns the window's one side menu: the screen on top hosts it in its frame while it is shown,
-// and it goes back to the window when that screen goes away. Thread: UI thread.
+// owns the window's one frame (menu, header, bottom bar; see shell_frame.h) around the screens,
+// and the window's one side menu, which the frame shows while a frame screen is shown.
+// Thread: UI thread.
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +13,7 @@ class QStackedWidget;
 
 namespace vorlink {
 
+class ShellFrame;
 class SideMenu;
 class TitleBar;
 
@@ -25,8 +27,9 @@ public:
     ~MainWindow() override;
 
     TitleBar *titleBar() const { return m_titleBar; }
-    // Where the screens are shown.
+    // Where the screens are shown, inside the frame.
     QStackedWidget *content() const { return m_content; }
+    ShellFrame *frame() const { return m_frame; }
 
     // Leaves full-screen, maximised or minimised state, sizes the window to 1440 x 850 and
     // centres it on the display that holds the pointer (the primary one when none does).
@@ -39,10 +42,12 @@ public:
     // The side menu as it is now (nothing is made).
     SideMenu *currentSideMenu() const;
     // Replaces the side menu with `menu` (nullptr: none until one is asked for); the new one takes
-    // the old one's place on the shown screen.
+    // the old one's place in the frame.
     void setSideMenu(SideMenu *menu);
-    // Takes the side menu back from the screen that hosts it (a screen going away).
-    void parkSideMenu();
+
+signals:
+    // setSideMenu() put another menu (or none) in place.
+    void sideMenuChanged();
 
 private:
     QWidget *m_parking;
@@ -50,6 +55,7 @@ private:
     std::function<SideMenu *()> m_menuMaker;
     TitleBar *m_titleBar;
     QStackedWidget *m_content;
+    ShellFrame *m_frame;
 };
 
 } // namespace vorlink

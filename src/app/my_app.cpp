@@ -5,6 +5,7 @@
 #include "my_tab_page.h"
 #include "no_webview2_page.h"
 #include "setting_page.h"
+#include "shell_frame.h"
 #include "toast.h"
 #include "main_window.h"
 #include "manager.h"
@@ -48,6 +49,7 @@ MyApp::MyApp(const Services &services, const QString &startLanguage, QObject *pa
     connect(account, &AccountState::sessionStopped, this, [this] { m_window->setSideMenu(nullptr); });
     m_navigator = new Navigator(Routers::instance().resolver(), m_window->content());
     m_window->content()->addWidget(m_navigator);
+    m_window->frame()->follow(m_navigator);
     connect(m_navigator, &Navigator::currentRouteChanged, this, [this] { updateChrome(); });
     // The one place that returns to sign-in when the server ends the session.
     connect(services.transport, &Manager::sessionEnded, this, [this] {

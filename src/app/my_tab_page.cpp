@@ -54,6 +54,7 @@ MyTabPage::MyTabPage(const Services &services, QWidget *parent) : QWidget(parent
     col->addWidget(m_stack, 1);
 
     auto *bar = new QWidget(this);
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("tabBar"));
     bar->setFixedHeight(72);
     bar->setAutoFillBackground(true);
@@ -85,6 +86,20 @@ MyTabPage::MyTabPage(const Services &services, QWidget *parent) : QWidget(parent
     updateTabs();
 }
 
+MyTabPage::~MyTabPage()
+{
+    // The bar may be lent to the window's frame: it goes with this shell all the same.
+    delete m_bar;
+}
+
+void MyTabPage::restoreTabBar()
+{
+    if (!m_bar || m_bar->parentWidget() == this)
+        return;
+    layout()->addWidget(m_bar);
+    m_bar->show();
+}
+
 int MyTabPage::currentIndex() const
 {
     return m_stack->currentIndex();
@@ -92,8 +107,11 @@ int MyTabPage::currentIndex() const
 
 void MyTabPage::setCurrentIndex(int index)
 {
+    const bool changed = index != m_stack->currentIndex();
     m_stack->setCurrentIndex(index);
     updateTabs();
+    if (changed)
+        emit currentChanged(index);
 }
 
 QWidget *MyTabPage::tabScreen(int index) const

@@ -1,7 +1,7 @@
 #pragma once
 // The window's side menu: the account area (avatar, gear, name, user and the flag of a Chinese
 // account), the two card buttons and the entries that lead to each function. The shell builds
-// one per sign-in and keeps it for the window; the screen on top hosts it in its frame. It follows
+// one per sign-in and keeps it for the window; the window's frame shows it. It follows
 // the account's signals and the language in place and is never rebuilt by a screen change.
 // Thread: UI thread.
 

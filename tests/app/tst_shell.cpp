@@ -24,6 +24,7 @@
 #include "setting_page.h"
 #include "settings.h"
 #include "settings_store.h"
+#include "shell_frame.h"
 #include "side_menu.h"
 #include "sim_session.h"
 #include "test_http_server.h"
@@ -116,6 +117,8 @@ private slots:
     void renameUpdatesMenu();
     void frameBuiltOnceRefreshesWhenShown();
     void menuBuiltOncePerSignIn();
+    void headerBuiltOncePerWindow();
+    void screenBelowChangesNothingShown();
     void renameShowsWithoutRebuild();
     void homeCountsFollowGroupList();
     void signOutLeavesOnlySignIn();
@@ -722,7 +725,7 @@ void TestShell::frameBuiltOnceRefreshesWhenShown()
     QTRY_COMPARE(settings->titleLabel()->text(), QStringLiteral("设置"));
     QVERIFY(settings->redrawCount() > settingsBefore);
     QCOMPARE(home->redrawCount(), homeBefore);
-    QCOMPARE(title->text(), QStringLiteral("Home"));
+    QCOMPARE(home->title(), QStringLiteral("Home"));
     // The menu speaks the new language at once, with the same widgets.
     QCOMPARE(settings->menuEntries().at(2), (std::pair<QString, QString>(QStringLiteral("/grouplist"), QStringLiteral("我的群组"))));
     QCOMPARE(settings->menuPanel()->findChild<QWidget *>(QStringLiteral("entry:/grouplist")), entry.data());
@@ -772,7 +775,7 @@ void TestShell::menuBuiltOncePerSignIn()
         auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
         QVERIFY2(page, qPrintable(change));
         QCOMPARE(page->menuPanel(), menu.data());
-        QTRY_VERIFY2(menu->isVisible() && page->isAncestorOf(menu), qPrintable(change));
+        QTRY_VERIFY2(menu->isVisible() && m_app->window()->frame()->isAncestorOf(menu), qPrintable(change));
         QCOMPARE(menusInWindow(), 1);
     }
     QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
@@ -789,9 +792,145 @@ void TestShell::menuBuiltOncePerSignIn()
     QCOMPARE(SideMenu::builds(), buildsBefore + 2);
     auto *again = qobject_cast<BasePageWidgetState *>(nav->currentPage());
     QVERIFY(again);
-    QTRY_VERIFY(again->isAncestorOf(again->menuPanel()));
+    QTRY_VERIFY(again->menuPanel()->isVisible() && m_app->window()->frame()->isAncestorOf(again->menuPanel()));
     QCOMPARE(again->menuPanel()->findChild<QLabel *>(QStringLiteral("accountUser"))->text(), kDemoZh);
     QTRY_COMPARE(menusInWindow(), 1);
+}
+
+// The window has one header: every screen change shows the new screen's title and back arrow in
+// that same header; a screen that is not a frame screen hides it.
+void TestShell::headerBuiltOncePerWindow()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    const QPointer<QWidget> header = home->header();
+    QVERIFY(header && header->isVisible());
+    const QPointer<QLabel> title = home->titleLabel();
+    const QPointer<QToolButton> back = home->backButton();
+    QVERIFY(title && back);
+    const auto headersInWindow = [this] { return m_app->window()->findChildren<QWidget *>(QStringLiteral("header")).size(); };
+    QCOMPARE(headersInWindow(), 1);
+    const int framesBefore = ShellFrame::builds();
+
+    const QStringList changes = {
+        QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
+        QStringLiteral("replace /home"), QStringLiteral("open /setting"), QStringLiteral("open /nowebview2"),
+        QStringLiteral("pop"), QStringLiteral("pop"), QStringLiteral("open /nowebview2"), QStringLiteral("replace /setting"),
+    };
+    for (const QString &change : changes) {
+        const QString route = change.section(QLatin1Char(' '), 1);
+        if (change.startsWith(QLatin1String("open")))
+            nav->open(route);
+        else if (change.startsWith(QLatin1String("replace")))
+            nav->replace(route);
+        else
+            nav->pop();
+        auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+        QVERIFY2(page, qPrintable(change));
+        QTRY_VERIFY2(page->redrawCount() > 0, qPrintable(change));
+        QCOMPARE(page->header(), header.data());
+        QCOMPARE(page->titleLabel(), title.data());
+        QCOMPARE(page->backButton(), back.data());
+        QVERIFY2(header->isVisible(), qPrintable(change));
+        QCOMPARE(title->text(), page->title());
+        QCOMPARE(back->isVisible(), page->showBack());
+        QCOMPARE(headersInWindow(), 1);
+    }
+    QCOMPARE(nav->routeNames(), (QStringList{QStringLiteral("/home"), QStringLiteral("/setting")}));
+    QCOMPARE(title->text(), QStringLiteral("Settings"));
+    QVERIFY(back->isVisible());
+    QCOMPARE(ShellFrame::builds(), framesBefore);
+
+    // The error screen is no frame screen: it fills the window, without menu and header.
+    nav->open(Routers::errorRoute);
+    QWidget *error = nav->currentPage();
+    QVERIFY(error && !qobject_cast<BasePageWidgetState *>(error));
+    QTRY_VERIFY(error->isVisible());
+    QVERIFY(!header->isVisible());
+    QVERIFY(!m_app->window()->sideMenu()->isVisible());
+    nav->pop();
+    QVERIFY(header->isVisible());
+    QVERIFY(m_app->window()->sideMenu()->isVisible());
+    QCOMPARE(title->text(), QStringLiteral("Settings"));
+    QCOMPARE(headersInWindow(), 1);
+}
+
+// What a screen below the shown one changes (title, back arrow, actions, bottom bar) stays off the
+// window until that screen is shown again; a screen deleted while shown takes its actions along.
+void TestShell::screenBelowChangesNothingShown()
+{
+    startApp();
+    signIn(kDemo);
+    Navigator *nav = m_app->navigator();
+    auto *home = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(home);
+    QTRY_VERIFY(home->redrawCount() > 0);
+    nav->open(QStringLiteral("/setting"));
+    auto *settings = qobject_cast<SettingPage *>(nav->currentPage());
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->redrawCount() > 0);
+    const QList<QWidget *> settingsActions = settings->actions();
+
+    const QPointer<QToolButton> extra = new QToolButton;
+    extra->setObjectName(QStringLiteral("extraAction"));
+    const QPointer<QWidget> bar = new QWidget;
+    bar->setObjectName(QStringLiteral("extraBar"));
+    home->setTitle(QStringLiteral("Below"));
+    home->setShowBack(true);
+    home->setActions({extra});
+    home->setBottomBar(bar);
+    // The marker: a change of the shown screen, made after, is on the window.
+    settings->setTitle(QStringLiteral("Marker"));
+    QTRY_COMPARE(settings->titleLabel()->text(), QStringLiteral("Marker"));
+    const auto showing = [this](const QString &text) {
+        int n = 0;
+        for (QLabel *l : m_app->window()->findChildren<QLabel *>())
+            n += l->isVisible() && l->text() == text ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(showing(QStringLiteral("Below")), 0);
+    QVERIFY(!extra->isVisible());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(settings->actions(), settingsActions);
+
+    // Shown again: its title, back arrow, action and bar are there.
+    nav->pop();
+    QTRY_COMPARE(home->titleLabel()->text(), QStringLiteral("Below"));
+    QCOMPARE(showing(QStringLiteral("Below")), 1);
+    QVERIFY(home->backButton()->isVisible());
+    QTRY_VERIFY(extra->isVisible());
+    QVERIFY(home->header()->isAncestorOf(extra));
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->height(), 56);
+    QCOMPARE(showing(QStringLiteral("Marker")), 0);
+
+    // Covered again: off the window, and still the screen's own.
+    nav->open(QStringLiteral("/nowebview2"));
+    auto *top = qobject_cast<BasePageWidgetState *>(nav->currentPage());
+    QVERIFY(top);
+    QVERIFY(extra && bar);
+    QVERIFY(!extra->isVisible());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(home->isAncestorOf(extra));
+    QVERIFY(home->isAncestorOf(bar));
+
+    // A screen deleted while shown: its action goes with it, the header stays.
+    const QPointer<QToolButton> topAction = new QToolButton;
+    top->setActions({topAction});
+    QTRY_VERIFY(topAction->isVisible());
+    const QPointer<QWidget> header = top->header();
+    QVERIFY(header);
+    delete top;
+    QVERIFY(!topAction);
+    QVERIFY(header);
+    nav->pop();
+    QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("/home")});
+    QTRY_COMPARE(home->titleLabel()->text(), QStringLiteral("Below"));
+    QTRY_VERIFY(extra->isVisible());
 }
 
 // A rename on the settings screen, confirmed by the service, shows in the menu and on the settings
@@ -843,7 +982,7 @@ void TestShell::renameShowsWithoutRebuild()
 
     nav->pop();
     QCOMPARE(nav->currentPage(), static_cast<QWidget *>(home));
-    QTRY_VERIFY(home->isAncestorOf(home->menuPanel()));
+    QTRY_VERIFY(home->menuPanel()->isVisible() && m_app->window()->frame()->isAncestorOf(home->menuPanel()));
     QCOMPARE(home->menuPanel()->findChild<QLabel *>(QStringLiteral("accountName"))->text(), QStringLiteral("Night Desk"));
     QCOMPARE(home->findChild<QLabel *>(QStringLiteral("groupCountValue")), homeCount.data());
     QCOMPARE(homeCount->text(), homeCountText);
@@ -955,11 +1094,20 @@ void TestShell::tabShell()
     QCOMPARE(selected(), (QList<bool>{true, false, false}));
     QVERIFY(tabs->tabScreen(0)->isVisible());
     QPointer<QWidget> home = tabs->tabScreen(0);
+    // The window's header shows the selected tab's screen.
+    auto *homeScreen = qobject_cast<BasePageWidgetState *>(tabs->tabScreen(0));
+    auto *settingsScreen = qobject_cast<BasePageWidgetState *>(tabs->tabScreen(2));
+    QTRY_COMPARE(homeScreen->titleLabel()->text(), QStringLiteral("Home"));
+    QVERIFY(homeScreen->header()->isVisible());
+    QVERIFY(!settingsScreen->header());
+    QVERIFY(tabs->tabBar()->isVisible());
     QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
     QCOMPARE(tabs->currentIndex(), 2);
     QCOMPARE(selected(), (QList<bool>{false, false, true}));
     QVERIFY(tabs->tabScreen(2)->isVisible());
     QVERIFY(!tabs->tabScreen(0)->isVisible());
+    QTRY_COMPARE(settingsScreen->titleLabel()->text(), QStringLiteral("Settings"));
+    QVERIFY(!homeScreen->header());
     // Tapping the selected tab keeps it selected.
     QTest::mouseClick(tabs->tabButton(2), Qt::LeftButton);
     QCOMPARE(selected(), (QList<bool>{false, false, true}));
@@ -968,6 +1116,14 @@ void TestShell::tabShell()
     QCOMPARE(selected(), (QList<bool>{true, false, false}));
     QVERIFY(home);
     QCOMPARE(tabs->tabScreen(0), home.data());
+    QCOMPARE(homeScreen->titleLabel()->text(), QStringLiteral("Home"));
+    // Another screen on top takes the tab bar off the window; back, it is there again.
+    m_app->navigator()->open(QStringLiteral("/setting"));
+    QVERIFY(!tabs->tabBar()->isVisible());
+    QVERIFY(tabs->isAncestorOf(tabs->tabBar()));
+    m_app->navigator()->pop();
+    QVERIFY(tabs->tabBar()->isVisible());
+    QCOMPARE(homeScreen->titleLabel()->text(), QStringLiteral("Home"));
 }
 
 void TestShell::noWebView2Screen()
