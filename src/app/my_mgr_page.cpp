@@ -2,6 +2,7 @@
 
 #include "conv.h"
 #include "delay_run.h"
+#include "group_list_model.h"
 #include "plain_label.h"
 #include "rounded_panel.h"
 #include "theme.h"
