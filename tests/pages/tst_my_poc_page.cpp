@@ -67,7 +67,7 @@ private slots:
         qputenv("VORLINK_AUDIO_IN", "silence");
         m_opened.clear();
         test::sharedGroups() = {GROUP(11, QStringLiteral("Alpha")), GROUP(12, QStringLiteral("Beta & Co"))};
-        m_app = std::make_unique<MyApp>(QStringLiteral("en"));
+        m_app = std::make_unique<MyApp>(test::services(), QStringLiteral("en"));
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
         m_app->window()->show();
@@ -167,7 +167,7 @@ private slots:
         cleanup();
         SettingsStore::setFilePath(settings);
         test::sharedGroups() = {GROUP(11, QStringLiteral("Alpha"))};
-        m_app = std::make_unique<MyApp>(QStringLiteral("en"));
+        m_app = std::make_unique<MyApp>(test::services(), QStringLiteral("en"));
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->show();
         m_app->start(Routers::errorRoute);

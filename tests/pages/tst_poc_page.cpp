@@ -289,7 +289,7 @@ private:
     // Starts the console on "/error" and opens the talk screen on top of it.
     PocPage *openPoc(const RouteParams &params)
     {
-        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app = std::make_unique<MyApp>(test::services(), u"en"_s);
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
         m_app->window()->show();

@@ -215,7 +215,7 @@ private slots:
     void init()
     {
         QVERIFY(signIn(u"demo@vorlink.test"_s));
-        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app = std::make_unique<MyApp>(test::services(), u"en"_s);
         nav()->setFadeDuration(0);
         window()->resize(MainWindow::kWidth, MainWindow::kHeight);
         window()->show();
@@ -682,7 +682,7 @@ private slots:
         // The other consumer account verifies the code and joins.
         cleanup();
         QVERIFY(signIn(u"demo-share@vorlink.test"_s));
-        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app = std::make_unique<MyApp>(test::services(), u"en"_s);
         nav()->setFadeDuration(0);
         window()->show();
         m_app->start(Routers::errorRoute);
@@ -739,7 +739,7 @@ private slots:
         for (const auto &[lang, user] : {std::pair{u"en"_s, u"demo@vorlink.test"_s}, std::pair{u"zh"_s, u"demo-zh@vorlink.test"_s}}) {
             cleanup();
             QVERIFY(signIn(user));
-            m_app = std::make_unique<MyApp>(lang);
+            m_app = std::make_unique<MyApp>(test::services(), lang);
             nav()->setFadeDuration(0);
             window()->resize(MainWindow::kWidth, MainWindow::kHeight);
             window()->show();

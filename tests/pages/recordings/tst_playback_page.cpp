@@ -116,7 +116,7 @@ private:
 
     void openApp()
     {
-        m_app = std::make_unique<MyApp>(u"en"_s);
+        m_app = std::make_unique<MyApp>(test::services(), u"en"_s);
         m_app->navigator()->setFadeDuration(0);
         m_app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
         m_app->window()->show();

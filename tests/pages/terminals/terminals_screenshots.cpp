@@ -36,7 +36,7 @@ bool shoot(test::TerminalsFixture &f, const QString &folder, const QString &lang
 {
     if (!f.signIn(account))
         return false;
-    f.app = std::make_unique<MyApp>(lang);
+    f.app = std::make_unique<MyApp>(test::services(), lang);
     f.app->window()->resize(MainWindow::kWidth, MainWindow::kHeight);
     f.app->window()->show();
     f.app->start(QStringLiteral("/home"));
