@@ -66,8 +66,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("vorlink"));
     QApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
 
+    // The audio plug-ins are loaded when something first talks to them (the talk screen, the
+    // audio settings, the beep), not before the sign-in screen.
     vorlink::PluginHost plugins;
-    plugins.loadPlugins(vorlink::PluginHost::defaultSearchPath());
+    plugins.loadPluginsOnFirstUse(vorlink::PluginHost::defaultSearchPath());
     // The host window's audio channels ("didi", device changes) and the audio choices of the
     // settings store, which the plug-ins read when they open a device.
     vorlink::applySavedAudioChoices();
