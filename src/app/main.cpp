@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -73,7 +74,8 @@ int main(int argc, char *argv[])
     // The host window's audio channels ("didi", device changes) and the audio choices of the
     // settings store, which the plug-ins read when they open a device.
     vorlink::applySavedAudioChoices();
-    vorlink::AudioHost audioHost;
-
-    return vorlink::runConsole(app, &vorlink::registerPageRoutes);
+    // Made once the sign-in screen is drawn: its connection to the sound server is not needed
+    // before a screen can talk.
+    std::unique_ptr<vorlink::AudioHost> audioHost;
+    return vorlink::runConsole(app, &vorlink::registerPageRoutes, [&audioHost] { audioHost = std::make_unique<vorlink::AudioHost>(); });
 }
