@@ -2,6 +2,7 @@
 
 #include "audio_host.h"
 #include "country_list.h"
+#include "first_frame.h"
 #include "group_list_model.h"
 #include "main_window.h"
 #include "manager.h"
@@ -44,7 +45,8 @@ void applySavedAudioChoices()
     applyAudioBackendSettings(QSettings(SettingsStore::filePath(), QSettings::IniFormat));
 }
 
-int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &))
+int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &),
+               const std::function<void()> &whenDrawn)
 {
     theme::apply(app);
     Manager::init();
@@ -62,6 +64,8 @@ int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Servic
     window->raise();
     window->activateWindow();
     myApp.start();
+    if (whenDrawn)
+        afterFirstFrame(window, whenDrawn);
     return app.exec();
 }
 

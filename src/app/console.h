@@ -5,6 +5,8 @@
 
 #include "services.h"
 
+#include <functional>
+
 class QApplication;
 
 namespace vorlink {
@@ -21,7 +23,9 @@ const Services &consoleServices();
 void applySavedAudioChoices();
 
 // Runs the console until its window closes; returns the exit code. `registerRoutes`, when given,
-// plugs further screens into the route table before the first one opens.
-int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &) = nullptr);
+// plugs further screens into the route table before the first one opens; `whenDrawn`, when
+// given, runs once the window has drawn its first screen (work that screen does not need).
+int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &) = nullptr,
+               const std::function<void()> &whenDrawn = {});
 
 } // namespace vorlink

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "conv.h"
 #include "dialogs.h"
+#include "first_frame.h"
 #include "digest.h"
 #include "group_list_model.h"
 #include "manager.h"
@@ -195,6 +196,14 @@ QCoro::Task<void> LoginPage::_load()
     m_loaded = true;
     emit loaded();
 
+    // The keychain (its library, the session bus, perhaps a keyring daemon starting) is asked
+    // once the window has drawn the screen, so that the screen does not wait for it.
+    afterFirstFrame(this, [this] { readStoredDigest(); });
+    co_return;
+}
+
+QCoro::Task<void> LoginPage::readStoredDigest()
+{
     QPointer<LoginPage> self(this);
     const std::optional<QString> pwd = co_await settings::getConfig(kPwdKey);
     if (!self)

@@ -38,7 +38,8 @@ public:
     bool isKeychainAnswered() const { return m_keychainAnswered; }
     bool isBusy() const { return m_busy; }
 
-    // Fills the e-mail at once and the placeholder when the keychain answers (run on opening).
+    // Fills the e-mail at once and the placeholder when the keychain answers, which it asks once
+    // the window has drawn the screen (run on opening).
     QCoro::Task<void> _load();
     // Signs in with what the fields hold.
     QCoro::Task<void> _login();
@@ -59,6 +60,8 @@ protected:
 private:
     void retranslate();
     QCoro::Task<void> switchLanguage();
+    // The keychain part of _load(), run once the screen has been drawn.
+    QCoro::Task<void> readStoredDigest();
 
     const Services m_services;
     MyTextField *m_email;

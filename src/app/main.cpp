@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -66,12 +67,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("vorlink"));
     QApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
 
+    // The audio plug-ins are loaded when something first talks to them (the talk screen, the
+    // audio settings, the beep), not before the sign-in screen.
     vorlink::PluginHost plugins;
-    plugins.loadPlugins(vorlink::PluginHost::defaultSearchPath());
+    plugins.loadPluginsOnFirstUse(vorlink::PluginHost::defaultSearchPath());
     // The host window's audio channels ("didi", device changes) and the audio choices of the
     // settings store, which the plug-ins read when they open a device.
     vorlink::applySavedAudioChoices();
-    vorlink::AudioHost audioHost;
-
-    return vorlink::runConsole(app, &vorlink::registerPageRoutes);
+    // Made once the sign-in screen is drawn: its connection to the sound server is not needed
+    // before a screen can talk.
+    std::unique_ptr<vorlink::AudioHost> audioHost;
+    return vorlink::runConsole(app, &vorlink::registerPageRoutes, [&audioHost] { audioHost = std::make_unique<vorlink::AudioHost>(); });
 }

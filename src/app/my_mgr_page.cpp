@@ -4,19 +4,21 @@
 #include "delay_run.h"
 #include "group_list_model.h"
 #include "plain_label.h"
+#include "plugin_host.h"
 #include "rounded_panel.h"
 #include "theme.h"
 
-#include <QChart>
-#include <QChartView>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPieSeries>
-#include <QPieSlice>
+#include <QPainterPath>
+#include <QPluginLoader>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <utility>
 
 namespace vorlink {
@@ -42,6 +44,34 @@ protected:
         p.fillPath(path.simplified(), g);
     }
 };
+
+// The chart module, loaded with the first home screen from beside the program or
+// $VORLINK_PLUGIN_PATH, as the audio plug-ins are found; null (and said once) when none loads.
+PieChartModule *pieChartModule()
+{
+    static PieChartModule *loaded = nullptr;
+    static bool tried = false;
+    if (loaded || tried)
+        return loaded;
+    tried = true;
+    const QString fileName = QStringLiteral("piechart_module.so");
+    QStringList why;
+    for (const QString &dir : PluginHost::defaultSearchPath()) {
+        const QString path = QDir(dir).filePath(fileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        QPluginLoader loader(path);
+        if (auto *found = qobject_cast<PieChartModule *>(loader.instance())) {
+            loaded = found;
+            return loaded;
+        }
+        why.append(path + QStringLiteral(": ") + (loader.isLoaded() ? QStringLiteral("not a chart module") : loader.errorString()));
+    }
+    if (why.isEmpty())
+        why.append(fileName + QStringLiteral(" not found beside the program or in $VORLINK_PLUGIN_PATH"));
+    std::fprintf(stderr, "vorlink: no chart module (%s): the home screen shows no chart\n", qPrintable(why.join(QStringLiteral("; "))));
+    return nullptr;
+}
 
 QWidget *countCard(QLabel **caption, QLabel **value, const QString &name, QWidget *parent)
 {
@@ -82,12 +112,12 @@ MyMgrPage::MyMgrPage(const Services &services, QWidget *parent) : BasePageWidget
     cards->addWidget(countCard(&m_devCaption, &m_devValue, QStringLiteral("devCount"), m_body));
     cards->addWidget(countCard(&m_groupCaption, &m_groupValue, QStringLiteral("groupCount"), m_body));
     col->addLayout(cards);
-    m_chart = new QChartView(m_body);
-    m_chart->setObjectName(QStringLiteral("onlineChart"));
-    m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_chart->hide();
-    col->addWidget(m_chart, 1);
+    if (PieChartModule *charts = pieChartModule()) {
+        m_chart = charts->createView(m_body);
+        m_chart->setObjectName(QStringLiteral("onlineChart"));
+        m_chart->hide();
+        col->addWidget(m_chart, 1);
+    }
     col->addStretch(0);
     setBody(m_body);
     setActions({getPocButton()});
@@ -155,6 +185,8 @@ void MyMgrPage::updateChart()
     slices = {{qtTrId("online") + QLatin1Char(' ') + QString::number(onlineCount), x, theme::green},
               //% "Offline"
               {qtTrId("offline") + QLatin1Char(' ') + QString::number(dcount - onlineCount), 100.0 - x, theme::primary}};
+    if (!m_chart)
+        return;
     m_chart->setVisible(chartShown());
     //% "Device Status"
     const QString chartTitle = qtTrId("dev_online");
@@ -162,32 +194,7 @@ void MyMgrPage::updateChart()
     if (!chartShown() || key == m_chartKey)
         return;
     m_chartKey = key;
-    auto *chart = new QChart;
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(1500);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setTitle(chartTitle);
-    QFont tf = chart->titleFont();
-    tf.setPixelSize(16);
-    chart->setTitleFont(tf);
-    auto *series = new QPieSeries(chart);
-    for (const Slice &s : std::as_const(slices)) {
-        QPieSlice *slice = series->append(s.label, s.share);
-        slice->setColor(s.colour);
-        slice->setBorderColor(Qt::white);
-        slice->setLabelVisible(s.share > 0);
-        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
-        slice->setLabelColor(Qt::white);
-        QFont lf = slice->labelFont();
-        lf.setPixelSize(13);
-        slice->setLabelFont(lf);
-        slice->setLabel(s.label + QStringLiteral(" (") + QString::number(s.share, 'f', 0) + QStringLiteral("%)"));
-    }
-    chart->addSeries(series);
-    QChart *old = m_chart->chart();
-    m_chart->setChart(chart);
-    delete old;
+    pieChartModule()->showPie(m_chart, chartTitle, slices);
 }
 
 bool MyMgrPage::chartShown() const

@@ -5,24 +5,18 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "pie_chart.h"
 #include "services.h"
 #include "web_api.h"
 
-#include <QColor>
-
 class QLabel;
-class QChartView;
 
 namespace vorlink {
 
 class MyMgrPage : public BasePageWidgetState {
     Q_OBJECT
 public:
-    struct Slice {
-        QString label;
-        double share = 0; // percent
-        QColor colour;
-    };
+    using Slice = PieSlice;
 
     explicit MyMgrPage(const Services &services, QWidget *parent = nullptr);
 
@@ -58,7 +52,7 @@ private:
     QLabel *m_devValue = nullptr;
     QLabel *m_groupCaption = nullptr;
     QLabel *m_groupValue = nullptr;
-    QChartView *m_chart = nullptr;
+    QWidget *m_chart = nullptr; // from the chart module; null without it
 };
 
 } // namespace vorlink

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace vorlink {
 
@@ -84,6 +85,11 @@ bool BinaryMessenger::hasMessageHandler(const QString &channel) const
     return m_handlers.contains(channel);
 }
 
+void BinaryMessenger::setMissingHandlerHook(std::function<void()> hook)
+{
+    m_missingHandlerHook = std::move(hook);
+}
+
 void BinaryMessenger::send(const QString &channel, const QByteArray &message, Reply onReply)
 {
     QMetaObject::invokeMethod(
@@ -125,7 +131,13 @@ void BinaryMessenger::deliver(const QString &channel, const QByteArray &message,
 {
     auto once = std::make_shared<ReplyOnce>(openOutlet(), onReply);
     Reply reply = [once](const QByteArray &answer) { once->answer(answer); };
-    const auto it = m_handlers.constFind(channel);
+    auto it = m_handlers.constFind(channel);
+    if (it == m_handlers.constEnd() && m_missingHandlerHook) {
+        // Taken out first: what it loads may send, and must not run it again.
+        const std::function<void()> hook = std::exchange(m_missingHandlerHook, {});
+        hook();
+        it = m_handlers.constFind(channel);
+    }
     if (it == m_handlers.constEnd()) {
         reply(QByteArray());
         return;

@@ -64,6 +64,11 @@ public:
     void removeMessageHandler(const QString &channel);
     bool hasMessageHandler(const QString &channel) const;
 
+    // Run once, when a message first reaches a channel that has no handler, before that message
+    // looks for its handler again: whatever installs handlers on demand (the plug-ins) is paid
+    // for only once something is sent their way. An empty function removes it.
+    void setMissingHandlerHook(std::function<void()> hook);
+
     // Delivers `message` to the channel's handler on a later turn of the event loop; the handler
     // is looked up at delivery time, so a handler removed before then no longer sees it.
     void send(const QString &channel, const QByteArray &message, Reply onReply = {});
@@ -76,6 +81,7 @@ private:
     void deliver(const QString &channel, const QByteArray &message, const Reply &onReply);
 
     QHash<QString, Handler> m_handlers;
+    std::function<void()> m_missingHandlerHook;
     std::shared_ptr<MessengerOutlet::Target> m_target;
 };
 

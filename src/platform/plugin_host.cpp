@@ -40,6 +40,7 @@ struct PluginHost::Private {
     std::vector<std::pair<void *, VorlinkDestroyCallback>> objects;
     QSet<QString> loadedPaths;
     QSet<QString> loadedNames;
+    bool loadOnFirstUse = false; // the messenger's missing-handler hook is ours
 
     static const VorlinkHostApi api;
 
@@ -114,6 +115,8 @@ PluginHost::~PluginHost()
     if (d->outlet)
         d->outlet->close();
     if (d->messenger) {
+        if (d->loadOnFirstUse)
+            d->messenger->setMissingHandlerHook({});
         for (const QString &channel : std::as_const(d->pluginChannels))
             d->messenger->removeMessageHandler(channel);
     }
@@ -198,6 +201,17 @@ PluginHost::LoadReport PluginHost::loadPlugins(const QStringList &dirs)
         }
     }
     return report;
+}
+
+void PluginHost::loadPluginsOnFirstUse(const QStringList &dirs)
+{
+    if (!d->messenger)
+        return;
+    d->loadOnFirstUse = true;
+    d->messenger->setMissingHandlerHook([this, dirs] {
+        d->loadOnFirstUse = false;
+        loadPlugins(dirs);
+    });
 }
 
 QStringList PluginHost::defaultSearchPath()

@@ -32,6 +32,11 @@ public:
     // hides the same name in later ones. Each failure is written to standard error and skipped.
     LoadReport loadPlugins(const QStringList &dirs);
 
+    // Loads them as loadPlugins(dirs) does, but only when a message first reaches a channel of
+    // the messenger that has no handler (a plug-in's channel, before any plug-in is loaded), so
+    // that a run that never plays or records does not pay for them.
+    void loadPluginsOnFirstUse(const QStringList &dirs);
+
     // Loads one library and calls its registration export once. False (with `error`) when the
     // library cannot be loaded, lacks the export, or was loaded before.
     bool loadPlugin(const QString &path, QString *error = nullptr);

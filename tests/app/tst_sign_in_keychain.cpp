@@ -16,6 +16,7 @@
 #include "sim_session.h"
 #include "toast.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,10 +26,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <QCoro/QCoroTask>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 using namespace vorlink;
@@ -37,6 +40,27 @@ namespace {
 
 const QString kDemoZh = QStringLiteral("demo-zh@vorlink.test");
 const QString kPassword = QStringLiteral("vorlink1");
+
+// Calls `seen` with every object that receives an event of `type` while it lives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QEvent::Type type, std::function<void(QObject *)> seen) : m_type(type), m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen(watched);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QObject *)> m_seen;
+};
 
 } // namespace
 
@@ -51,6 +75,7 @@ private slots:
     void lateKeychain_data();
     void lateKeychain();
     void keychainThatNeverAnswers();
+    void keychainAfterFirstFrame();
 
 private:
     bool startPrivateKeyring(QString *error);
@@ -222,6 +247,33 @@ void TestSignInKeychain::keychainThatNeverAnswers()
     // The write gives up at its time-out; nothing is left waiting.
     QTRY_COMPARE_WITH_TIMEOUT(CredentialStore::pendingJobs(), 0, 10000);
     QCOMPARE(CredentialStore::lastStatus(), CredentialStore::Status::TimedOut);
+}
+
+void TestSignInKeychain::keychainAfterFirstFrame()
+{
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_username"), kDemoZh));
+    QCoro::waitFor(settings::setConfig(QStringLiteral("1_password"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    // A paused keyring keeps a read that has started pending, so that its start shows.
+    pauseKeyring();
+    // The keychain reads pending when the window is first exposed (drawn while that is handled).
+    int pendingAtFirstExposure = -1;
+    EventWatch watch(QEvent::Expose, [&pendingAtFirstExposure](QObject *watched) {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window && window->isTopLevel() && pendingAtFirstExposure < 0)
+            pendingAtFirstExposure = CredentialStore::pendingJobs();
+    });
+    startApp();
+    LoginPage *page = loginPage();
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(pendingAtFirstExposure >= 0, 10000);
+    QCOMPARE(pendingAtFirstExposure, 0);
+    // Afterwards it is asked, and the placeholder comes as before.
+    QTRY_COMPARE_WITH_TIMEOUT(CredentialStore::pendingJobs(), 1, 10000);
+    QVERIFY(!page->isKeychainAnswered());
+    resumeKeyring();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isKeychainAnswered(), 15000);
+    QCOMPARE(page->passwordField()->text(), QStringLiteral("0123456789abcdef"));
+    QCOMPARE(page->emailField()->text(), kDemoZh);
 }
 
 QTEST_MAIN(TestSignInKeychain)

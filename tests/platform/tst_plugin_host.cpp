@@ -18,6 +18,7 @@ private slots:
     void pluginSendsMessagesToHost();
     void brokenLibrariesAreSkipped();
     void earlierFolderWins();
+    void loadsOnFirstUse();
     void replyFromAPluginThread();
     void destroyingHostRemovesChannelsAndObjects();
     void threadSendsOutliveTheMessenger();
@@ -127,6 +128,42 @@ void TestPluginHost::earlierFolderWins()
     QVERIFY(where.isSuccess());
     QCOMPARE(QFileInfo(where.value.toString()).canonicalFilePath(),
              QFileInfo(first.filePath(QStringLiteral("echo_test_plugin.so"))).canonicalFilePath());
+}
+
+void TestPluginHost::loadsOnFirstUse()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_DIR "/echo_test_plugin.so"), dir.filePath(QStringLiteral("echo_test_plugin.so"))));
+    BinaryMessenger messenger;
+    int hostCalls = 0;
+    messenger.setMessageHandler(QStringLiteral("host"), [&hostCalls](const QByteArray &, const BinaryMessenger::Reply &reply) {
+        ++hostCalls;
+        reply(QByteArray("ok"));
+    });
+    {
+        PluginHost host(&messenger);
+        host.loadPluginsOnFirstUse({dir.path()});
+        // Messages to channels that have their handler load nothing.
+        QByteArray answer;
+        messenger.send(QStringLiteral("host"), {}, [&answer](const QByteArray &reply) { answer = reply; });
+        QTRY_COMPARE(answer, QByteArray("ok"));
+        QCOMPARE(hostCalls, 1);
+        QVERIFY(!messenger.hasMessageHandler(QStringLiteral("echo")));
+        // The first message to a plug-in's channel loads the plug-ins and reaches it.
+        MethodChannel echo(QStringLiteral("echo"), &messenger);
+        QCOMPARE(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 5)).value, QVariant(5));
+        QVERIFY(messenger.hasMessageHandler(QStringLiteral("echo")));
+        QCOMPARE(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 6)).value, QVariant(6));
+    }
+    // A host gone before anything was sent leaves nothing behind in the messenger.
+    {
+        PluginHost host(&messenger);
+        host.loadPluginsOnFirstUse({dir.path()});
+    }
+    MethodChannel echo(QStringLiteral("echo"), &messenger);
+    QVERIFY(QCoro::waitFor(echo.invokeMethod(QStringLiteral("echo"), 1)).isNotImplemented());
+    QVERIFY(!messenger.hasMessageHandler(QStringLiteral("echo")));
 }
 
 void TestPluginHost::replyFromAPluginThread()
