@@ -5,6 +5,7 @@
 #include "deployment_settings.h"
 #include "language.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -287,6 +288,38 @@ Manager::Manager()
     connect(m_account, &AccountState::sessionStopped, this, &Manager::endSession);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setCookieJar(new NoCookieJar(m_network));
+    qAddPostRoutine(&Manager::endWithApplication);
+}
+
+void Manager::endWithApplication()
+{
+    _getInstance()->closeNetwork();
+}
+
+void Manager::closeNetwork()
+{
+    // Qt serves the sockets on a thread of its own, which nothing else stops: left running, it
+    // goes on reconnecting and failing requests in flight while the libraries' globals are being
+    // destroyed at exit. No event loop runs any more to carry an answer, so every request still in
+    // flight is ended here (abort() finishes it at once and its caller resumes with a failure;
+    // one that starts another request as it resumes sees that one ended too), the ended replies
+    // are deleted, and then the thread is joined. The deletion matters: the thread may still be
+    // waiting to call back into a reply (to rewind an upload), and would never end otherwise.
+    for (;;) {
+        QList<QPointer<QNetworkReply>> running;
+        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+            if (reply->isRunning())
+                running.append(reply);
+        }
+        if (running.isEmpty())
+            break;
+        for (const QPointer<QNetworkReply> &reply : std::as_const(running)) {
+            if (reply)
+                reply->abort();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_network->clearConnectionCache();
 }
 
 Manager *Manager::_getInstance()

@@ -9,6 +9,8 @@
 //
 // Thread: UI thread only. Requests may overlap; nothing is queued. The object lives for the
 // whole run, so a request never outlives it; callers re-check their own screen after awaiting.
+// When the application object goes away, requests still in flight end there as transport
+// failures and Qt's network thread is stopped, before any library tears down its globals.
 // The session credential (jwt) and password digests are never logged or written anywhere.
 
 #include "account_state.h"
@@ -162,6 +164,9 @@ Q_SIGNALS:
 
 private:
     Manager();
+    // Ends the network with the application: see the note at the top.
+    static void endWithApplication();
+    void closeNetwork();
     enum class Accept { Json, Text };
     void setApiHeaders(QNetworkRequest &request, Accept accept, const QString &accLang) const;
     QNetworkRequest baseRequest(const QString &url) const;

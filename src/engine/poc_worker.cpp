@@ -2,8 +2,14 @@
 
 #include "login_token.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <atomic>
+
+#include <unistd.h>
 
 namespace vorlink {
 
@@ -17,9 +23,28 @@ public:
     {
     }
 
+    // QThread::wait() returns once run() is over, before the system thread has run its exit
+    // handlers, and Qt releases its record of the thread (QThreadData) in one of them. A process
+    // that ends in that gap (vorlink-talk right after its quit) loses the record: a leak at exit.
+    // So an ending also waits until the system thread has left the process.
+    bool waitUntilGone(QDeadlineTimer deadline) const
+    {
+        const pid_t tid = m_tid.load();
+        if (tid == 0)
+            return true;
+        const QString task = QStringLiteral("/proc/self/task/%1").arg(tid);
+        while (QFileInfo::exists(task)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::usleep(200);
+        }
+        return true;
+    }
+
 protected:
     void run() override
     {
+        m_tid = ::gettid();
         {
             // The engine is born, lives and dies on this thread.
             PocEngine engine(m_config);
@@ -41,6 +66,7 @@ private:
 
     PocEngineConfig m_config;
     PocWorker *m_worker;
+    std::atomic<pid_t> m_tid{0}; // the system thread's id, once run() has begun
 };
 
 PocWorker::PocWorker(PocEngineConfig config, QObject *parent)
@@ -55,7 +81,8 @@ PocWorker::~PocWorker()
     if (!m_thread)
         return;
     m_thread->quit();
-    if (m_thread->wait(QDeadlineTimer(kJoinLimitMs)))
+    const QDeadlineTimer limit(kJoinLimitMs);
+    if (m_thread->wait(limit) && m_thread->waitUntilGone(limit))
         return;
     // An engine stuck in a system call must not hold up the screen that leaves: the thread is
     // left to end by itself and is deleted once it has (its links to this object are gone).
@@ -83,7 +110,8 @@ bool PocWorker::isRunning() const
 
 bool PocWorker::wait(int timeoutMs)
 {
-    return !m_thread || m_thread->wait(QDeadlineTimer(timeoutMs));
+    const QDeadlineTimer limit(timeoutMs);
+    return !m_thread || (m_thread->wait(limit) && m_thread->waitUntilGone(limit));
 }
 
 void PocWorker::send(const THREAD_MSG &msg)

@@ -9,8 +9,8 @@
 // order, once it is open.
 //
 // Thread: a PocWorker is created, used and destroyed on the screen's (UI) thread. Destroying it
-// ends the worker (quit and wait up to kJoinLimitMs; a thread that takes longer is left to end by
-// itself), whether or not C_EXIT was sent.
+// ends the worker (quit and wait up to kJoinLimitMs, until the system thread has left the
+// process; a thread that takes longer is left to end by itself), whether or not C_EXIT was sent.
 
 #include "poc_engine.h"
 #include "thread_msg.h"

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTimer>
@@ -247,6 +248,7 @@ private slots:
     void peerCloseDisconnectsOnce();
     void switchWhileLoggedIn();
     void noEventAfterExit();
+    void noThreadLeftOnceDestroyed();
     void receivedPackets_data();
     void receivedPackets();
     void udpFromStrangersIsIgnored();
@@ -440,6 +442,26 @@ void TestEngine::noEventAfterExit()
     voice.stop();
     QCOMPARE(s.events.size(), eventsAtExit);
     QVERIFY(!s.worker->isRunning());
+}
+
+void TestEngine::noThreadLeftOnceDestroyed()
+{
+    // A destroyed worker leaves no thread behind, not even one still on its way out: a process
+    // that ends right after it (vorlink-talk quitting) must find the engine's thread and its
+    // records already gone. Ended many times, as the way out is short.
+    auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList before = threads();
+    for (int round = 0; round < 20; ++round) {
+        auto worker = std::make_unique<PocWorker>(PocEngineConfig());
+        QSignalSpy opened(worker.get(), &PocWorker::portOpened);
+        QSignalSpy finished(worker.get(), &PocWorker::finished);
+        worker->start();
+        QVERIFY(opened.wait(5000));
+        worker->send(command(THREAD_CMD::C_EXIT));
+        QVERIFY(finished.wait(5000));
+        worker.reset();
+        QCOMPARE(threads(), before);
+    }
 }
 
 void TestEngine::receivedPackets_data()
