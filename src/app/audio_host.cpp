@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include <dlfcn.h>
+
 namespace vorlink {
 
 // Quiet unless asked for (QT_LOGGING_RULES="vorlink.audio.host.debug=true"): it speaks every retry.
@@ -25,6 +27,65 @@ namespace {
 const QString kMainChannel = QStringLiteral("vorlink/main.channel");
 const QString kEventChannel = QStringLiteral("vorlink/main.event");
 const QString kRestart = QStringLiteral("RESTART_RECORD_AND_PLAY");
+
+// The sound server's client library, loaded when the first watch starts rather than with the
+// program: it brings a dozen libraries of its own, and the sign-in screen needs none of them.
+// nullptr when the library is not there (the watch then keeps retrying like for a missing server).
+struct PulseFunctions {
+    decltype(&::pa_threaded_mainloop_new) threaded_mainloop_new = nullptr;
+    decltype(&::pa_threaded_mainloop_get_api) threaded_mainloop_get_api = nullptr;
+    decltype(&::pa_threaded_mainloop_start) threaded_mainloop_start = nullptr;
+    decltype(&::pa_threaded_mainloop_stop) threaded_mainloop_stop = nullptr;
+    decltype(&::pa_threaded_mainloop_free) threaded_mainloop_free = nullptr;
+    decltype(&::pa_context_new) context_new = nullptr;
+    decltype(&::pa_context_set_state_callback) context_set_state_callback = nullptr;
+    decltype(&::pa_context_set_subscribe_callback) context_set_subscribe_callback = nullptr;
+    decltype(&::pa_context_connect) context_connect = nullptr;
+    decltype(&::pa_context_disconnect) context_disconnect = nullptr;
+    decltype(&::pa_context_unref) context_unref = nullptr;
+    decltype(&::pa_context_get_state) context_get_state = nullptr;
+    decltype(&::pa_context_subscribe) context_subscribe = nullptr;
+    decltype(&::pa_context_get_server_info) context_get_server_info = nullptr;
+    decltype(&::pa_operation_unref) operation_unref = nullptr;
+};
+
+const PulseFunctions *pulse()
+{
+    static const PulseFunctions *const loaded = [] () -> const PulseFunctions * {
+        void *library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            qCWarning(lcAudioHost) << "cannot load the sound server's client library:" << dlerror();
+            return nullptr;
+        }
+        static PulseFunctions p;
+        bool ok = true;
+        auto bind = [library](auto &slot, const char *name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            return slot != nullptr;
+        };
+            ok = ok && bind(p.threaded_mainloop_new, "pa_threaded_mainloop_new");
+            ok = ok && bind(p.threaded_mainloop_get_api, "pa_threaded_mainloop_get_api");
+            ok = ok && bind(p.threaded_mainloop_start, "pa_threaded_mainloop_start");
+            ok = ok && bind(p.threaded_mainloop_stop, "pa_threaded_mainloop_stop");
+            ok = ok && bind(p.threaded_mainloop_free, "pa_threaded_mainloop_free");
+            ok = ok && bind(p.context_new, "pa_context_new");
+            ok = ok && bind(p.context_set_state_callback, "pa_context_set_state_callback");
+            ok = ok && bind(p.context_set_subscribe_callback, "pa_context_set_subscribe_callback");
+            ok = ok && bind(p.context_connect, "pa_context_connect");
+            ok = ok && bind(p.context_disconnect, "pa_context_disconnect");
+            ok = ok && bind(p.context_unref, "pa_context_unref");
+            ok = ok && bind(p.context_get_state, "pa_context_get_state");
+            ok = ok && bind(p.context_subscribe, "pa_context_subscribe");
+            ok = ok && bind(p.context_get_server_info, "pa_context_get_server_info");
+            ok = ok && bind(p.operation_unref, "pa_operation_unref");
+        if (!ok) {
+            qCWarning(lcAudioHost) << "the sound server's client library lacks a function the watch needs";
+            return nullptr;
+        }
+        return &p;
+    }();
+    return loaded;
+}
 } // namespace
 
 // One connection to the sound server on its own thread. Reports the server's defaults after
@@ -37,27 +98,30 @@ public:
     {
         if (!m_loop)
             return;
-        pa_threaded_mainloop_stop(m_loop);
+        m_pa->threaded_mainloop_stop(m_loop);
         if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
+            m_pa->context_disconnect(m_context);
+            m_pa->context_unref(m_context);
         }
-        pa_threaded_mainloop_free(m_loop);
+        m_pa->threaded_mainloop_free(m_loop);
     }
 
     bool start()
     {
-        m_loop = pa_threaded_mainloop_new();
+        m_pa = pulse();
+        if (!m_pa)
+            return false;
+        m_loop = m_pa->threaded_mainloop_new();
         if (!m_loop)
             return false;
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VorLink device watch");
+        m_context = m_pa->context_new(m_pa->threaded_mainloop_get_api(m_loop), "VorLink device watch");
         if (!m_context)
             return false;
-        pa_context_set_state_callback(m_context, &Watch::stateChanged, this);
-        pa_context_set_subscribe_callback(m_context, &Watch::event, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        m_pa->context_set_state_callback(m_context, &Watch::stateChanged, this);
+        m_pa->context_set_subscribe_callback(m_context, &Watch::event, this);
+        if (m_pa->context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return false;
-        return pa_threaded_mainloop_start(m_loop) == 0;
+        return m_pa->threaded_mainloop_start(m_loop) == 0;
     }
 
 private:
@@ -65,9 +129,10 @@ private:
     static void stateChanged(pa_context *c, void *userData)
     {
         auto *self = static_cast<Watch *>(userData);
-        switch (pa_context_get_state(c)) {
+        const PulseFunctions *pa = self->m_pa;
+        switch (pa->context_get_state(c)) {
         case PA_CONTEXT_READY:
-            pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+            pa->operation_unref(pa->context_subscribe(c, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
             self->queryServer();
             break;
         case PA_CONTEXT_FAILED:
@@ -87,8 +152,8 @@ private:
 
     void queryServer()
     {
-        if (pa_operation *op = pa_context_get_server_info(m_context, &Watch::serverInfo, this))
-            pa_operation_unref(op);
+        if (pa_operation *op = m_pa->context_get_server_info(m_context, &Watch::serverInfo, this))
+            m_pa->operation_unref(op);
     }
 
     static void serverInfo(pa_context *, const pa_server_info *info, void *userData)
@@ -117,6 +182,7 @@ private:
 
     AudioHost *m_host;
     quint64 m_generation;
+    const PulseFunctions *m_pa = nullptr;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
 };
