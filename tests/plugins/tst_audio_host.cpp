@@ -23,6 +23,7 @@ class TestAudioHost : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void clientLibraryComesWithTheFirstWatch();
     void didiToneIsTwoShortBeeps();
     void didiPlaysTheToneThroughThePlaybackPlugin();
     void didiWithoutOpenOutputStillAnswers();
@@ -42,6 +43,24 @@ void TestAudioHost::init()
     qunsetenv("VORLINK_AUDIO_IN");
     // No server unless a test starts one.
     qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(m_dir.filePath(QStringLiteral("none.sock"))));
+}
+
+namespace {
+bool pulseLibraryLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpulse.so");
+}
+} // namespace
+
+// The sound server's client library (and the dozen libraries it brings) is not part of the
+// program's start: the first watch loads it. Runs first, before a plug-in brings it in.
+void TestAudioHost::clientLibraryComesWithTheFirstWatch()
+{
+    QVERIFY(!pulseLibraryLoaded());
+    BinaryMessenger messenger;
+    AudioHost host(&messenger);
+    QVERIFY(pulseLibraryLoaded());
 }
 
 void TestAudioHost::didiToneIsTwoShortBeeps()
