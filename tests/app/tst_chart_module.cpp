@@ -1,6 +1,7 @@
 // The home screen's chart library is a module loaded with the first home screen: the sign-in
 // screen never maps it into the process; the home screen after sign-in loads it and draws its
 // pie chart of the terminals online.
+#include "mapped_libraries.h"
 #include "my_mgr_page.h"
 #include "routers.h"
 #include "settings_store.h"
@@ -18,21 +19,7 @@ namespace {
 // The chart libraries mapped into this process, by file name.
 QStringList chartLibraries()
 {
-    QFile maps(u"/proc/self/maps"_s);
-    if (!maps.open(QIODevice::ReadOnly))
-        return {u"(no /proc/self/maps)"_s};
-    QStringList names;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        for (const char *library : {"/libQt6Charts", "/piechart_module"}) {
-            const qsizetype at = line.indexOf(library);
-            if (at < 0)
-                continue;
-            const QString name = QString::fromLocal8Bit(line.mid(at + 1));
-            if (!names.contains(name))
-                names.append(name);
-        }
-    }
-    return names;
+    return test::mappedLibraries({"/libQt6Charts", "/piechart_module"});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "audio_host.h"
 #include "audio_test_support.h"
+#include "mapped_libraries.h"
 #include "method_channel.h"
 #include "plugin_host.h"
 #include "settle.h"
@@ -48,8 +49,7 @@ void TestAudioHost::init()
 namespace {
 bool pulseLibraryLoaded()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpulse.so");
+    return !mappedLibraries({"/libpulse.so"}).isEmpty();
 }
 } // namespace
 

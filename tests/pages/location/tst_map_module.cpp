@@ -6,6 +6,7 @@
 #include "gps_location_page.h"
 #include "main_window.h"
 #include "manager.h"
+#include "mapped_libraries.h"
 #include "my_app.h"
 #include "navigator.h"
 #include "routers.h"
@@ -30,19 +31,7 @@ namespace {
 // The web engine's libraries mapped into this process, by file name.
 QStringList webEngineLibraries()
 {
-    QFile maps(u"/proc/self/maps"_s);
-    if (!maps.open(QIODevice::ReadOnly))
-        return {u"(no /proc/self/maps)"_s};
-    QStringList names;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("/libQt6WebEngine");
-        if (at < 0)
-            continue;
-        const QString name = QString::fromLocal8Bit(line.mid(at + 1));
-        if (!names.contains(name))
-            names.append(name);
-    }
-    return names;
+    return test::mappedLibraries({"/libQt6WebEngine"});
 }
 
 } // namespace
