@@ -85,6 +85,27 @@ QStringList savedAccounts()
     return names;
 }
 
+// Ten changes among the shell's own frame screens, each "open ROUTE", "replace ROUTE" or "pop".
+QStringList tenScreenChanges()
+{
+    return {
+        QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
+        QStringLiteral("replace /home"), QStringLiteral("open /setting"), QStringLiteral("open /nowebview2"),
+        QStringLiteral("pop"), QStringLiteral("pop"), QStringLiteral("open /nowebview2"), QStringLiteral("replace /setting"),
+    };
+}
+
+void changeScreen(Navigator *nav, const QString &change)
+{
+    const QString route = change.section(QLatin1Char(' '), 1);
+    if (change.startsWith(QLatin1String("open")))
+        nav->open(route);
+    else if (change.startsWith(QLatin1String("replace")))
+        nav->replace(route);
+    else
+        nav->pop();
+}
+
 } // namespace
 
 class TestShell : public QObject {
@@ -759,19 +780,8 @@ void TestShell::menuBuiltOncePerSignIn()
     const auto menusInWindow = [this] { return m_app->window()->findChildren<QWidget *>(QStringLiteral("menuPanel")).size(); };
 
     // The shell's own frame screens: the others are not part of this test.
-    const QStringList changes = {
-        QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
-        QStringLiteral("replace /home"), QStringLiteral("open /setting"), QStringLiteral("open /nowebview2"),
-        QStringLiteral("pop"), QStringLiteral("pop"), QStringLiteral("open /nowebview2"), QStringLiteral("replace /setting"),
-    };
-    for (const QString &change : changes) {
-        const QString route = change.section(QLatin1Char(' '), 1);
-        if (change.startsWith(QLatin1String("open")))
-            nav->open(route);
-        else if (change.startsWith(QLatin1String("replace")))
-            nav->replace(route);
-        else
-            nav->pop();
+    for (const QString &change : tenScreenChanges()) {
+        changeScreen(nav, change);
         auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
         QVERIFY2(page, qPrintable(change));
         QCOMPARE(page->menuPanel(), menu.data());
@@ -816,19 +826,8 @@ void TestShell::headerBuiltOncePerWindow()
     QCOMPARE(headersInWindow(), 1);
     const int framesBefore = ShellFrame::builds();
 
-    const QStringList changes = {
-        QStringLiteral("open /setting"), QStringLiteral("pop"), QStringLiteral("replace /nowebview2"),
-        QStringLiteral("replace /home"), QStringLiteral("open /setting"), QStringLiteral("open /nowebview2"),
-        QStringLiteral("pop"), QStringLiteral("pop"), QStringLiteral("open /nowebview2"), QStringLiteral("replace /setting"),
-    };
-    for (const QString &change : changes) {
-        const QString route = change.section(QLatin1Char(' '), 1);
-        if (change.startsWith(QLatin1String("open")))
-            nav->open(route);
-        else if (change.startsWith(QLatin1String("replace")))
-            nav->replace(route);
-        else
-            nav->pop();
+    for (const QString &change : tenScreenChanges()) {
+        changeScreen(nav, change);
         auto *page = qobject_cast<BasePageWidgetState *>(nav->currentPage());
         QVERIFY2(page, qPrintable(change));
         QTRY_VERIFY2(page->redrawCount() > 0, qPrintable(change));
