@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -127,6 +128,9 @@ void PocEngine::switchGroup(const THREAD_MSG &msg)
     m_serverHost = host;
 
     auto *socket = new QTcpSocket(this);
+    // Straight to the talk server: the voice goes to the same address by UDP, which no proxy
+    // carries, and asking the desktop for a proxy would start a lookup thread for nothing.
+    socket->setProxy(QNetworkProxy::NoProxy);
     m_tcpSocket = socket;
     connect(socket, &QTcpSocket::connected, this, &PocEngine::onTcpConnected);
     connect(socket, &QTcpSocket::readyRead, this, &PocEngine::onRecvTcp);
@@ -142,6 +146,7 @@ void PocEngine::switchGroup(const THREAD_MSG &msg)
 void PocEngine::onTcpConnected()
 {
     auto *udp = new QUdpSocket(this);
+    udp->setProxy(QNetworkProxy::NoProxy);
     const bool v4 = m_serverHost.protocol() == QAbstractSocket::IPv4Protocol;
     if (!udp->bind(v4 ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::Any), 0)) {
         delete udp;

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTcpServer>
@@ -249,6 +251,7 @@ private slots:
     void switchWhileLoggedIn();
     void noEventAfterExit();
     void noThreadLeftOnceDestroyed();
+    void talkServerReachedDirectly();
     void receivedPackets_data();
     void receivedPackets();
     void udpFromStrangersIsIgnored();
@@ -442,6 +445,26 @@ void TestEngine::noEventAfterExit()
     voice.stop();
     QCOMPARE(s.events.size(), eventsAtExit);
     QVERIFY(!s.worker->isRunning());
+}
+
+void TestEngine::talkServerReachedDirectly()
+{
+    // The talk server is reached directly whatever proxy the program or the desktop names: its
+    // voice goes by UDP to the same address, which no proxy carries. (Asking the desktop for its
+    // proxy also started a lookup thread in every process that talks.)
+    Session s;
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    int proxyConnections = 0;
+    connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
+        ++proxyConnections;
+        delete proxy.nextPendingConnection();
+    });
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+    const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+    QVERIFY(s.login());
+    QVERIFY(s.server.udpDatagramsWithCode(2).size() > 0);
+    QCOMPARE(proxyConnections, 0);
 }
 
 void TestEngine::noThreadLeftOnceDestroyed()
