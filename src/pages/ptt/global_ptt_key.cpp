@@ -78,6 +78,9 @@ GlobalPttKey::GlobalPttKey(QObject *parent) : QObject(parent)
 
 GlobalPttKey::~GlobalPttKey()
 {
+    // At the application's end the connection is closing anyway, grabs and all.
+    if (!QCoreApplication::instance())
+        return;
     ungrab();
     if (m_connection)
         QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -171,6 +174,7 @@ bool GlobalPttKey::grab(quint8 keycode)
 
 void GlobalPttKey::ungrab()
 {
+    m_releasePending = false;
     if (m_held) {
         m_held = false;
         emit released();
@@ -185,6 +189,41 @@ void GlobalPttKey::ungrab()
     for (quint16 mods : combinations)
         xcb_ungrab_key(m_connection, m_keycode, m_root, mods);
     xcb_flush(m_connection);
+}
+
+void GlobalPttKey::keyPressed(quint32 time)
+{
+    // The server's repeat comes as a release and a press with one timestamp.
+    if (time == m_releaseTime && (m_releasePending || !m_held)) {
+        m_releasePending = false;
+        return;
+    }
+    if (!m_held) {
+        m_held = true;
+        emit pressed();
+    }
+}
+
+void GlobalPttKey::keyReleased(quint32 time)
+{
+    if (!m_held || keyDownOnServer())
+        return; // a repeat handled while the key is still held
+    // Up now, but this may still be a repeat handled late: its press, with the same time, may be
+    // among the events read with it. Those are handled before a queued call runs.
+    m_releaseTime = time;
+    if (m_releasePending)
+        return;
+    m_releasePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_releasePending)
+                return;
+            m_releasePending = false;
+            m_held = false;
+            emit released();
+        },
+        Qt::QueuedConnection);
 }
 
 void GlobalPttKey::setStatus(Status status)
@@ -215,14 +254,10 @@ bool GlobalPttKey::nativeEventFilter(const QByteArray &eventType, void *message,
     // without the grab (none is made while choosing the key) is the window's.
     if (key->detail != m_keycode || key->event != m_root)
         return false;
-    const bool down = keyDownOnServer();
-    if (type == XCB_KEY_PRESS && down && !m_held) {
-        m_held = true;
-        emit pressed();
-    } else if (type == XCB_KEY_RELEASE && !down && m_held) {
-        m_held = false;
-        emit released();
-    }
+    if (type == XCB_KEY_PRESS)
+        keyPressed(key->time);
+    else
+        keyReleased(key->time);
     return true;
 }
 

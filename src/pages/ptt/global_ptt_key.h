@@ -3,10 +3,12 @@
 // key talks whichever program has the focus. The grab is made once for each combination of the
 // lock modifiers (Caps Lock, Num Lock), which the server otherwise counts as part of the key.
 //
-// A held key is repeated by the server as release/press pairs. A release is taken as real only
-// when the key is up on the server when it is handled, and a press only when the key is down
-// then, so that one hold gives one press and one release however late the events are handled
-// (the same rule as the talk screen's space bar).
+// A held key is repeated by the server as release/press pairs with one timestamp. A release is
+// taken as real only when the key is up on the server when it is handled (the talk screen's space
+// bar has the same rule), and even then only once the events read with it are handled and no
+// press of the same time was among them; a press with the time of the last release is a repeat.
+// So one hold gives one press and one release however late the events are handled, and a quick
+// tap still gives both.
 //
 // Another program that already holds a grab of the key makes the server refuse ours: that is a
 // conflict, reported by status(). Off X11 (Wayland) there is no global key at all.
@@ -66,6 +68,8 @@ private:
     bool grab(quint8 keycode);
     void setStatus(Status status);
     bool keyDownOnServer() const;
+    void keyPressed(quint32 time);
+    void keyReleased(quint32 time);
 
     xcb_connection_t *m_connection = nullptr;
     quint32 m_root = 0;
@@ -74,6 +78,8 @@ private:
     bool m_grabbed = false;
     bool m_active = false;
     bool m_held = false;
+    bool m_releasePending = false;
+    quint32 m_releaseTime = 0;
     Status m_status = Status::Off;
 };
 

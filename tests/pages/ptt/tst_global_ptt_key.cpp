@@ -43,6 +43,7 @@ private slots:
     {
         QTest::addColumn<quint32>("lock");
         QTest::addColumn<bool>("longHoldUnderLoad");
+        QTest::newRow("tap, handled after its release") << quint32(0) << false;
         QTest::newRow("short hold") << quint32(0) << false;
         QTest::newRow("long hold, repeating, busy machine") << quint32(0) << true;
         QTest::newRow("Num Lock on") << kNumLock << false;
@@ -80,6 +81,8 @@ private slots:
             if (longHoldUnderLoad)
                 load = std::make_unique<CpuLoad>(std::chrono::seconds(6));
             fakeKey(XCB_KEY_PRESS, kF9);
+            if (QByteArray(QTest::currentDataTag()).startsWith("tap"))
+                fakeKey(XCB_KEY_RELEASE, kF9);
             QTRY_COMPARE_WITH_TIMEOUT(presses, 1, 10000);
             // The hold lasts until the server's repeats have come in numbers.
             if (longHoldUnderLoad)

@@ -40,6 +40,7 @@ class TestPttSettingsPage : public QObject {
         m_app->start(Routers::errorRoute);
         m_app->navigator()->open(u"/pttsettings"_s);
         auto *page = qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage());
+        m_app->window()->activateWindow();
         if (!page || !QTest::qWaitForWindowActive(m_app->window()))
             return nullptr;
         return page;
@@ -77,10 +78,15 @@ private slots:
             if (w->property("key").toString() == u"ptt_settings"_s)
                 row = w;
         QVERIFY(row);
+
         QTRY_VERIFY(row->isVisible());
-        QTRY_VERIFY(!row->findChildren<QLabel *>().isEmpty()
-                    && std::any_of(row->findChildren<QLabel *>().cbegin(), row->findChildren<QLabel *>().cend(),
-                                   [](QLabel *l) { return l->text() == u"Push-to-Talk Keys"_s; }));
+        auto rowTitle = [row] {
+            for (QLabel *l : row->findChildren<QLabel *>())
+                if (!l->text().isEmpty() && l->objectName() != u"value"_s)
+                    return l->text();
+            return QString();
+        };
+        QTRY_COMPARE(rowTitle(), u"Push-to-Talk Keys"_s);
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage()));
         QTRY_COMPARE(qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage())->title(), u"Push-to-Talk Keys"_s);
