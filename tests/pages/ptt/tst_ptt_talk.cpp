@@ -2,6 +2,8 @@
 // simulated service: while another window has the focus, or with the console's window minimised,
 // holding the key is one transmission ("Speaking..." and the floor at the talk server), however
 // often the server repeats the key; held together with the space bar it is still one.
+#include "audio_devices.h"
+#include "audio_host.h"
 #include "console_services.h"
 #include "group_list_model.h"
 #include "plugin_host.h"
@@ -29,9 +31,19 @@ class TestPttTalk : public QObject {
     QTemporaryDir m_dir;
     std::unique_ptr<sim::SimService> m_service;
     std::unique_ptr<PluginHost> m_plugins;
+    std::unique_ptr<AudioHost> m_audioHost;
     std::unique_ptr<MyApp> m_app;
     qint64 m_gid = 0;
     QString m_gname;
+
+    // Capture and playback are closed and nothing is under way on them.
+    static bool devicesIdle()
+    {
+        const AudioLine *capture = AudioDevices::instance()->capture();
+        const AudioLine *playback = AudioDevices::instance()->playback();
+        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() && playback->wantedFor() == 0
+               && playback->openFor() == 0 && !playback->isBusy();
+    }
 
 private slots:
     void initTestCase()
@@ -49,6 +61,7 @@ private slots:
         const PluginHost::LoadReport report = m_plugins->loadPlugins(PluginHost::defaultSearchPath());
         QVERIFY2(report.loaded.contains(u"wavesource_plugin"_s) && report.loaded.contains(u"wavesink_plugin"_s),
                  qPrintable(report.failed.join(u'\n')));
+        m_audioHost = std::make_unique<AudioHost>();
         Manager::init();
         QVERIFY(signInDirectly(u"demo@vorlink.test"_s));
         QCoro::waitFor(test::sharedGroups().reload());
@@ -64,12 +77,15 @@ private slots:
     {
         Toast::hide();
         m_app.reset();
+        // The screen's devices close after it is gone.
+        QTRY_VERIFY(devicesIdle());
         QVERIFY(vorlink::test::settle(qApp));
     }
 
     void cleanupTestCase()
     {
         m_app.reset();
+        m_audioHost.reset();
         if (qtConnection())
             PttInputs::instance()->setGlobalKey(0, QString());
     }
@@ -93,7 +109,8 @@ private slots:
         const qint64 self = page->selfUid();
         int transmissions = 0;
         bool wasRecording = false;
-        connect(page->session(), &TalkSession::stateChanged, this, [&] {
+        QObject counting; // the count ends with this test
+        connect(page->session(), &TalkSession::stateChanged, &counting, [&] {
             if (page->recording() && !wasRecording)
                 ++transmissions;
             wasRecording = page->recording();
