@@ -18,8 +18,7 @@ constexpr quint32 kNumLockKeysym = 0xff7f;
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_connection_t *x11Connection()
 {
@@ -65,7 +64,8 @@ quint8 keycodeForKeysym(xcb_connection_t *c, quint32 keysym)
     return 0;
 }
 
-GlobalPttKey::GlobalPttKey(QObject *parent) : QObject(parent)
+GlobalPttKey::GlobalPttKey(QObject *parent)
+    : QObject(parent)
 {
     if (!available())
         m_status = Status::Unavailable;

@@ -25,7 +25,8 @@ int openNode(const QString &path)
 
 } // namespace
 
-PttInputDevice::PttInputDevice(QObject *parent) : QObject(parent)
+PttInputDevice::PttInputDevice(QObject *parent)
+    : QObject(parent)
 {
     m_retry = new QTimer(this);
     m_retry->setInterval(kRetryMs);
@@ -47,7 +48,8 @@ QList<PttDeviceInfo> PttInputDevice::listDevices(const QString &dir)
 
     QList<PttDeviceInfo> found;
     const QDir nodes(dir);
-    for (const QFileInfo &node : nodes.entryInfoList({QStringLiteral("event*")}, QDir::System | QDir::Files, QDir::Name)) {
+    for (const QFileInfo &node :
+         nodes.entryInfoList({QStringLiteral("event*")}, QDir::System | QDir::Files, QDir::Name)) {
         const int fd = openNode(node.absoluteFilePath());
         if (fd < 0)
             continue;

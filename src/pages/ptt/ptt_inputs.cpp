@@ -35,7 +35,9 @@ PttInputs *PttInputs::instance()
 }
 
 PttInputs::PttInputs(QObject *parent)
-    : QObject(parent), m_key(new GlobalPttKey(this)), m_device(new PttInputDevice(this))
+    : QObject(parent)
+    , m_key(new GlobalPttKey(this))
+    , m_device(new PttInputDevice(this))
 {
     m_keyName = stored(kKeyNameKey);
     m_key->setKeysym(stored(kKeyKey).toUInt());

@@ -45,7 +45,9 @@ QString keyName(const QKeyEvent *event)
 
 } // namespace
 
-PttSettingsPage::PttSettingsPage(QWidget *parent) : BasePageWidgetState(parent), m_inputs(PttInputs::instance())
+PttSettingsPage::PttSettingsPage(QWidget *parent)
+    : BasePageWidgetState(parent)
+    , m_inputs(PttInputs::instance())
 {
     setObjectName(QStringLiteral("PttSettingsPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -146,10 +148,12 @@ void PttSettingsPage::updateTexts()
 
     QString keyStatus;
     if (!available)
-        //% "A global push-to-talk key is not available on Wayland. The space bar still talks while the talk screen has the focus."
+        //% "A global push-to-talk key is not available on Wayland. The space bar still talks while the talk screen has
+        //the focus."
         keyStatus = qtTrId("ptt_key_wayland");
     else if (key->status() == GlobalPttKey::Status::Conflict)
-        //% "%1 is already taken by another program. Choose another key, or close that program and choose this key again."
+        //% "%1 is already taken by another program. Choose another key, or close that program and choose this key
+        //again."
         keyStatus = qtTrId("ptt_key_conflict").arg(m_inputs->globalKeyName());
     else if (key->status() == GlobalPttKey::Status::NoKey)
         //% "This keyboard has no key %1."
@@ -167,8 +171,9 @@ void PttSettingsPage::updateTexts()
         m_buttonValue->setText(qtTrId("ptt_press_button"));
     else
         //% "Talk button: %1"
-        m_buttonValue->setText(qtTrId("ptt_talk_button")
-                                   .arg(device->code() ? PttInputDevice::codeName(device->code()) : qtTrId("ptt_none")));
+        m_buttonValue->setText(
+            qtTrId("ptt_talk_button")
+                .arg(device->code() ? PttInputDevice::codeName(device->code()) : qtTrId("ptt_none")));
     QString deviceStatus = device->errorText();
     if (deviceStatus.isEmpty() && m_devices->count() <= 1)
         //% "No input device with keys or buttons was found."

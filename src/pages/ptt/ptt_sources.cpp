@@ -6,7 +6,10 @@
 
 namespace vorlink {
 
-PttSources::PttSources(QObject *parent) : QObject(parent) {}
+PttSources::PttSources(QObject *parent)
+    : QObject(parent)
+{
+}
 
 PttSources::~PttSources()
 {

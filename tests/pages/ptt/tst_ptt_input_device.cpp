@@ -74,9 +74,10 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no permission") << EACCES << u"en"_s
-                                       << u"No permission to read /dev/input/by-id/usb-Pedal-event-kbd. Allow it with the "
-                                          "udev rule in the README, section \"Push-to-talk devices\"."_s;
+        QTest::newRow("no permission")
+            << EACCES << u"en"_s
+            << u"No permission to read /dev/input/by-id/usb-Pedal-event-kbd. Allow it with the "
+               "udev rule in the README, section \"Push-to-talk devices\"."_s;
         QTest::newRow("no permission, Chinese")
             << EACCES << u"zh"_s
             << u"没有读取 /dev/input/by-id/usb-Pedal-event-kbd 的权限。请按 README 中“Push-to-talk devices”一节的 udev 规则授权。"_s;
@@ -102,7 +103,8 @@ private slots:
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("ending");
         QTest::newRow("absent") << false << u" is not connected."_s;
-        QTest::newRow("not an input device") << true << u" cannot be read as an input device: Inappropriate ioctl for device"_s;
+        QTest::newRow("not an input device")
+            << true << u" cannot be read as an input device: Inappropriate ioctl for device"_s;
     }
 
     void pathThatFailsToOpen()
@@ -148,8 +150,9 @@ private slots:
         const QString node = pedal->node();
         QVERIFY(!node.isEmpty());
         // Listed by its name.
-        QTRY_VERIFY(std::any_of(PttInputDevice::listDevices().cbegin(), PttInputDevice::listDevices().cend(),
-                                [&](const PttDeviceInfo &d) { return d.node == node && d.name == u"VorLink Test Pedal"_s; }));
+        QTRY_VERIFY(
+            std::any_of(PttInputDevice::listDevices().cbegin(), PttInputDevice::listDevices().cend(),
+                        [&](const PttDeviceInfo &d) { return d.node == node && d.name == u"VorLink Test Pedal"_s; }));
 
         PttInputDevice device;
         int presses = 0, releases = 0;

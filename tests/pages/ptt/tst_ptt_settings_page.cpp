@@ -4,9 +4,9 @@
 #include "console_services.h"
 #include "global_ptt_key.h"
 #include "main_window.h"
-#include "my_button.h"
 #include "messages.h"
 #include "my_app.h"
+#include "my_button.h"
 #include "navigator.h"
 #include "ptt_inputs.h"
 #include "ptt_settings_page.h"
@@ -14,6 +14,8 @@
 #include "settings_store.h"
 #include "x11_keys.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -89,7 +91,8 @@ private slots:
         QTRY_COMPARE(rowTitle(), u"Push-to-Talk Keys"_s);
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage()));
-        QTRY_COMPARE(qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage())->title(), u"Push-to-Talk Keys"_s);
+        QTRY_COMPARE(qobject_cast<PttSettingsPage *>(m_app->navigator()->currentPage())->title(),
+                     u"Push-to-Talk Keys"_s);
     }
 
     void keyChosenByPressingIt()
@@ -158,13 +161,45 @@ private slots:
         tapKey(kF11);
         QTRY_VERIFY(!page->choosingKey());
         QCOMPARE(page->keyLabel()->text(), u"F11"_s);
-        QCOMPARE(page->keyStatusLabel()->text(),
-                 u"F11 is already taken by another program. Choose another key, or close that program and choose this key "
-                 "again."_s);
+        QCOMPARE(
+            page->keyStatusLabel()->text(),
+            u"F11 is already taken by another program. Choose another key, or close that program and choose this key "
+            "again."_s);
         Messages::setLanguage(u"zh"_s);
-        QTRY_COMPARE(page->keyStatusLabel()->text(), u"F11 已被其他程序占用。请选择其他按键，或关闭该程序后重新选择此键。"_s);
+        QTRY_COMPARE(page->keyStatusLabel()->text(),
+                     u"F11 已被其他程序占用。请选择其他按键，或关闭该程序后重新选择此键。"_s);
         Messages::setLanguage(u"en"_s);
         QTRY_VERIFY(page->keyStatusLabel()->text().startsWith(u"F11 is already taken"_s));
+    }
+
+    void deviceThatCannotBeReadIsTold()
+    {
+        // A device chosen earlier that cannot be read now (here: a file that is no input device).
+        QFile notADevice(m_dir.filePath(u"event3"_s));
+        QVERIFY(notADevice.open(QIODevice::WriteOnly));
+        notADevice.close();
+        PttInputs *inputs = PttInputs::instance();
+        inputs->setDevice(notADevice.fileName(), 256);
+        auto forget = qScopeGuard([inputs] { inputs->setDevice(QString(), 0); });
+        QCOMPARE(stored(PttInputs::kDeviceKey), std::optional(notADevice.fileName()));
+        QCOMPARE(stored(PttInputs::kDeviceCodeKey), std::optional(u"256"_s));
+
+        PttSettingsPage *page = openScreen();
+        QVERIFY(page);
+        QTRY_COMPARE(page->deviceStatusLabel()->text(),
+                     notADevice.fileName() + u" cannot be read as an input device: Inappropriate ioctl for device"_s);
+        // It stays the choice, shown under its path, with its button; no button can be chosen on it.
+        QCOMPARE(page->deviceList()->currentData().toString(), notADevice.fileName());
+        QCOMPARE(page->buttonLabel()->text(), u"Talk button: BTN_0"_s);
+        page->chooseButton();
+        QVERIFY(!page->choosingButton());
+
+        // "None" forgets it.
+        page->selectDevice(0);
+        QCOMPARE(stored(PttInputs::kDeviceKey), std::nullopt);
+        QCOMPARE(stored(PttInputs::kDeviceCodeKey), std::nullopt);
+        QCOMPARE(page->buttonLabel()->text(), u"Talk button: None"_s);
+        QVERIFY(!page->deviceStatusLabel()->text().contains(notADevice.fileName()));
     }
 
     void noGlobalKeyOffX11()

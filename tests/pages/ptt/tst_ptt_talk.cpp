@@ -41,8 +41,8 @@ class TestPttTalk : public QObject {
     {
         const AudioLine *capture = AudioDevices::instance()->capture();
         const AudioLine *playback = AudioDevices::instance()->playback();
-        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() && playback->wantedFor() == 0
-               && playback->openFor() == 0 && !playback->isBusy();
+        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() &&
+               playback->wantedFor() == 0 && playback->openFor() == 0 && !playback->isBusy();
     }
 
 private slots:

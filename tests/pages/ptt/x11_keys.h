@@ -75,7 +75,10 @@ inline void autoRepeatOn()
 // Another program on the same display: a client connection of its own.
 class OtherClient {
 public:
-    OtherClient() : m_c(xcb_connect(nullptr, nullptr)) {}
+    OtherClient()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+    }
     ~OtherClient() { xcb_disconnect(m_c); }
     bool ok() const { return !xcb_connection_has_error(m_c); }
     // Grabs `keysym` with no modifiers on the root window; false when the server refuses.
@@ -101,7 +104,8 @@ private:
 // Counts the key presses of one key that reach the program, before anything else sees them.
 class RawKeyCounter : public QAbstractNativeEventFilter {
 public:
-    explicit RawKeyCounter(quint32 keysym) : m_code(keycodeForKeysym(qtConnection(), keysym))
+    explicit RawKeyCounter(quint32 keysym)
+        : m_code(keycodeForKeysym(qtConnection(), keysym))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
