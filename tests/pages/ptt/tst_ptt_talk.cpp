@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("another window has the focus") << u"other"_s;
         QTest::newRow("console minimised") << u"minimised"_s;
         QTest::newRow("space bar held too") << u"space"_s;
+        QTest::newRow("another window has the focus, busy machine") << u"busy"_s;
     }
 
     void globalKeyHoldIsOneTransmission()
@@ -119,7 +120,7 @@ private slots:
         QWidget other;
         other.setWindowTitle(u"another program"_s);
         other.resize(200, 100);
-        if (where == u"other"_s) {
+        if (where == u"other"_s || where == u"busy"_s) {
             other.show();
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
@@ -135,12 +136,15 @@ private slots:
         }
 
         RawKeyCounter raw(kF9);
+        std::unique_ptr<CpuLoad> load;
+        if (where == u"busy"_s)
+            load = std::make_unique<CpuLoad>(std::chrono::seconds(8));
         fakeKey(XCB_KEY_PRESS, kF9);
         QTRY_VERIFY_WITH_TIMEOUT(page->recording(), 10000);
         QCOMPARE(page->promptText(), u"Speaking..."_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->talk()->floorHolder(m_gid), self, 5000);
         // Held on while the server repeats the key.
-        QTRY_VERIFY_WITH_TIMEOUT(raw.presses >= 15, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(raw.presses >= 15, 15000);
         if (where == u"space"_s) {
             // The space bar goes up first: the global key still holds the floor.
             QTest::keyRelease(page, Qt::Key_Space);
@@ -149,6 +153,7 @@ private slots:
         fakeKey(XCB_KEY_RELEASE, kF9);
         QTRY_VERIFY_WITH_TIMEOUT(!page->pttPressed() && !page->recording(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_service->talk()->floorHolder(m_gid), 0, 5000);
+        load.reset();
         // The session kept running all along.
         QVERIFY(page->loggedIn());
         QVERIFY(page->engineRunning());
