@@ -12,6 +12,8 @@ packages=(
   qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
   # codec, crypto, audio, QR
   libopencore-amrnb-dev libssl-dev libpulse-dev libqrencode-dev libxcb1-dev
+  # push-to-talk devices (foot pedals, USB buttons) through the Linux input layer
+  libevdev-dev
   # gzip and deflate bodies of downloads and web answers
   zlib1g-dev
   # run time: keychain, audio server, speech for the simulated terminals

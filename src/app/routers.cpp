@@ -37,6 +37,7 @@ Routers::Routers()
         {"/resetpwd", "ResetPwdPage"},
         {"/forgetpwd", "ForgetPwdPage"},
         {"/setting", "SettingPage"},
+        {"/pttsettings", "PttSettingsPage"},
         {"/nowebview2", "NoWebView2Page"},
         {"/datacardrenew", "DataCardRenewPage"},
         {"/poc", "PocPage"},

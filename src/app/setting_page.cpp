@@ -66,6 +66,10 @@ SettingPage::SettingPage(const Services &services, QWidget *parent) : BasePageWi
             desktop::openLink(privacyPolicyUrl());
         }),
         makeRow(QStringLiteral("about"), QStringLiteral("images/about2.png"), false, {}),
+        makeRow(QStringLiteral("ptt_settings"), QStringLiteral("images/ptt.png"), true, [] {
+            if (Navigator *nav = Navigator::current())
+                nav->open(QStringLiteral("/pttsettings"));
+        }),
     };
     for (const Row &r : std::as_const(m_rows))
         col->addWidget(r.widget);
@@ -173,6 +177,7 @@ void SettingPage::build()
         {QStringLiteral("privacy_policy"), qtTrId("privacy_policy")},
         //% "About"
         {QStringLiteral("about"), qtTrId("about")},
+        {QStringLiteral("ptt_settings"), qtTrId("ptt_settings")},
     };
     for (Row &r : m_rows)
         r.title->setText(titles.value(r.key));

@@ -16,6 +16,7 @@
 #include "my_poc_page.h"
 #include "my_tab_page.h"
 #include "poc_page.h"
+#include "ptt_settings_page.h"
 #include "record_list_page.h"
 #include "record_play_page.h"
 #include "reg_account_page.h"
@@ -30,6 +31,7 @@ void registerPageRoutes(Routers &routers, const Services &services)
 {
     routers.setBuilder(QStringLiteral("/poc"),
                        [services](const RouteSettings &route) -> QWidget * { return new PocPage(route, services); });
+    routers.setBuilder(QStringLiteral("/pttsettings"), [](const RouteSettings &) -> QWidget * { return new PttSettingsPage; });
     routers.setBuilder(QStringLiteral("/recordlist"), [services](const RouteSettings &route) -> QWidget * {
         return new RecordListPage(route, services);
     });

@@ -13,6 +13,7 @@
 #include "microphone_permission.h"
 #include "navigator.h"
 #include "plain_label.h"
+#include "ptt_sources.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -82,8 +83,12 @@ PocPage::PocPage(const RouteSettings &route, const Services &services, QWidget *
         Toast::show(qtTrId("poc_cannot_talk").arg(why), 10.0, kToastOffset);
     });
     m_space = new SpaceBarHold(this);
-    connect(m_space, &SpaceBarHold::pressed, this, &PocPage::onPointerDown);
-    connect(m_space, &SpaceBarHold::released, this, &PocPage::onPointerUp);
+    // The button, the space bar, the global key and a push-to-talk device hold as one.
+    m_sources = new PttSources(this);
+    m_sources->add(m_space, &SpaceBarHold::pressed, &SpaceBarHold::released);
+    m_sources->addGlobal();
+    connect(m_sources, &PttSources::pressed, this, &PocPage::onPointerDown);
+    connect(m_sources, &PttSources::released, this, &PocPage::onPointerUp);
     m_waveController = new AudioWaveController(this);
     m_body = createBody();
     setBody(m_body);
@@ -98,8 +103,7 @@ PocPage::~PocPage()
         exit();
     // The body goes first, while this screen is still whole: a button that disappears under a
     // held pointer reports a release.
-    if (m_ptt)
-        m_ptt->disconnect(this);
+    m_sources->disconnect(this);
     if (m_tiles)
         m_tiles->setModel(nullptr);
     delete m_body.data();
@@ -203,8 +207,7 @@ QWidget *PocPage::createBody()
     grid->addWidget(m_prompt, 0, 1, Qt::AlignHCenter | Qt::AlignBottom);
 
     m_ptt = new PttButton(area);
-    connect(m_ptt, &PttButton::pressed, this, &PocPage::onPointerDown);
-    connect(m_ptt, &PttButton::released, this, &PocPage::onPointerUp);
+    m_sources->add(m_ptt, &PttButton::pressed, &PttButton::released);
     grid->addWidget(m_ptt, 1, 1, Qt::AlignHCenter);
     m_notice = new PlainLabel(area);
     m_notice->setObjectName(QStringLiteral("pttNotice"));

@@ -45,6 +45,7 @@ namespace vorlink {
 class AudioWave;
 class AudioWaveController;
 class GroupIconModel;
+class PttSources;
 struct RouteSettings;
 
 class PocPage : public BasePageWidgetState {
@@ -131,6 +132,7 @@ private:
     bool m_pressPending = false;
     quint64 m_pressSerial = 0;
     SpaceBarHold *m_space = nullptr;
+    PttSources *m_sources = nullptr;
     bool m_confirming = false;
 
     // View.
