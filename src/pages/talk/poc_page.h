@@ -23,6 +23,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "call_figures_panel.h"
 #include "poc_widgets.h"
 #include "services.h"
 #include "talk_session.h"
@@ -91,6 +92,8 @@ public:
     QToolButton *modeButton() const { return m_modeButton; }
     QWidget *promptBubble() const { return m_prompt; }
     AudioWave *audioWave() const { return m_wave; }
+    // Who was heard and the last transmission's figures.
+    CallFiguresPanel *figuresPanel() const { return m_figuresPanel; }
 
     // --- The screen's operations.
     void chooseGroup(int gid, const QString &title);
@@ -149,6 +152,7 @@ private:
     AudioWave *m_wave = nullptr;
     AudioWaveController *m_waveController = nullptr;
     bool m_waveRunning = false;
+    CallFiguresPanel *m_figuresPanel = nullptr;
 };
 
 } // namespace vorlink
