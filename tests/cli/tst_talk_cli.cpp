@@ -351,6 +351,7 @@ private slots:
     void micTalksAndPlayHears_data();
     void micTalksAndPlayHears();
     void micAndPlayOnPulseAudio();
+    void underrunsOfTheSoundOutput();
 
 private:
     QStringList relayArgs(const RelayServer &server, const char *uid, const char *name) const;
@@ -1011,4 +1012,42 @@ void TestTalkCli::micAndPlayOnPulseAudio()
 }
 
 QTEST_GUILESS_MAIN(TestTalkCli)
+void TestTalkCli::underrunsOfTheSoundOutput()
+{
+    // The sound output plays in real time and discards; the figures ask it how far it got.
+    TestTalkServer server;
+    Client client(baseArgs(server) << QStringLiteral("--play"), {QStringLiteral("VORLINK_AUDIO_OUT=null")});
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QVERIFY(server.waitForUdpCode(2));
+    const auto voice = [](int frames) {
+        QByteArray body;
+        for (int i = 0; i < frames; ++i)
+            body += char(0x04) + QByteArray(12, '\0');
+        return packet(7, 0, body);
+    };
+    server.sendTcp(packet(6, 0, be32(2002) + u8(3) + "Bob"));
+    // A second of sound, then 200 ms more at once: the output is far from done with the first.
+    server.sendUdp(voice(50));
+    server.sendUdp(voice(10));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO", 2));
+    // Time must pass: the output has to play the 1.2 s it was given and run dry.
+    QTest::qWait(2500);
+    server.sendUdp(voice(10));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO", 3));
+    server.sendTcp(packet(8, 0, be32(2002)));
+    QVERIFY(client.waitForEvent("TRANSMISSION"));
+    QJsonObject turn;
+    for (const QJsonObject &e : client.events())
+        if (e.value(QStringLiteral("event")) == QLatin1String("TRANSMISSION"))
+            turn = e;
+    QCOMPARE(turn.value(QStringLiteral("direction")).toString(), QStringLiteral("received"));
+    QCOMPARE(turn.value(QStringLiteral("packets")).toInteger(), 3);
+    QCOMPARE(turn.value(QStringLiteral("bytes")).toInteger(), 70 * 13);
+    QCOMPARE(turn.value(QStringLiteral("underruns")).toInteger(), 1);
+    QCOMPARE(turn.value(QStringLiteral("gaps")).toInteger(), 1);
+    QVERIFY(turn.value(QStringLiteral("longestGapMs")).toInteger() >= 2500);
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+}
+
 #include "tst_talk_cli.moc"
