@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr qint64 kChunkBytes = 320;     // 20 ms of captured PCM, one AMR-NB frame
-constexpr qint64 kPcmFrameBytes = 320;  // 20 ms of decoded PCM
-constexpr qint64 kAmrFrameBytes = 13;   // one 4.75 kbit/s frame with its header byte
+constexpr qint64 kChunkBytes = 320;    // 20 ms of captured PCM, one AMR-NB frame
+constexpr qint64 kPcmFrameBytes = 320; // 20 ms of decoded PCM
+constexpr qint64 kAmrFrameBytes = 13;  // one 4.75 kbit/s frame with its header byte
 constexpr int kFramesPerPacket = 10;
 constexpr std::chrono::milliseconds kFrame{20};
 
@@ -33,8 +33,8 @@ std::chrono::nanoseconds steadyNow()
 QCoro::Task<void> askPlayed(std::function<void(std::optional<qint64>)> done)
 {
     const MethodResult answer = co_await WaveSink::played();
-    const bool number = answer.isSuccess()
-                        && (answer.value.typeId() == QMetaType::LongLong || answer.value.typeId() == QMetaType::Int);
+    const bool number =
+        answer.isSuccess() && (answer.value.typeId() == QMetaType::LongLong || answer.value.typeId() == QMetaType::Int);
     done(number ? std::optional<qint64>(answer.value.toLongLong()) : std::nullopt);
 }
 

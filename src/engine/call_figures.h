@@ -27,8 +27,8 @@ namespace vorlink {
 struct TransmissionFigures {
     enum class Direction { Sent, Received };
     Direction direction = Direction::Received;
-    qint64 uid = 0;  // who talked (the console itself for a sent transmission; 0 = not announced)
-    QString name;    // as the server announced it (the console's own name for a sent one)
+    qint64 uid = 0;      // who talked (the console itself for a sent transmission; 0 = not announced)
+    QString name;        // as the server announced it (the console's own name for a sent one)
     QDateTime startedAt; // wall clock: the press (sent) or the announced start of the turn (received)
     // Sent only: from the press to the grant of the floor. None when the floor never came.
     std::optional<qint64> accessMs;

@@ -43,7 +43,7 @@ QVariant LastHeardModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LastHeardModel::roleNames() const
 {
-    return {{Qt::DisplayRole, "name"},   {UidRole, "uid"},         {StartedRole, "started"},
+    return {{Qt::DisplayRole, "name"},  {UidRole, "uid"},         {StartedRole, "started"},
             {DurationRole, "duration"}, {TalkingRole, "talking"}, {SentRole, "sent"}};
 }
 

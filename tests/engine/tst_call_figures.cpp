@@ -30,8 +30,10 @@ struct Recorder {
     Recorder()
     {
         figures.setClock([this] { return clock.now; });
-        figures.setWallClock([this] { return QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addMSecs(
-                                          std::chrono::duration_cast<std::chrono::milliseconds>(clock.now).count()); });
+        figures.setWallClock([this] {
+            return QDateTime(QDate(2026, 3, 1), QTime(9, 0))
+                .addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now).count());
+        });
         // No sound output unless a test gives one.
         figures.setPlayedQuery(nullptr);
         QObject::connect(&figures, &CallFigures::transmissionEnded, &figures,
@@ -140,8 +142,7 @@ void TestCallFigures::playbackRunsDry_data()
     QTest::newRow("caught up once") << QList<qint64>{3200, 6400, 9600} << QList<qint64>{0, 6400, 6400}
                                     << QList<bool>{false, true, false};
     // A 1600-byte tone shared the output: once seen, it is not taken for voice played.
-    QTest::newRow("tone learnt") << QList<qint64>{3200, 6400, 9600, 12800}
-                                 << QList<qint64>{4800, 6400, 9600, 14400}
+    QTest::newRow("tone learnt") << QList<qint64>{3200, 6400, 9600, 12800} << QList<qint64>{4800, 6400, 9600, 14400}
                                  << QList<bool>{true, false, false, true};
     // The output was started again: the count goes back and that answer tells nothing.
     QTest::newRow("restarted") << QList<qint64>{3200, 6400, 9600, 12800} << QList<qint64>{3200, 0, 3200, 3200}
@@ -345,9 +346,8 @@ void TestCallFigures::sessionTurnHeardWithGap()
     connect(session.figures(), &CallFigures::transmissionEnded, this,
             [&](const TransmissionFigures &f) { ended.append(f); });
     int audio = 0;
-    connect(&session, &TalkSession::engineEvent, this, [&](const THREAD_MSG &m) {
-        audio += m.cmd == THREAD_CMD::P_USER_AUDIO;
-    });
+    connect(&session, &TalkSession::engineEvent, this,
+            [&](const THREAD_MSG &m) { audio += m.cmd == THREAD_CMD::P_USER_AUDIO; });
     QVERIFY(QCoro::waitFor(session.open()));
     QVERIFY(session.joinGroup(kGid, TalkServer{QStringLiteral("127.0.0.1"), server.tcpPort(), server.udpPort()}));
     QTRY_VERIFY(session.loggedIn());

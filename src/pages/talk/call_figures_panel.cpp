@@ -52,8 +52,8 @@ void LastHeardDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
 
 const QStringList &CallFiguresPanel::fieldNames()
 {
-    static const QStringList names{QStringLiteral("who"),     QStringLiteral("access"), QStringLiteral("duration"),
-                                   QStringLiteral("packets"), QStringLiteral("bytes"),  QStringLiteral("jitter"),
+    static const QStringList names{QStringLiteral("who"),     QStringLiteral("access"),   QStringLiteral("duration"),
+                                   QStringLiteral("packets"), QStringLiteral("bytes"),    QStringLiteral("jitter"),
                                    QStringLiteral("gaps"),    QStringLiteral("underruns")};
     return names;
 }
@@ -164,7 +164,9 @@ void CallFiguresPanel::updateToggle()
 
 void CallFiguresPanel::showFigures(const TransmissionFigures &f)
 {
-    const auto set = [this](QStringView field, const QString &text) { m_values.value(field.toString())->setText(text); };
+    const auto set = [this](QStringView field, const QString &text) {
+        m_values.value(field.toString())->setText(text);
+    };
     const QString who = f.name.isEmpty() && f.uid != 0 ? QString::number(f.uid) : f.name;
     //% "sent"
     const QString sent = qtTrId("poc_fig_sent");
