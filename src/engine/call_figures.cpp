@@ -169,8 +169,12 @@ void CallFigures::talkerStarted(qint64 uid, const QString &name)
 {
     // The engine empties its batch when anyone's turn is announced.
     m_batchFrames = 0;
-    if (uid == m_selfUid)
-        return;
+    if (uid != m_selfUid)
+        openTurn(uid, name);
+}
+
+void CallFigures::openTurn(qint64 uid, const QString &name)
+{
     endTurn();
     m_turn = std::make_shared<Turn>();
     m_turn->figures.uid = uid;
@@ -185,7 +189,7 @@ void CallFigures::voiceReceived(qint64 pcmBytes, bool toPlayback)
     const std::chrono::nanoseconds at = now();
     if (!m_turn) {
         // Voice without an announced turn (a server that does not say who talks) still counts.
-        talkerStarted(0, QString());
+        openTurn(0, QString());
         m_turn->startedAt = at;
     }
     const std::shared_ptr<Turn> turn = m_turn;

@@ -143,6 +143,7 @@ Q_SIGNALS:
 private:
     struct Turn;
     std::chrono::nanoseconds now() const { return m_clock(); }
+    void openTurn(qint64 uid, const QString &name);
     void endTurn();
     void finish(const std::shared_ptr<Turn> &turn);
 

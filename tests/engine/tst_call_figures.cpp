@@ -204,15 +204,25 @@ void TestCallFigures::sentFiguresOnOwnClock()
     r.figures.released();
     QCOMPARE(r.ended.at(2).packets, 0);
     QCOMPARE(r.ended.at(2).bytes, qint64(0));
+    // Voice heard without an announced turn leaves the batch alone (the engine resets it only on
+    // an announcement); the ninth frame above and one more make a packet.
+    r.figures.pressed();
+    r.figures.granted();
+    r.figures.voiceReceived(3200, false);
+    r.chunks(1);
+    r.figures.released();
+    QCOMPARE(r.ended.at(3).packets, 1);
+    r.figures.connectionEnded();
+    r.ended.clear();
 
     // Refused: released without a grant.
     r.figures.pressed();
     r.clock.advance(700ms);
     r.figures.released();
-    QCOMPARE(r.ended.size(), 4);
-    QVERIFY(!r.ended.at(3).accessMs);
-    QCOMPARE(r.ended.at(3).durationMs, qint64(0));
-    QCOMPARE(started.size(), 3);
+    QCOMPARE(r.ended.size(), 1);
+    QVERIFY(!r.ended.at(0).accessMs);
+    QCOMPARE(r.ended.at(0).durationMs, qint64(0));
+    QCOMPARE(started.size(), 5); // four grants and the unannounced turn
 }
 
 void TestCallFigures::receivedFiguresOnOwnClock()
