@@ -17,6 +17,8 @@
 //   sign-in token and ports outside 1-65535, instead of connecting (and failing) again and again;
 // - gates captured chunks: they reach the engine only while the floor is the console's;
 // - gives the floor back by itself when the talk counter passes `talkLimitSeconds`.
+// - records the figures of every transmission, sent or heard (figures()), and who spoke in it
+//   (lastHeard()), for as long as it lives.
 //
 // Thread: UI thread (the worker runs the engine on its own thread).
 

@@ -12,6 +12,7 @@
 // left at once), and until the login succeeds the banner shows "..." or, once an attempt has
 // failed or the group's server is unknown, "No connection". A device that does not open is told
 // under the push-to-talk button (listening only, talking only), and the rest works without it.
+// A column on the right lists who was heard in this session and the last transmission's figures.
 //
 // Nothing here waits on audio or the network: the web request, the audio facades and the engine
 // are all asynchronous, and every coroutine re-checks the screen after each co_await.
