@@ -52,6 +52,11 @@ TalkClient::TalkClient(TalkOptions options, PocEngineConfig config, QByteArray t
 {
     m_session.setIdentity(m_options.aid, m_options.uid, m_options.name.value_or(QString()));
     connect(&m_session, &TalkSession::engineEvent, this, &TalkClient::onEvent);
+    connect(m_session.figures(), &CallFigures::transmissionEnded, this, [this](const TransmissionFigures &figures) {
+        m_figureLines.append(transmissionLine(figures));
+        // Ended by a command (a release, the close) rather than by an event: printed next turn.
+        QMetaObject::invokeMethod(this, &TalkClient::flushFigures, Qt::QueuedConnection);
+    });
     connect(&m_session, &TalkSession::failed, this, [](const QString &why) { diagnostic(why); });
 
     m_streamTimer.setTimerType(Qt::PreciseTimer);
@@ -62,7 +67,10 @@ TalkClient::TalkClient(TalkOptions options, PocEngineConfig config, QByteArray t
     connect(&m_exitTimer, &QTimer::timeout, this, &TalkClient::quit);
 }
 
-TalkClient::~TalkClient() = default;
+TalkClient::~TalkClient()
+{
+    flushFigures();
+}
 
 void TalkClient::start()
 {
@@ -113,11 +121,43 @@ QByteArray TalkClient::eventLine(const THREAD_MSG &msg)
     return line;
 }
 
-void TalkClient::onEvent(const THREAD_MSG &msg)
+QByteArray TalkClient::transmissionLine(const TransmissionFigures &f)
 {
-    const QByteArray line = eventLine(msg);
+    const auto orNull = [](const auto &value, auto &&text) -> QByteArray { return value ? text(*value) : "null"; };
+    const QDateTime at = f.startedAt.toOffsetFromUtc(f.startedAt.offsetFromUtc());
+    QByteArray line = "{\"event\":\"TRANSMISSION\"";
+    line += ",\"direction\":" + QByteArray(f.sent() ? "\"sent\"" : "\"received\"");
+    line += ",\"uid\":" + QByteArray::number(f.uid);
+    line += ",\"name\":" + jsonString(f.name);
+    line += ",\"startedAt\":" + jsonString(at.toString(Qt::ISODateWithMs));
+    line += ",\"accessMs\":" + orNull(f.accessMs, [](qint64 v) { return QByteArray::number(v); });
+    line += ",\"durationMs\":" + QByteArray::number(f.durationMs);
+    line += ",\"packets\":" + QByteArray::number(f.packets);
+    line += ",\"bytes\":" + QByteArray::number(f.bytes);
+    line += ",\"jitterMs\":" + orNull(f.jitterMs, [](double v) { return QByteArray::number(v, 'f', 1); });
+    line += ",\"gaps\":" + QByteArray::number(f.gaps);
+    line += ",\"longestGapMs\":" + QByteArray::number(f.longestGapMs);
+    line += ",\"underruns\":" + QByteArray::number(f.underruns);
+    line += "}\n";
+    return line;
+}
+
+void TalkClient::printLine(const QByteArray &line)
+{
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+void TalkClient::flushFigures()
+{
+    for (const QByteArray &line : std::exchange(m_figureLines, {}))
+        printLine(line);
+}
+
+void TalkClient::onEvent(const THREAD_MSG &msg)
+{
+    printLine(eventLine(msg));
+    flushFigures();
 
     switch (msg.cmd) {
     case THREAD_CMD::P_LOGIN_SUCCEED:
@@ -312,6 +352,7 @@ QCoro::Task<void> TalkClient::close()
     co_await m_session.close();
     if (!self)
         co_return;
+    flushFigures();
     if (m_session.hasEnded()) {
         emit finished(0);
         co_return;

@@ -37,6 +37,8 @@ public:
 
     // One JSON object for an event: "event" first, then the fields it carries.
     static QByteArray eventLine(const THREAD_MSG &msg);
+    // The "TRANSMISSION" line of a transmission that ended (fields in the README, "Call figures").
+    static QByteArray transmissionLine(const TransmissionFigures &figures);
 
 signals:
     void finished(int exitCode);
@@ -45,6 +47,8 @@ private:
     QCoro::Task<void> open();
     QCoro::Task<void> close();
     void onEvent(const THREAD_MSG &msg);
+    static void printLine(const QByteArray &line);
+    void flushFigures();
     void onStdinReadable();
     void handleCommand(const QString &line);
     bool join();
@@ -73,6 +77,8 @@ private:
     bool m_autoTalkDone = false; // the --talk file was requested once already
     bool m_streaming = false;
     bool m_quitting = false;
+    // TRANSMISSION lines not printed yet: one ended by an engine event follows that event's line.
+    QList<QByteArray> m_figureLines;
 };
 
 } // namespace vorlink

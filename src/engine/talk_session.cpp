@@ -31,7 +31,10 @@ TalkSession::TalkSession(PocEngineConfig config, TalkSessionSettings settings, Q
     , m_settings(settings)
     , m_owner(AudioDevices::newOwner())
     , m_members(new OnlineMemberModel(this))
+    , m_figures(new CallFigures(this))
+    , m_lastHeard(new LastHeardModel(this))
 {
+    m_lastHeard->follow(m_figures);
     m_talkTimer.setInterval(m_settings.second);
     connect(&m_talkTimer, &QTimer::timeout, this, &TalkSession::onTalkTick);
     m_reloginTimer.setSingleShot(true);
@@ -162,6 +165,8 @@ QCoro::Task<void> TalkSession::restartAudio()
 void TalkSession::closeNow()
 {
     m_closed = true;
+    m_figures->released();
+    m_figures->connectionEnded();
     m_talkTimer.stop();
     m_reloginTimer.stop();
     m_reqMicTimer.stop();
@@ -204,8 +209,10 @@ void TalkSession::startEngine()
 
 void TalkSession::send(const THREAD_MSG &msg)
 {
-    if (m_worker && !m_closed)
+    if (m_worker && !m_closed) {
+        m_figures->commandSent(msg);
         m_worker->send(msg);
+    }
 }
 
 void TalkSession::setIdentity(qint64 aid, qint64 uid, const QString &name)
@@ -214,6 +221,7 @@ void TalkSession::setIdentity(qint64 aid, qint64 uid, const QString &name)
     m_uid = uid;
     m_name = name;
     m_members->setSelfUid(uid);
+    m_figures->setSelf(uid, name);
 }
 
 void TalkSession::setFailure(const QString &text)
@@ -232,6 +240,7 @@ void TalkSession::endTransmission()
 {
     if (!m_pttPressed && !m_recording)
         return;
+    m_figures->released();
     m_reqMicTimer.stop();
     m_talkTimer.stop();
     m_recording = false;
@@ -245,6 +254,7 @@ void TalkSession::endTransmission()
 void TalkSession::forgetConnection()
 {
     // What the lost connection told: who is there, who talks, which mode is on.
+    m_figures->connectionEnded();
     m_broadcastMode = false;
     m_p2pPeer.reset();
     m_p2pPeerName.reset();
@@ -374,8 +384,10 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
         break;
     case THREAD_CMD::P_USER_START_SPEAKING:
         m_members->startSpeaking(uid, msg.value1.toString());
+        m_figures->talkerStarted(uid, msg.value1.toString());
         break;
     case THREAD_CMD::P_USER_AUDIO:
+        m_figures->voiceReceived(msg.value1.toByteArray().size(), m_settings.playback && playbackOpen());
         // Played as it comes; the answer is not waited for.
         if (m_settings.playback)
             AudioDevices::instance()->play(m_owner, msg.value1.toByteArray());
@@ -383,6 +395,7 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
         return;
     case THREAD_CMD::P_USER_STOP_SPEAKING:
         m_members->stopSpeaking(uid);
+        m_figures->talkerStopped(uid);
         break;
     case THREAD_CMD::P_START_RECORD:
         // A grant that arrives after the button was let go starts nothing.
@@ -392,6 +405,7 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
         m_talkSeconds = 0;
         m_talkTimer.start();
         m_recording = true;
+        m_figures->granted();
         emit talkSecondsChanged(m_talkSeconds);
         break;
     case THREAD_CMD::P_GB_MODE_ENTER:
@@ -426,6 +440,7 @@ void TalkSession::pressTalk()
     if (m_pttPressed || !canTalk())
         return;
     m_pttPressed = true;
+    m_figures->pressed();
     ++m_pressSerial;
     emit beep();
     emit stateChanged();
@@ -440,6 +455,7 @@ void TalkSession::releaseTalk()
     m_talkTimer.stop();
     m_recording = false;
     send(THREAD_MSG(THREAD_CMD::C_RLS_MIC));
+    m_figures->released();
     m_members->stopSpeakingAll(m_uid);
     m_pttPressed = false;
     m_talkSeconds = 0;

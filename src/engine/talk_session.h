@@ -17,9 +17,13 @@
 //   sign-in token and ports outside 1-65535, instead of connecting (and failing) again and again;
 // - gates captured chunks: they reach the engine only while the floor is the console's;
 // - gives the floor back by itself when the talk counter passes `talkLimitSeconds`.
+// - records the figures of every transmission, sent or heard (figures()), and who spoke in it
+//   (lastHeard()), for as long as it lives.
 //
 // Thread: UI thread (the worker runs the engine on its own thread).
 
+#include "call_figures.h"
+#include "last_heard_model.h"
 #include "online_member_model.h"
 #include "poc_engine.h"
 #include "thread_msg.h"
@@ -141,6 +145,9 @@ public:
     int talkSeconds() const { return m_talkSeconds; }
     bool talkTimerActive() const { return m_talkTimer.isActive(); }
     OnlineMemberModel *members() const { return m_members; }
+    // The figures of each transmission, and who spoke in this session.
+    CallFigures *figures() const { return m_figures; }
+    LastHeardModel *lastHeard() const { return m_lastHeard; }
     const TalkSessionSettings &settings() const { return m_settings; }
     // Takes effect for the timers started from now on; which devices are used, only before open().
     void setSettings(const TalkSessionSettings &settings);
@@ -206,6 +213,8 @@ private:
     QTimer m_reloginTimer;
     QTimer m_reqMicTimer;
     OnlineMemberModel *m_members;
+    CallFigures *m_figures;
+    LastHeardModel *m_lastHeard;
 };
 
 } // namespace vorlink

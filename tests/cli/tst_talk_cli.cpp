@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -350,6 +351,7 @@ private slots:
     void micTalksAndPlayHears_data();
     void micTalksAndPlayHears();
     void micAndPlayOnPulseAudio();
+    void underrunsOfTheSoundOutput();
 
 private:
     QStringList relayArgs(const RelayServer &server, const char *uid, const char *name) const;
@@ -458,9 +460,15 @@ void TestTalkCli::jsonLinesAndCommands()
         R"({"event":"P_USER_START_SPEAKING","uid":2002,"name":"Li \"Lei\""})",
         R"({"event":"P_USER_ENTER","uid":3003,"name":"Bob"})",
         R"({"event":"P_USER_STOP_SPEAKING","uid":2002})",
-        R"({"event":"P_USER_AUDIO","bytes":640})",
     };
-    QCOMPARE(client.lines.mid(1, 5), expected);
+    QCOMPARE(client.lines.mid(1, 4), expected);
+    // The turn's figures follow the line that ended it: every field, in its documented order.
+    const char *turnPattern = R"re({"event":"TRANSMISSION","direction":"received","uid":2002,"name":"Li \\"Lei\\"",)re"
+                              R"re("startedAt":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)","accessMs":null,)re"
+                              R"re("durationMs":\d+,"packets":0,"bytes":0,"jitterMs":null,"gaps":0,"longestGapMs":0,"underruns":0})re";
+    const QRegularExpression turnLine(QRegularExpression::anchoredPattern(QString::fromUtf8(turnPattern)));
+    QVERIFY2(turnLine.match(QString::fromUtf8(client.lines.at(5))).hasMatch(), client.lines.at(5).constData());
+    QCOMPARE(client.lines.at(6), QByteArray(R"({"event":"P_USER_AUDIO","bytes":640})"));
 
     // Push to talk: the request at once, then 20 ms chunks while the floor is ours.
     client.command("ptt-down");
@@ -469,6 +477,21 @@ void TestTalkCli::jsonLinesAndCommands()
     client.command("ptt-up");
     QVERIFY(server.waitForTcpCode(4));
     QCOMPARE(server.tcpPacketsWithCode(4).first(), packet(4, 0, be32(1001) + be32(7)));
+    // The console's own transmission: granted, its voice packets counted as they went out.
+    QVERIFY(client.waitForEvent("TRANSMISSION", 2));
+    QJsonObject sent;
+    for (const QJsonObject &e : client.events())
+        if (e.value(QStringLiteral("event")) == QLatin1String("TRANSMISSION"))
+            sent = e;
+    QCOMPARE(sent.value(QStringLiteral("direction")).toString(), QStringLiteral("sent"));
+    QCOMPARE(sent.value(QStringLiteral("uid")).toInteger(), 1001);
+    QCOMPARE(sent.value(QStringLiteral("name")).toString(), QStringLiteral("调度台"));
+    QVERIFY(sent.value(QStringLiteral("accessMs")).toInteger(-1) >= 0);
+    QVERIFY(sent.value(QStringLiteral("jitterMs")).isNull());
+    const qint64 packets = sent.value(QStringLiteral("packets")).toInteger();
+    QVERIFY(packets >= 2);
+    QCOMPARE(sent.value(QStringLiteral("bytes")).toInteger(), packets * 130);
+    QTRY_COMPARE(qint64(server.udpDatagramsWithCode(5).size()), packets);
 
     client.command("gb-enter");
     QVERIFY(server.waitForTcpCode(37));
@@ -989,4 +1012,42 @@ void TestTalkCli::micAndPlayOnPulseAudio()
 }
 
 QTEST_GUILESS_MAIN(TestTalkCli)
+void TestTalkCli::underrunsOfTheSoundOutput()
+{
+    // The sound output plays in real time and discards; the figures ask it how far it got.
+    TestTalkServer server;
+    Client client(baseArgs(server) << QStringLiteral("--play"), {QStringLiteral("VORLINK_AUDIO_OUT=null")});
+    QVERIFY(client.waitForEvent("P_LOGIN_SUCCEED"));
+    QVERIFY(server.waitForUdpCode(2));
+    const auto voice = [](int frames) {
+        QByteArray body;
+        for (int i = 0; i < frames; ++i)
+            body += char(0x04) + QByteArray(12, '\0');
+        return packet(7, 0, body);
+    };
+    server.sendTcp(packet(6, 0, be32(2002) + u8(3) + "Bob"));
+    // A second of sound, then 200 ms more at once: the output is far from done with the first.
+    server.sendUdp(voice(50));
+    server.sendUdp(voice(10));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO", 2));
+    // Time must pass: the output has to play the 1.2 s it was given and run dry.
+    QTest::qWait(2500);
+    server.sendUdp(voice(10));
+    QVERIFY(client.waitForEvent("P_USER_AUDIO", 3));
+    server.sendTcp(packet(8, 0, be32(2002)));
+    QVERIFY(client.waitForEvent("TRANSMISSION"));
+    QJsonObject turn;
+    for (const QJsonObject &e : client.events())
+        if (e.value(QStringLiteral("event")) == QLatin1String("TRANSMISSION"))
+            turn = e;
+    QCOMPARE(turn.value(QStringLiteral("direction")).toString(), QStringLiteral("received"));
+    QCOMPARE(turn.value(QStringLiteral("packets")).toInteger(), 3);
+    QCOMPARE(turn.value(QStringLiteral("bytes")).toInteger(), 70 * 13);
+    QCOMPARE(turn.value(QStringLiteral("underruns")).toInteger(), 1);
+    QCOMPARE(turn.value(QStringLiteral("gaps")).toInteger(), 1);
+    QVERIFY(turn.value(QStringLiteral("longestGapMs")).toInteger() >= 2500);
+    client.command("quit");
+    QVERIFY(client.waitForExit());
+}
+
 #include "tst_talk_cli.moc"

@@ -6,6 +6,8 @@
 #include "audio_devices.h"
 #include "audio_host.h"
 #include "audio_wave.h"
+#include "call_figures_panel.h"
+#include "last_heard_model.h"
 #include "console_services.h"
 #include "deployment_settings.h"
 #include "dialog_barrier.h"
@@ -644,6 +646,66 @@ private slots:
         QVERIFY2(loudSamples(heard) >= 2 * kRate * 3 / 4, qPrintable(QString::number(loudSamples(heard))));
         QVERIFY(powerAt(heard, 1000) > 20 * powerAt(heard, 600));
         QVERIFY(powerAt(heard, 1000) > 20 * powerAt(heard, 1400));
+    }
+
+    void figuresPanelAndLastHeard()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        CallFiguresPanel *panel = page->figuresPanel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->value(u"packets"_s), u"—"_s);
+        QCOMPARE(panel->lastHeardView()->model()->rowCount(), 0);
+
+        // A member talks for a second: listed as talking, then with its length, and its turn's
+        // figures fill the panel.
+        const QString talkPath = m_dir.filePath(u"peer-talk-%1.wav"_s.arg(m_run));
+        QFile talk(talkPath);
+        QVERIFY(talk.open(QIODevice::WriteOnly));
+        talk.write(wavFile(tone(600, 1)));
+        talk.close();
+        TalkPeer peer(peerArgs(u"Talker"_s) + QStringList{u"--talk"_s, talkPath});
+        const QAbstractItemModel *heard = panel->lastHeardView()->model();
+        QVERIFY(QTest::qWaitFor([&] { return heard->rowCount() == 1; }, 15000));
+        QCOMPARE(heard->index(0, 0).data().toString(), u"Talker"_s);
+        QVERIFY(LastHeardDelegate::rowText(heard->index(0, 0)).endsWith(u"talking now"_s));
+        QVERIFY(QTest::qWaitFor([&] { return panel->value(u"who"_s) == u"Talker (received)"_s; }, 15000));
+        QVERIFY(!heard->index(0, 0).data(LastHeardModel::TalkingRole).toBool());
+        QVERIFY(heard->index(0, 0).data(LastHeardModel::DurationRole).toLongLong() > 0);
+        // Every voice packet heard was played once.
+        QCOMPARE(panel->value(u"packets"_s), QString::number(m_sink->plays));
+        QCOMPARE(panel->value(u"bytes"_s), QString::number(m_sink->plays * 130));
+        QCOMPARE(panel->value(u"access"_s), u"—"_s);
+        QVERIFY(peer.quit());
+
+        // The console talks: the access time counts the half second after the beep.
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m_service->talk()->floorHolder(m_gid) == m_selfUid; }, 5000));
+        release(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return panel->value(u"who"_s).endsWith(u"(sent)"_s); }, 5000));
+        const QString access = panel->value(u"access"_s);
+        QVERIFY2(access.endsWith(u" ms"_s) && access.chopped(3).toInt() >= 500, qPrintable(access));
+        QCOMPARE(heard->rowCount(), 2);
+        QCOMPARE(heard->index(0, 0).data(LastHeardModel::SentRole).toBool(), true);
+        QCOMPARE(heard->index(1, 0).data().toString(), u"Talker"_s);
+
+        // Hidden, and still hidden on the next opening; shown again.
+        QTest::mouseClick(panel->toggleButton(), Qt::LeftButton);
+        QVERIFY(!panel->figuresBody()->isVisible());
+        QCOMPARE(panel->toggleButton()->text(), u"Show figures"_s);
+        QCOMPARE(SettingsStore::read(u"poc_figures_hidden"_s), std::optional<QString>(u"1"_s));
+        m_app->navigator()->pop();
+        QTRY_VERIFY(devicesIdle());
+        page = openPoc({});
+        QVERIFY(page);
+        QVERIFY(!page->figuresPanel()->figuresShown());
+        QVERIFY(!page->figuresPanel()->figuresBody()->isVisible());
+        // The list belongs to the session that heard it.
+        QCOMPARE(page->figuresPanel()->lastHeardView()->model()->rowCount(), 0);
+        QTest::mouseClick(page->figuresPanel()->toggleButton(), Qt::LeftButton);
+        QVERIFY(page->figuresPanel()->figuresBody()->isVisible());
+        QCOMPARE(SettingsStore::read(u"poc_figures_hidden"_s), std::optional<QString>(u"0"_s));
     }
 
     void peerTalksAndIsPlayed()

@@ -228,6 +228,10 @@ QWidget *PocPage::createBody()
     col->addWidget(area);
 
     row->addWidget(right, 1);
+
+    m_figuresPanel = new CallFiguresPanel(m_session->figures(), m_session->lastHeard(), body);
+    m_figuresPanel->setFixedWidth(240);
+    row->addWidget(m_figuresPanel);
     return body;
 }
 

@@ -12,6 +12,7 @@
 // left at once), and until the login succeeds the banner shows "..." or, once an attempt has
 // failed or the group's server is unknown, "No connection". A device that does not open is told
 // under the push-to-talk button (listening only, talking only), and the rest works without it.
+// A column on the right lists who was heard in this session and the last transmission's figures.
 //
 // Nothing here waits on audio or the network: the web request, the audio facades and the engine
 // are all asynchronous, and every coroutine re-checks the screen after each co_await.
@@ -23,6 +24,7 @@
 // Thread: UI thread.
 
 #include "base_page.h"
+#include "call_figures_panel.h"
 #include "poc_widgets.h"
 #include "services.h"
 #include "talk_session.h"
@@ -92,6 +94,8 @@ public:
     QToolButton *modeButton() const { return m_modeButton; }
     QWidget *promptBubble() const { return m_prompt; }
     AudioWave *audioWave() const { return m_wave; }
+    // Who was heard and the last transmission's figures.
+    CallFiguresPanel *figuresPanel() const { return m_figuresPanel; }
 
     // --- The screen's operations.
     void chooseGroup(int gid, const QString &title);
@@ -151,6 +155,7 @@ private:
     AudioWave *m_wave = nullptr;
     AudioWaveController *m_waveController = nullptr;
     bool m_waveRunning = false;
+    CallFiguresPanel *m_figuresPanel = nullptr;
 };
 
 } // namespace vorlink
