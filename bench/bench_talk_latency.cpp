@@ -337,7 +337,8 @@ int main(int argc, char **argv)
         }
     });
     capture.start();
-    if (!waitFor([&] { return server.voice.size() >= voiceBefore + std::size_t(chunks / 10); }, uplinkSeconds * 1000 + 5000))
+    if (!waitFor([&] { return server.voice.size() >= voiceBefore + std::size_t(chunks / 10); },
+                 uplinkSeconds * 1000 + 5000))
         return brokeOff("the voice packets did not all arrive");
     capture.stop();
     session.releaseTalk();
@@ -365,7 +366,8 @@ int main(int argc, char **argv)
         bool met;
     };
     const Line lines[] = {
-        {"downlink: UDP voice packet -> PCM at the playback channel", down, downlink.size(), "p99 < 1 ms", down.p99 < 1.0},
+        {"downlink: UDP voice packet -> PCM at the playback channel", down, downlink.size(), "p99 < 1 ms",
+         down.p99 < 1.0},
         {"press -> floor request on the wire, talking at once", once, atOnce->size(), "p99 < 5 ms", once.p99 < 5.0},
         {"press -> floor request on the wire, waiting for the tone", wait, waiting->size(), "p99 < 505 ms",
          wait.p99 < 505.0},
@@ -380,8 +382,9 @@ int main(int argc, char **argv)
         met = met && l.met;
     }
     const bool shareMet = share < 250.0;
-    std::printf("%-68s %10.3f %10.3f %6s  %s%s\n", "console's share of mouth-to-ear (20 ms chunk + uplink first + downlink)",
-                shareMedian, share, "-", "p99 sum < 250 ms", shareMet ? "" : "  NOT MET");
+    std::printf("%-68s %10.3f %10.3f %6s  %s%s\n",
+                "console's share of mouth-to-ear (20 ms chunk + uplink first + downlink)", shareMedian, share, "-",
+                "p99 sum < 250 ms", shareMet ? "" : "  NOT MET");
     met = met && shareMet;
     std::printf("verdict: %s\n", met ? "all targets met" : "a target is not met");
     return met ? 0 : 1;

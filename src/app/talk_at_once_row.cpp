@@ -24,7 +24,8 @@ RoundedPanel *outlinePanel()
 
 } // namespace
 
-TalkAtOnceRow::TalkAtOnceRow(QWidget *parent) : MyClickable(outlinePanel(), Qt::white, theme::pressed, parent)
+TalkAtOnceRow::TalkAtOnceRow(QWidget *parent)
+    : MyClickable(outlinePanel(), Qt::white, theme::pressed, parent)
 {
     setObjectName(QStringLiteral("settingRow"));
     setProperty("key", QStringLiteral("talk_at_once"));
@@ -35,7 +36,8 @@ TalkAtOnceRow::TalkAtOnceRow(QWidget *parent) : MyClickable(outlinePanel(), Qt::
     auto *h = new QHBoxLayout(outline);
     h->setContentsMargins(16, 0, 12, 0);
     auto *image = new PlainLabel(outline);
-    image->setPixmap(assetPixmap(QStringLiteral("images/speak.png"), QSize(20, 20), theme::primary, devicePixelRatioF()));
+    image->setPixmap(
+        assetPixmap(QStringLiteral("images/speak.png"), QSize(20, 20), theme::primary, devicePixelRatioF()));
     h->addWidget(image);
     h->addSpacing(8);
     auto *texts = new QVBoxLayout;

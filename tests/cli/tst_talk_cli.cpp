@@ -1029,7 +1029,8 @@ void TestTalkCli::talkAtOnceIsHeardWhole()
     writeFile(talk, wavFile(littleEndian(samples)));
     Client listener(relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard);
     QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
-    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
+    Client talker(relayArgs(server, "1001", "Ann")
+                  << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
 
     QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING", 1, 10000));
     QVERIFY(talker.waitForEvent("P_START_RECORD"));
@@ -1071,7 +1072,8 @@ void TestTalkCli::talkAtOnceRefusedSendsNothing()
     QVERIFY(holder.waitForEvent("P_START_RECORD"));
     const QString talk = m_dir.filePath(QStringLiteral("refused.wav"));
     writeFile(talk, wavFile(littleEndian(toneSamples(8000, 440))));
-    Client talker(relayArgs(server, "1001", "Ann") << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
+    Client talker(relayArgs(server, "1001", "Ann")
+                  << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
     QVERIFY(waitUntil([&] { return server.releasesFrom.value(1001) == 1; }, 10000));
     QVERIFY(!talker.lines.contains(R"({"event":"P_START_RECORD"})"));
     // Marker: the talker's leaving reaches the holder after anything it could have sent.

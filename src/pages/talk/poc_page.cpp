@@ -60,9 +60,8 @@ QToolButton *makeModeButton(const QString &objectName)
 PocPage::PocPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
     , m_services(services)
-    , m_session(
-          new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()),
-                          TalkSessionSettings{.talkAtOnce = TalkPreferences::talkAtOnce()}, this))
+    , m_session(new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()),
+                                TalkSessionSettings{.talkAtOnce = TalkPreferences::talkAtOnce()}, this))
 {
     setObjectName(QStringLiteral("PocPage"));
     setFocusPolicy(Qt::StrongFocus);
