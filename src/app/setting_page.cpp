@@ -12,6 +12,7 @@
 #include "plain_label.h"
 #include "pressable.h"
 #include "rounded_panel.h"
+#include "talk_at_once_row.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -73,6 +74,7 @@ SettingPage::SettingPage(const Services &services, QWidget *parent) : BasePageWi
     };
     for (const Row &r : std::as_const(m_rows))
         col->addWidget(r.widget);
+    col->addWidget(new TalkAtOnceRow(inner));
     col->addSpacing(64 - 24);
     m_logout = new MyButton({.height = 44}, inner);
     m_logout->setObjectName(QStringLiteral("logoutButton"));

@@ -39,6 +39,7 @@ TalkSessionSettings sessionSettings(const TalkOptions &options)
     settings.playback = options.play;
     // --mic and --play are asked for by name: a device that does not open ends the run.
     settings.requireDevices = true;
+    settings.talkAtOnce = options.talkAtOnce;
     return settings;
 }
 
@@ -58,6 +59,13 @@ TalkClient::TalkClient(TalkOptions options, PocEngineConfig config, QByteArray t
         QMetaObject::invokeMethod(this, &TalkClient::flushFigures, Qt::QueuedConnection);
     });
     connect(&m_session, &TalkSession::failed, this, [](const QString &why) { diagnostic(why); });
+    connect(&m_session, &TalkSession::stateChanged, this, [this] {
+        // A press that talks at once ends in the session when its floor never comes.
+        if (m_streaming && !m_session.pttPressed()) {
+            stopStreaming();
+            m_autoTalk = false;
+        }
+    });
 
     m_streamTimer.setTimerType(Qt::PreciseTimer);
     m_streamTimer.setInterval(kChunkMs / 2);
@@ -164,12 +172,16 @@ void TalkClient::onEvent(const THREAD_MSG &msg)
         if (!m_talkPcm.isEmpty() && !m_autoTalkDone) {
             m_autoTalkDone = true;
             m_autoTalk = true;
-            m_session.pressTalk();
+            press();
         }
         break;
     case THREAD_CMD::P_START_RECORD:
-        if (m_session.recording() && !m_streaming)
+        if (!m_session.recording() || m_streaming)
+            break;
+        if (!m_options.talkAtOnce)
             startStreaming();
+        else if (m_autoTalk)
+            releaseFloor(); // the --talk file was kept whole before the grant, and has gone out now
         break;
     case THREAD_CMD::P_USER_AUDIO:
         if (m_recorder && !m_recorder->append(msg.value1.toByteArray()))
@@ -233,7 +245,7 @@ void TalkClient::handleCommand(const QString &line)
         if (!m_session.loggedIn())
             return diagnostic(QStringLiteral("ptt-down: not signed in to the group, nothing requested"));
         m_pttHeld = true;
-        m_session.pressTalk();
+        press();
     } else if (verb == QLatin1String("ptt-up") && words.size() == 1) {
         m_pttHeld = false;
         m_autoTalk = false;
@@ -272,6 +284,14 @@ void TalkClient::handleCommand(const QString &line)
     } else {
         diagnostic(QStringLiteral("unknown command: %1").arg(line.trimmed()));
     }
+}
+
+void TalkClient::press()
+{
+    m_session.pressTalk();
+    // Talking at once, the voice starts with the press (the session keeps it until the grant).
+    if (m_options.talkAtOnce && m_session.pttPressed() && !m_streaming)
+        startStreaming();
 }
 
 void TalkClient::startStreaming()
@@ -314,6 +334,11 @@ void TalkClient::streamTick()
     const qint64 due = m_streamClock.elapsed() / kChunkMs + 1;
     while (m_streaming && m_chunksSent < due) {
         if (m_autoTalk && !m_pttHeld && m_talkPosition >= m_talkPcm.size()) {
+            if (!m_session.recording()) {
+                // Kept whole, still waiting for the floor: let go at the grant, once it has gone out.
+                stopStreaming();
+                return;
+            }
             // The --talk file has been sent whole.
             m_autoTalk = false;
             releaseFloor();

@@ -57,6 +57,7 @@ private:
     void streamTick();
     QByteArray nextChunk();
     void releaseFloor();
+    void press();
 
     TalkOptions m_options;
     TalkSession m_session;

@@ -12,7 +12,7 @@ QString talkUsage()
         "usage: vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [--name TEXT]\n"
         "                    [--deployment FILE] [--hello-interval-ms N]\n"
         "                    [--talk FILE.wav] [--record FILE.wav] [--exit-after SECONDS] [--no-reconnect]\n"
-        "                    [--reconnect-delay-ms N] [--play] [--mic]\n"
+        "                    [--reconnect-delay-ms N] [--play] [--mic] [--talk-at-once]\n"
         "\n"
         "Joins one talk group of a talk server and prints every engine event on standard output as one\n"
         "JSON object per line. Commands on standard input, one per line:\n"
@@ -24,7 +24,10 @@ QString talkUsage()
         "ptt-down holds the floor, from the capture plug-in (wavesource_plugin) instead of --talk. The\n"
         "plug-ins are looked for beside this program and in $VORLINK_PLUGIN_PATH; their devices are chosen\n"
         "by VORLINK_AUDIO_OUT (pulse, null, file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence,\n"
-        "file:PATH.wav).\n");
+        "file:PATH.wav).\n"
+        "--talk-at-once talks from the press: the voice (the --talk file, --mic or silence) is kept from\n"
+        "the press until the floor is granted, at most 2 s, and sent first; without it the --talk file\n"
+        "starts at the grant. A press with no grant 3 s after its request is taken as refused and let go.\n");
 }
 
 std::optional<qint64> parseId(const QString &text)
@@ -79,6 +82,10 @@ std::optional<TalkOptions> parseTalkOptions(const QStringList &args, QString *er
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             o.help = true;
             return o;
+        }
+        if (arg == QLatin1String("--talk-at-once")) {
+            o.talkAtOnce = true;
+            continue;
         }
         if (arg == QLatin1String("--no-reconnect") || arg == QLatin1String("--play") || arg == QLatin1String("--mic")) {
             (arg == QLatin1String("--no-reconnect") ? o.noReconnect : arg == QLatin1String("--play") ? o.play : o.mic) = true;

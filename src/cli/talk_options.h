@@ -25,6 +25,7 @@ struct TalkOptions {
     bool noReconnect = false;
     bool play = false; // decoded voice through the playback plug-in
     bool mic = false;  // talk from the capture plug-in
+    bool talkAtOnce = false; // the floor asked for at the press, the voice kept until the grant
     int reconnectDelayMs = 3000;
     bool help = false;
 };

@@ -58,6 +58,14 @@ TalkSession::TalkSession(PocEngineConfig config, TalkSessionSettings settings, Q
         if (m_pttPressed && !m_closed)
             send(THREAD_MSG(THREAD_CMD::C_REQ_MIC));
     });
+    m_grantTimer.setSingleShot(true);
+    m_grantTimer.setInterval(m_settings.grantTimeout);
+    connect(&m_grantTimer, &QTimer::timeout, this, [this] {
+        // No grant: the floor was refused (or its answer lost). The kept voice goes with the
+        // press, which ends as a release does, tone included.
+        if (m_keeping)
+            releaseTalk();
+    });
 }
 
 void TalkSession::setSettings(const TalkSessionSettings &settings)
@@ -66,6 +74,7 @@ void TalkSession::setSettings(const TalkSessionSettings &settings)
     m_talkTimer.setInterval(m_settings.second);
     m_reloginTimer.setInterval(m_settings.reloginDelay);
     m_reqMicTimer.setInterval(m_settings.reqMicDelay);
+    m_grantTimer.setInterval(m_settings.grantTimeout);
 }
 
 TalkSession::~TalkSession()
@@ -170,6 +179,9 @@ void TalkSession::closeNow()
     m_talkTimer.stop();
     m_reloginTimer.stop();
     m_reqMicTimer.stop();
+    m_grantTimer.stop();
+    m_keeping = false;
+    m_backlog.clear();
     m_recording = false;
     m_pttPressed = false;
     m_link = Link::NoGroup;
@@ -242,7 +254,11 @@ void TalkSession::endTransmission()
         return;
     m_figures->released();
     m_reqMicTimer.stop();
+    m_grantTimer.stop();
     m_talkTimer.stop();
+    // Voice kept for a floor that went with the connection or the group is not the new one's.
+    m_keeping = false;
+    m_backlog.clear();
     m_recording = false;
     m_pttPressed = false;
     m_members->stopSpeakingAll(m_uid);
@@ -406,6 +422,14 @@ void TalkSession::handleMsgFromThread(const THREAD_MSG &msg)
         m_talkTimer.start();
         m_recording = true;
         m_figures->granted();
+        m_grantTimer.stop();
+        if (m_keeping) {
+            // The kept voice goes first, in order and before anything else can reach the
+            // engine: a release or a live chunk from here on follows the last kept chunk.
+            m_keeping = false;
+            for (const QByteArray &chunk : m_backlog.takeAll())
+                sendPcm(chunk);
+        }
         emit talkSecondsChanged(m_talkSeconds);
         break;
     case THREAD_CMD::P_GB_MODE_ENTER:
@@ -442,6 +466,17 @@ void TalkSession::pressTalk()
     m_pttPressed = true;
     m_figures->pressed();
     ++m_pressSerial;
+    if (m_settings.talkAtOnce) {
+        // The request goes before the tone is even asked for: the time to the grant is the
+        // time the talker's first words have to wait.
+        m_keeping = true;
+        m_backlog.clear();
+        send(THREAD_MSG(THREAD_CMD::C_REQ_MIC));
+        m_grantTimer.start();
+        emit beep();
+        emit stateChanged();
+        return;
+    }
     emit beep();
     emit stateChanged();
     m_reqMicTimer.start();
@@ -452,7 +487,11 @@ void TalkSession::releaseTalk()
     if (!m_pttPressed)
         return;
     m_reqMicTimer.stop();
+    m_grantTimer.stop();
     m_talkTimer.stop();
+    // Before the grant, as a release before the request's wait is over: nothing was heard.
+    m_keeping = false;
+    m_backlog.clear();
     m_recording = false;
     send(THREAD_MSG(THREAD_CMD::C_RLS_MIC));
     m_figures->released();
@@ -481,8 +520,16 @@ void TalkSession::onChunk(const QByteArray &chunk)
 
 void TalkSession::feedPcm(const QByteArray &chunk)
 {
-    if (!m_recording || m_closed)
+    if (m_closed)
         return;
+    if (m_keeping)
+        m_backlog.keep(chunk);
+    else if (m_recording)
+        sendPcm(chunk);
+}
+
+void TalkSession::sendPcm(const QByteArray &chunk)
+{
     THREAD_MSG msg(THREAD_CMD::C_RECORD_PCM);
     msg.value1 = chunk;
     send(msg);

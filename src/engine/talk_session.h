@@ -15,7 +15,9 @@
 //   (with its release beep), the modes and the members shown belong to that connection;
 // - refuses, with failure() set and `failed` emitted, a talk server key that cannot make a
 //   sign-in token and ports outside 1-65535, instead of connecting (and failing) again and again;
-// - gates captured chunks: they reach the engine only while the floor is the console's;
+// - gates captured chunks: they reach the engine only while the floor is the console's; when it
+//   talks at once (settings().talkAtOnce) a press asks for the floor without the wait for the
+//   tone and keeps what is captured until the grant, which sends it ahead of the live voice;
 // - gives the floor back by itself when the talk counter passes `talkLimitSeconds`.
 // - records the figures of every transmission, sent or heard (figures()), and who spoke in it
 //   (lastHeard()), for as long as it lives.
@@ -27,6 +29,7 @@
 #include "online_member_model.h"
 #include "poc_engine.h"
 #include "thread_msg.h"
+#include "voice_backlog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,6 +54,12 @@ struct TalkSessionSettings {
     bool capture = true;                          // open the capture device (chunks go to the engine)
     bool playback = true;                         // open the playback device (voice heard is played)
     bool requireDevices = false;                  // a device that does not open fails open()
+    // A press asks for the floor at once, not reqMicDelay later, and the voice captured until the
+    // grant is kept (at most 2 s, VoiceBacklog) and sent first. The server answers a refused
+    // request with nothing at all: a press still without a grant grantTimeout after its request
+    // is taken as refused and ends like a release, dropping what was kept.
+    bool talkAtOnce = false;
+    std::chrono::milliseconds grantTimeout{3000};
 };
 
 struct TalkServer {
@@ -118,13 +127,16 @@ public:
     QString failure() const { return m_failure; }
 
     // --- Talking.
-    // The press of the push-to-talk button: beep, wait reqMicDelay, request the floor. Does
-    // nothing unless canTalk().
+    // The press of the push-to-talk button: beep, wait reqMicDelay, request the floor (talking
+    // at once: request it, then beep, and keep the voice from now on). Does nothing unless
+    // canTalk().
     void pressTalk();
-    // The release (also after talkLimitSeconds): give the floor back, beep.
+    // The release (also after talkLimitSeconds): give the floor back, beep. Voice kept for a
+    // floor that never came is dropped; voice kept for a granted floor has gone out before.
     void releaseTalk();
-    // A chunk of the voice to send while the floor is the console's; dropped otherwise. For
-    // sessions that talk from somewhere else than the capture device.
+    // A chunk of the voice to send while the floor is the console's, to keep while a press
+    // that talks at once waits for it; dropped otherwise. For sessions that talk from somewhere
+    // else than the capture device.
     void feedPcm(const QByteArray &chunk);
     // The mode button: leave broadcast mode, end the call, or ask for broadcast mode.
     void toggleMode();
@@ -179,6 +191,7 @@ private:
     void leaveGroup();
     void endTransmission();
     void forgetConnection();
+    void sendPcm(const QByteArray &chunk);
 
     PocEngineConfig m_config;
     TalkSessionSettings m_settings;
@@ -212,6 +225,10 @@ private:
     QTimer m_talkTimer;
     QTimer m_reloginTimer;
     QTimer m_reqMicTimer;
+    // Talking at once: from the press to the grant, what is captured is kept here.
+    bool m_keeping = false;
+    VoiceBacklog m_backlog;
+    QTimer m_grantTimer;
     OnlineMemberModel *m_members;
     CallFigures *m_figures;
     LastHeardModel *m_lastHeard;

@@ -196,6 +196,8 @@ public:
     quint16 udpPort() const { return m_udp.localPort(); }
     int voiceRelayed = 0;
     int voiceReceived = 0; // from anyone, holder of the floor or not
+    QMap<quint32, int> voiceFrom;    // voice packets received, by sender
+    QMap<quint32, int> releasesFrom; // floor releases received, by sender
 
 private:
     struct Member {
@@ -271,6 +273,7 @@ private:
             }
             break;
         case 4:
+            ++releasesFrom[m.uid];
             m.socket->write(packet(4, 0, {}));
             if (m_holder == m.uid) {
                 m_holder = 0;
@@ -294,8 +297,10 @@ private:
                     m.udpPort = quint16(d.senderPort());
                 }
             }
-            if (codeOf(p) == 5)
+            if (codeOf(p) == 5) {
                 ++voiceReceived;
+                ++voiceFrom[uid];
+            }
             if (codeOf(p) != 5 || uid != m_holder)
                 continue;
             for (const Member &m : m_members) {
@@ -352,6 +357,8 @@ private slots:
     void micTalksAndPlayHears();
     void micAndPlayOnPulseAudio();
     void underrunsOfTheSoundOutput();
+    void talkAtOnceIsHeardWhole();
+    void talkAtOnceRefusedSendsNothing();
 
 private:
     QStringList relayArgs(const RelayServer &server, const char *uid, const char *name) const;
@@ -1011,7 +1018,74 @@ void TestTalkCli::micAndPlayOnPulseAudio()
     QVERIFY2(b.process.exitCode() == 0, b.process.readAllStandardError().constData());
 }
 
-QTEST_GUILESS_MAIN(TestTalkCli)
+void TestTalkCli::talkAtOnceIsHeardWhole()
+{
+    // With --talk-at-once the file starts at the press; the listener hears all of it, from its
+    // first frame, exactly as its decoder makes the talker's samples.
+    RelayServer server;
+    const QList<qint16> samples = toneSamples(8000, 440);
+    const QString talk = m_dir.filePath(QStringLiteral("at-once.wav"));
+    const QString heard = m_dir.filePath(QStringLiteral("at-once-heard.wav"));
+    writeFile(talk, wavFile(littleEndian(samples)));
+    Client listener(relayArgs(server, "2002", "Bea") << QStringLiteral("--record") << heard);
+    QVERIFY(listener.waitForEvent("P_SYNC_ONLINECOUNT"));
+    Client talker(relayArgs(server, "1001", "Ann")
+                  << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
+
+    QVERIFY(listener.waitForEvent("P_USER_STOP_SPEAKING", 1, 10000));
+    QVERIFY(talker.waitForEvent("P_START_RECORD"));
+    QVERIFY(waitUntil([&] { return listener.count("P_USER_AUDIO") == 5; }));
+    QCOMPARE(server.releasesFrom.value(1001), 1);
+    talker.command("quit");
+    listener.command("quit");
+    QVERIFY(talker.waitForExit() && listener.waitForExit());
+    QVERIFY2(talker.process.exitCode() == 0, talker.process.readAllStandardError().constData());
+    QVERIFY2(listener.process.exitCode() == 0, listener.process.readAllStandardError().constData());
+
+    void *encoder = Encoder_Interface_init(0);
+    void *decoder = Decoder_Interface_init();
+    QByteArray expected;
+    for (int c = 0; c < 50; ++c) {
+        short speech[160];
+        std::copy(samples.begin() + c * 160, samples.begin() + (c + 1) * 160, speech);
+        unsigned char frame[64];
+        Encoder_Interface_Encode(encoder, MR475, speech, frame, 0);
+        short out[160];
+        Decoder_Interface_Decode(decoder, frame, out, 0);
+        expected += littleEndian(QList<qint16>(out, out + 160));
+    }
+    Encoder_Interface_exit(encoder);
+    Decoder_Interface_exit(decoder);
+    QFile f(heard);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().mid(44), expected);
+}
+
+void TestTalkCli::talkAtOnceRefusedSendsNothing()
+{
+    // Someone else holds the floor: the request is refused without a word, the press is let go
+    // after its grant time-out, and nothing of what was kept reaches the group.
+    RelayServer server;
+    Client holder(relayArgs(server, "2002", "Bea"));
+    QVERIFY(holder.waitForEvent("P_LOGIN_SUCCEED"));
+    holder.command("ptt-down");
+    QVERIFY(holder.waitForEvent("P_START_RECORD"));
+    const QString talk = m_dir.filePath(QStringLiteral("refused.wav"));
+    writeFile(talk, wavFile(littleEndian(toneSamples(8000, 440))));
+    Client talker(relayArgs(server, "1001", "Ann")
+                  << QStringLiteral("--talk") << talk << QStringLiteral("--talk-at-once"));
+    QVERIFY(waitUntil([&] { return server.releasesFrom.value(1001) == 1; }, 10000));
+    QVERIFY(!talker.lines.contains(R"({"event":"P_START_RECORD"})"));
+    // Marker: the talker's leaving reaches the holder after anything it could have sent.
+    talker.command("quit");
+    QVERIFY(talker.waitForExit());
+    QVERIFY(holder.waitForEvent("P_USER_LEAVE"));
+    QCOMPARE(server.voiceFrom.value(1001), 0);
+    QVERIFY(server.voiceFrom.value(2002) > 0);
+    holder.command("quit");
+    QVERIFY(holder.waitForExit());
+}
+
 void TestTalkCli::underrunsOfTheSoundOutput()
 {
     // The sound output plays in real time and discards; the figures ask it how far it got.
@@ -1050,4 +1124,5 @@ void TestTalkCli::underrunsOfTheSoundOutput()
     QVERIFY(client.waitForExit());
 }
 
+QTEST_GUILESS_MAIN(TestTalkCli)
 #include "tst_talk_cli.moc"

@@ -18,15 +18,19 @@
 #include "manager.h"
 #include "messages.h"
 #include "my_app.h"
+#include "my_check_box.h"
 #include "navigator.h"
 #include "pcm_test_support.h"
 #include "plugin_host.h"
 #include "poc_page.h"
 #include "routers.h"
+#include "setting_page.h"
 #include "settings_store.h"
 #include "settle.h"
 #include "sim_service.h"
 #include "talk/talk_server.h"
+#include "talk_at_once_row.h"
+#include "talk_preferences.h"
 #include "talk_session.h"
 #include "toast.h"
 #include "wave_sink.h"
@@ -1236,6 +1240,46 @@ private slots:
 
     // Pictures of the screen for the documentation, written only when VORLINK_SCREENSHOT_DIR names
     // a folder: idle with a peer online, and while talking.
+    void talkAtOnceFollowsSettings()
+    {
+        // Chosen before the screen opens: its session talks at once, and the peer hears it.
+        TalkPreferences::setTalkAtOnce(true);
+        auto off = qScopeGuard([] { TalkPreferences::setTalkAtOnce(false); });
+        TalkPeer peer(peerArgs(u"Peer"_s));
+        QVERIFY(peer.waitFor(R"("event":"P_LOGIN_SUCCEED")"));
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(page->session()->settings().talkAtOnce);
+        press(page, false);
+        QVERIFY(QTest::qWaitFor([&] { return page->recording(); }, 5000));
+        QCOMPARE(floorHolder(), m_selfUid);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_START_SPEAKING", m_selfUid)));
+        const int before = int(peer.output.count(R"("event":"P_USER_AUDIO")"));
+        QVERIFY(QTest::qWaitFor([&] { return peer.output.count(R"("event":"P_USER_AUDIO")") >= before + 5; }, 10000));
+        release(page, false);
+        QVERIFY(peer.waitFor(peerEvent("P_USER_STOP_SPEAKING", m_selfUid)));
+
+        // Switched off in Settings, opened on top of the talk screen: the open session follows,
+        // and the choice is stored.
+        m_app->navigator()->open(u"/setting"_s);
+        auto *settings = qobject_cast<SettingPage *>(m_app->navigator()->currentPage());
+        QVERIFY(settings);
+        auto *row = settings->findChild<TalkAtOnceRow *>();
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(row->box()->isChecked());
+        QCOMPARE(row->findChild<QLabel *>(u"note"_s)->text(),
+                 u"Your voice is kept from the press and sent when the floor is granted: no lost first words."_s);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(!row->box()->isChecked());
+        QVERIFY(!TalkPreferences::talkAtOnce());
+        QCOMPARE(SettingsStore::read(u"talk_at_once"_s), std::optional<QString>(u"0"_s));
+        QVERIFY(!page->session()->settings().talkAtOnce);
+        // Other settings of the session stay as they were.
+        QCOMPARE(page->session()->settings().reqMicDelay, std::chrono::milliseconds(500));
+        QVERIFY(peer.quit());
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("VORLINK_SCREENSHOT_DIR");

@@ -14,6 +14,7 @@
 #include "navigator.h"
 #include "plain_label.h"
 #include "ptt_sources.h"
+#include "talk_preferences.h"
 #include "theme.h"
 #include "toast.h"
 
@@ -59,8 +60,8 @@ QToolButton *makeModeButton(const QString &objectName)
 PocPage::PocPage(const RouteSettings &route, const Services &services, QWidget *parent)
     : BasePageWidgetState(parent)
     , m_services(services)
-    , m_session(
-          new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()), TalkSessionSettings(), this))
+    , m_session(new TalkSession(PocEngineConfig::fromDeployment(DeploymentSettings::current()),
+                                TalkSessionSettings{.talkAtOnce = TalkPreferences::talkAtOnce()}, this))
 {
     setObjectName(QStringLiteral("PocPage"));
     setFocusPolicy(Qt::StrongFocus);
@@ -81,6 +82,12 @@ PocPage::PocPage(const RouteSettings &route, const Services &services, QWidget *
     connect(m_session, &TalkSession::failed, this, [](const QString &why) {
         //% "Cannot talk: %1"
         Toast::show(qtTrId("poc_cannot_talk").arg(why), 10.0, kToastOffset);
+    });
+    // Changed in Settings while this screen is open: the next press follows it.
+    connect(TalkPreferences::instance(), &TalkPreferences::talkAtOnceChanged, this, [this](bool on) {
+        TalkSessionSettings settings = m_session->settings();
+        settings.talkAtOnce = on;
+        m_session->setSettings(settings);
     });
     m_space = new SpaceBarHold(this);
     // The button, the space bar, the global key and a push-to-talk device hold as one.
