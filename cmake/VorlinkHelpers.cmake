@@ -9,7 +9,9 @@ set(VORLINK_TEST_ENV
 
 # vorlink_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [DISPLAY])
 # One Qt Test executable registered with CTest. DISPLAY tests run under Xvfb instead of the
-# offscreen platform (the test command provides the display).
+# offscreen platform (the test command provides the display). They run one at a time: they share
+# the server's keyboard focus, pointer and key grabs (a global push-to-talk key grabbed by one
+# is a conflict for another, a faked key goes to whichever window has the focus).
 function(vorlink_add_test)
   cmake_parse_arguments(T "DISPLAY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -25,6 +27,9 @@ function(vorlink_add_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(T_DISPLAY)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
+  endif()
 endfunction()
 
 # Runs an existing test executable a second time on the X server of the test command
@@ -34,5 +39,5 @@ function(vorlink_add_display_variant name)
   list(FILTER env EXCLUDE REGEX "^QT_QPA_PLATFORM=")
   list(APPEND env "QT_QPA_PLATFORM=xcb")
   add_test(NAME ${name}_xcb COMMAND ${name})
-  set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS display)
+  set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS display RESOURCE_LOCK x_display)
 endfunction()
