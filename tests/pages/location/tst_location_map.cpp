@@ -29,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QDateTime>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -383,7 +384,14 @@ private slots:
             QVERIFY(fixes.contains(drawn));
             QVERIFY(fixes.constLast().time - drawn.time < 60);
             const QJsonObject m = markerOf(st, d.tuid);
-            QCOMPARE(m.value(u"title"_s).toString(), d.name + u' ' + drawn.datetime);
+            // A parked terminal logs a fix every ten minutes: just before its next one, the last
+            // may have passed the age at which a marker is titled old.
+            const QString title = m.value(u"title"_s).toString();
+            const QString plain = d.name + u' ' + drawn.datetime;
+            if (QDateTime::currentSecsSinceEpoch() - drawn.time <= GpsLocationSession::kStaleAfterSecs)
+                QCOMPARE(title, plain);
+            else
+                QVERIFY2(title == plain || title == qtTrId("loc_old_fix").arg(plain), qPrintable(title));
             // The demo account's terminals are outside China: drawn where they reported.
             QVERIFY(!CoordinateTransformUtil::isInChina(drawn.lng, drawn.lat));
             QCOMPARE(m.value(u"lat"_s).toDouble(), drawn.lat);
