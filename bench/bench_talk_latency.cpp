@@ -140,6 +140,7 @@ public:
 
     std::vector<double> requests; // when each floor request was read
     int releases = 0;
+    bool answerReleases = true; // off: a server that leaves a release unanswered (and unacknowledged)
     std::vector<double> voice; // when each voice packet was read
 
 private:
@@ -163,7 +164,8 @@ private:
                 break;
             case 4: // answered as the talk server does (the answer also carries the ACK at once)
                 ++releases;
-                m_client->write(packet(4, 0, {}));
+                if (answerReleases)
+                    m_client->write(packet(4, 0, {}));
                 break;
             default:
                 break;
@@ -311,6 +313,39 @@ int main(int argc, char **argv)
     if (!atOnce || !waiting)
         return brokeOff("a floor request or its grant did not come");
 
+    // A press right after a release, to a server that does not answer releases: nothing of the
+    // server's carries the acknowledgement of the release at once, so a socket that holds small
+    // writes until the last one is acknowledged delays the floor request by the peer's delayed ACK.
+    auto pressesAfterRelease = [&](int runs) -> std::optional<std::vector<double>> {
+        TalkSessionSettings s = session.settings();
+        s.talkAtOnce = true;
+        session.setSettings(s);
+        server.answerReleases = false;
+        std::vector<double> out;
+        for (int i = 0; i < runs; ++i) {
+            const std::size_t first = server.requests.size();
+            session.pressTalk();
+            if (!waitFor([&] { return server.requests.size() > first && session.recording(); }))
+                return std::nullopt;
+            session.releaseTalk();
+            const double pressed = nowMs();
+            session.pressTalk();
+            if (!waitFor([&] { return server.requests.size() > first + 1 && session.recording(); }))
+                return std::nullopt;
+            out.push_back(server.requests.at(first + 1) - pressed);
+            const int released = server.releases;
+            session.releaseTalk();
+            if (!waitFor([&] { return server.releases > released; }))
+                return std::nullopt;
+        }
+        server.answerReleases = true;
+        return out;
+    };
+    const auto afterRelease = pressesAfterRelease(std::max(1, pressRuns / 4));
+    if (!afterRelease)
+        return brokeOff("a floor request after a release or its grant did not come");
+    const Figure again = percentiles(*afterRelease);
+
     // Uplink, in real time: a chunk every 20 ms by the clock (late ticks catch up, as a capture
     // device's buffer does).
     {
@@ -371,6 +406,8 @@ int main(int argc, char **argv)
         {"press -> floor request on the wire, talking at once", once, atOnce->size(), "p99 < 5 ms", once.p99 < 5.0},
         {"press -> floor request on the wire, waiting for the tone", wait, waiting->size(), "p99 < 505 ms",
          wait.p99 < 505.0},
+        {"press right after a release (unanswered) -> floor request, at once", again, afterRelease->size(),
+         "p99 < 5 ms", again.p99 < 5.0},
         {"uplink: first chunk of a packet -> UDP packet (200 ms batching)", first, firstChunk.size(), "-", true},
         {"uplink: last chunk of a packet -> UDP packet (the work)", last, lastChunk.size(), "-", true},
     };

@@ -145,6 +145,10 @@ void PocEngine::switchGroup(const THREAD_MSG &msg)
 
 void PocEngine::onTcpConnected()
 {
+    // Small packets go out as they are written: a floor request must not wait for the
+    // acknowledgement of the release before it (a peer may hold that back for 40 ms).
+    if (QTcpSocket *tcp = m_tcpSocket.data())
+        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto *udp = new QUdpSocket(this);
     udp->setProxy(QNetworkProxy::NoProxy);
     const bool v4 = m_serverHost.protocol() == QAbstractSocket::IPv4Protocol;
