@@ -1,5 +1,6 @@
 // Holding the space bar on the X server, with its real auto-repeat, while every core is busy:
 // one press and one release of the push-to-talk button, however the repeats arrive.
+#include "cpu_load.h"
 #include "poc_widgets.h"
 
 #include <QGuiApplication>
@@ -67,33 +68,6 @@ void fakeKey(xcb_connection_t *c, uint8_t type, xcb_keycode_t key)
     xcb_flush(c);
 }
 
-// Busy threads on every core (and one more) for at most `limit`; they stop by themselves.
-class CpuLoad {
-public:
-    explicit CpuLoad(std::chrono::milliseconds limit)
-    {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        const unsigned n = std::max(2u, std::thread::hardware_concurrency()) + 1;
-        for (unsigned i = 0; i < n; ++i)
-            m_threads.emplace_back([this, until] {
-                volatile unsigned long x = 0;
-                while (!m_stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
-                    for (int k = 0; k < 100000; ++k)
-                        x = x + k;
-            });
-    }
-    ~CpuLoad()
-    {
-        m_stop = true;
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
 } // namespace
 
 class TestSpaceBar : public QObject {
@@ -128,7 +102,7 @@ void TestSpaceBar::oneHoldIsOnePressOnABusyMachine()
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     {
-        CpuLoad load(std::chrono::seconds(6));
+        vorlink::test::CpuLoad load(std::chrono::seconds(6));
         fakeKey(c, XCB_KEY_PRESS, space);
         // Time must pass: the hold lasts until the server's repeats have come in numbers, long
         // past the repeat delay (about one and a half seconds of repeating at the usual rate).
