@@ -8,26 +8,49 @@ namespace vorlink {
 
 QString talkUsage()
 {
+    // Also the source of the manual page: the first line after the usage says what the program
+    // is, option entries are indented by two and described after two or more blanks.
     return QStringLiteral(
-        "usage: vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [--name TEXT]\n"
-        "                    [--deployment FILE] [--hello-interval-ms N]\n"
-        "                    [--talk FILE.wav] [--record FILE.wav] [--exit-after SECONDS] [--no-reconnect]\n"
-        "                    [--reconnect-delay-ms N] [--play] [--mic] [--talk-at-once]\n"
+        "Usage: vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [options]\n"
+        "A talk client without windows: joins one talk group of a talk server.\n"
         "\n"
-        "Joins one talk group of a talk server and prints every engine event on standard output as one\n"
-        "JSON object per line. Commands on standard input, one per line:\n"
+        "It prints every engine event on standard output as one JSON object per line, and reads\n"
+        "commands on standard input, one per line:\n"
         "  ptt-down, ptt-up, gb-enter, gb-exit, p2p UID, p2p-exit UID, switch GID [IP TCP UDP], quit\n"
         "The end of input ends the reading of commands, not the run: the run ends on quit, --exit-after,\n"
         "SIGINT or SIGTERM, so standard input may be /dev/null (unattended runs).\n"
         "WAV files are 8000 Hz, mono, 16-bit PCM.\n"
-        "--play plays the voice heard through the playback plug-in (wavesink_plugin); --mic talks, while\n"
-        "ptt-down holds the floor, from the capture plug-in (wavesource_plugin) instead of --talk. The\n"
-        "plug-ins are looked for beside this program and in $VORLINK_PLUGIN_PATH; their devices are chosen\n"
-        "by VORLINK_AUDIO_OUT (pulse, null, file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence,\n"
-        "file:PATH.wav).\n"
-        "--talk-at-once talks from the press: the voice (the --talk file, --mic or silence) is kept from\n"
-        "the press until the floor is granted, at most 2 s, and sent first; without it the --talk file\n"
-        "starts at the grant. A press with no grant 3 s after its request is taken as refused and let go.\n");
+        "\n"
+        "Options:\n"
+        "  --server IP             The talk server's numeric address.\n"
+        "  --tcp-port N            The talk server's TCP port.\n"
+        "  --udp-port N            The talk server's UDP port.\n"
+        "  --aid N                 The account id of the sign-in.\n"
+        "  --uid N                 The member id of the sign-in.\n"
+        "  --gid N                 The talk group to join.\n"
+        "  --name TEXT             The name the others see.\n"
+        "  --deployment FILE       The deployment settings (the talk sign-in key material); without\n"
+        "                          it, they are looked for as the console looks for them.\n"
+        "  --talk FILE.wav         Once signed in, ask for the floor, send the file in real time, then\n"
+        "                          release.\n"
+        "  --record FILE.wav       Append the voice heard to a WAV file (valid at any moment).\n"
+        "  --play                  Play the voice heard through the playback plug-in\n"
+        "                          (wavesink_plugin).\n"
+        "  --mic                   Talk, while ptt-down holds the floor, from the capture plug-in\n"
+        "                          (wavesource_plugin) instead of --talk.\n"
+        "  --talk-at-once          Talk from the press: the voice (the --talk file, --mic or silence)\n"
+        "                          is kept from the press until the floor is granted, at most 2 s, and\n"
+        "                          sent first; without it the --talk file starts at the grant. A press\n"
+        "                          with no grant 3 s after its request is taken as refused and let go.\n"
+        "  --exit-after SECONDS    Quit after SECONDS seconds.\n"
+        "  --hello-interval-ms N   The keep-alive interval in milliseconds (default 30000).\n"
+        "  --no-reconnect          After a disconnection, stop instead of signing in again.\n"
+        "  --reconnect-delay-ms N  After a disconnection, sign in again after N ms (default 3000).\n"
+        "  -h, --help              Show this help and exit.\n"
+        "\n"
+        "The plug-ins of --play and --mic are looked for beside this program and in\n"
+        "$VORLINK_PLUGIN_PATH; their devices are chosen by VORLINK_AUDIO_OUT (pulse, null,\n"
+        "file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence, file:PATH.wav).\n");
 }
 
 std::optional<qint64> parseId(const QString &text)
