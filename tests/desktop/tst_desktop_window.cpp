@@ -74,7 +74,7 @@ void TestDesktopWindow::windowMatchesMenuEntry()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        const QString path = QDir(home.path()).filePath(QLatin1String(folder).toLower());
+        const QString path = QDir(home.path()).filePath(QString::fromLatin1(folder).toLower());
         QVERIFY(QDir().mkpath(path));
         env.insert(QLatin1String(folder), path);
     }

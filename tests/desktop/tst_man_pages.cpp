@@ -116,16 +116,19 @@ void TestManPages::pageFollowsHelp_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("synopsis");
+    QTest::addColumn<QStringList>("quoted"); // options of other programs the page quotes
     QTest::newRow("vorlink") << QStringLiteral(CONSOLE_EXE) << QStringLiteral("vorlink.1.gz")
                              << QStringLiteral("vorlink - VorLink Desktop: the push-to-talk console")
-                             << QStringLiteral("vorlink [options]");
+                             << QStringLiteral("vorlink [options]") << QStringList();
     QTest::newRow("vorlink-talk") << QStringLiteral(TALK_EXE) << QStringLiteral("vorlink-talk.1.gz")
                                   << QStringLiteral("vorlink-talk - A talk client without windows: joins one talk group of a talk server")
-                                  << QStringLiteral("vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [options]");
+                                  << QStringLiteral("vorlink-talk --server IP --tcp-port N --udp-port N --aid N --uid N --gid N [options]")
+                                  << QStringList();
     // Its --help shows the path it was started by; the page names it as installed.
     QTest::newRow("vorlink-sim") << QStringLiteral(SIM_EXE) << QStringLiteral("vorlink-sim.1.gz")
                                  << QStringLiteral("vorlink-sim - The simulated PoC service: web API, map pages, GPS logs and recordings")
-                                 << QStringLiteral("vorlink-sim [options]");
+                                 << QStringLiteral("vorlink-sim [options]")
+                                 << QStringList{QStringLiteral("--user")}; // systemctl --user start vorlink-sim
 }
 
 void TestManPages::pageFollowsHelp()
@@ -134,6 +137,7 @@ void TestManPages::pageFollowsHelp()
     QFETCH(QString, page);
     QFETCH(QString, name);
     QFETCH(QString, synopsis);
+    QFETCH(QStringList, quoted);
     const QString path = QStringLiteral(MAN_DIR "/") + page;
     QVERIFY2(QFile::exists(path), qPrintable(path));
 
@@ -151,7 +155,7 @@ void TestManPages::pageFollowsHelp()
     QVERIFY(helpOptions.contains(QStringLiteral("--help")));
     const QSet<QString> listedOptions = optionsIn(section(shown.out, QStringLiteral("OPTIONS")));
     QCOMPARE(listed(listedOptions), listed(helpOptions));
-    QCOMPARE(listed(optionsIn(shown.out) - helpOptions), QString());
+    QCOMPARE(listed(optionsIn(shown.out) - helpOptions), listed(QSet<QString>(quoted.begin(), quoted.end())));
 
     // What lintian runs the page through; groff says nothing of a sound page.
     const Run checked = run(QStringLiteral("man"),
@@ -179,10 +183,10 @@ void TestManPages::helpBecomesPage_data()
         << QString() << QStringList{QStringLiteral("SYNOPSIS"), QStringLiteral("tool --a N [--b FILE.wav]"), QStringLiteral("DESCRIPTION")};
     QTest::newRow("wrapped option text")
         << QStringLiteral("Usage: tool [options]\nA tool.\n\nOptions:\n  --long <N>  The first half\n              and the second.\n"
-                          "  --next      Next.\n")
+                          "  --next-one  Next.\n")
         << QString()
         << QStringList{QStringLiteral("OPTIONS"), QStringLiteral("--long N"), QStringLiteral("The first half and the second."),
-                       QStringLiteral("--next"), QStringLiteral("Next.")};
+                       QStringLiteral("--next-one"), QStringLiteral("Next.")};
     QTest::newRow("roff's own characters")
         << QStringLiteral("Usage: tool\nA tool.\n\n.a line that begins with a dot\n\n'and one with a quote\n\n"
                           "a back\\slash, \\fB and -minus\n")
@@ -198,19 +202,19 @@ void TestManPages::helpBecomesPage_data()
         << QStringList{QStringLiteral("Commands, one per line:"), QStringLiteral("ptt-down, ptt-up"), QStringLiteral("quit"),
                        QStringLiteral("The end.")};
     QTest::newRow("a colon before an example is not a section")
-        << QStringLiteral("Usage: tool\nA tool.\n\nCommands:\n  quit\n\nOptions:\n  --x  X.\n")
+        << QStringLiteral("Usage: tool\nA tool.\n\nCommands:\n  quit\n\nOptions:\n  --example  X.\n")
         << QString()
         << QStringList{QStringLiteral("DESCRIPTION"), QStringLiteral("Commands:"), QStringLiteral("quit"), QStringLiteral("OPTIONS"),
-                       QStringLiteral("--x"), QStringLiteral("X.")};
+                       QStringLiteral("--example"), QStringLiteral("X.")};
     QTest::newRow("text after the options")
-        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --x  X.\n\nThe words after.\n")
+        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --example  X.\n\nThe words after.\n")
         << QString()
         << QStringList{QStringLiteral("DESCRIPTION"), QStringLiteral("A tool."), QStringLiteral("The words after."),
-                       QStringLiteral("OPTIONS"), QStringLiteral("--x")};
+                       QStringLiteral("OPTIONS"), QStringLiteral("--example")};
     QTest::newRow("hand-written sections close the page")
-        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --x  X.\n")
+        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --example  X.\n")
         << QStringLiteral(".SH FILES\n.TP\n\\fI/etc/tool.ini\\fR\nThe settings.\n")
-        << QStringList{QStringLiteral("OPTIONS"), QStringLiteral("--x"), QStringLiteral("FILES"), QStringLiteral("/etc/tool.ini"),
+        << QStringList{QStringLiteral("OPTIONS"), QStringLiteral("--example"), QStringLiteral("FILES"), QStringLiteral("/etc/tool.ini"),
                        QStringLiteral("The settings.")};
 }
 
@@ -261,12 +265,12 @@ void TestManPages::unusableHelpIsRefused_data()
 {
     QTest::addColumn<QString>("help");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no usage line") << QStringLiteral("A tool.\n\nOptions:\n  --x  X.\n")
+    QTest::newRow("no usage line") << QStringLiteral("A tool.\n\nOptions:\n  --example  X.\n")
                                    << QStringLiteral("vorlink_man_page: tool: the help text does not begin with a \"Usage:\" line\n");
-    QTest::newRow("no description") << QStringLiteral("Usage: tool\n\nOptions:\n  --x  X.\n")
+    QTest::newRow("no description") << QStringLiteral("Usage: tool\n\nOptions:\n  --example  X.\n")
                                     << QStringLiteral("vorlink_man_page: tool: the help text says nothing of what tool is\n");
     QTest::newRow("a stray line among the options")
-        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --x  X.\n odd\n")
+        << QStringLiteral("Usage: tool\nA tool.\n\nOptions:\n  --example  X.\n odd\n")
         << QStringLiteral("vorlink_man_page: tool: a line of the section \"Options\" is not an entry:  odd\n");
 }
 
