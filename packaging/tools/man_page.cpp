@@ -227,9 +227,9 @@ QString roffPage(const Help &help, const QString &name, const QString &version, 
         summary.chop(1);
 
     QString roff;
-    roff += QStringLiteral(".\\\" Made from the output of \"%1 \\-\\-help\" when the program is built: change the\n"
+    roff += QStringLiteral(".\\\" Made from the output of \"%1 --help\" when the program is built: change the\n"
                            ".\\\" help text, or packaging/man/%1.roff for the sections after OPTIONS.\n")
-                .arg(escaped(name));
+                .arg(name);
     roff += QStringLiteral(".TH \"%1\" 1 \"%2\" \"VorLink Desktop %3\" \"User Commands\"\n")
                 .arg(escaped(name.toUpper()), date, escaped(version));
     // No hyphenation and a ragged right edge: option names must stay whole to be copied.

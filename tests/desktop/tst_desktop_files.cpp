@@ -1,10 +1,12 @@
 // The menu entry and the AppStream metainfo as the desktop's own validators read them, the
 // screenshots the metainfo names, and the PNG icons the build renders from the logo.
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -16,9 +18,11 @@ struct Run {
     QString output; // standard output and error together, as a user sees them
 };
 
-Run run(const QString &program, const QStringList &arguments)
+Run run(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     Run result;
@@ -32,6 +36,22 @@ Run run(const QString &program, const QStringList &arguments)
     return result;
 }
 
+// What appstreamcli notes beyond "Validation was successful", less the one note that cannot go:
+// pedantic mode wants an application id in small letters, and ours (the names of the installed
+// files, what desktops remember) has a capital.
+QStringList appstreamIssues(const QString &output)
+{
+    static const QString accepted = QStringLiteral("P: org.vorlink.Desktop:3: cid-contains-uppercase-letter org.vorlink.Desktop");
+    QStringList issues;
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.size() > 2 && trimmed.at(1) == QLatin1Char(':') && trimmed != accepted)
+            issues.append(trimmed);
+    }
+    return issues;
+}
+
 } // namespace
 
 class TestDesktopFiles : public QObject {
@@ -40,6 +60,7 @@ class TestDesktopFiles : public QObject {
 private slots:
     void desktopEntryValidates();
     void metainfoValidates();
+    void installedTreeHoldsTogether();
     void metainfoScreenshotsArePublished();
     void iconIsDrawnAtEachSize_data();
     void iconIsDrawnAtEachSize();
@@ -59,17 +80,44 @@ void TestDesktopFiles::metainfoValidates()
                            {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
                             QStringLiteral(METAINFO)});
     QVERIFY2(result.exitCode == 0, qPrintable(result.output));
-    // Pedantic mode notes one thing only, and it cannot change: the application id (the names of
-    // the installed files, what desktops remember) has capitals.
-    const QStringList accepted = {QStringLiteral("P: org.vorlink.Desktop:3: cid-contains-uppercase-letter org.vorlink.Desktop")};
-    QStringList issues;
-    const QStringList lines = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        if (line.size() > 2 && line.at(1) == QLatin1Char(':') && !accepted.contains(line.trimmed()))
-            issues.append(line);
-    }
-    QVERIFY2(issues.isEmpty(), qPrintable(result.output));
+    QVERIFY2(appstreamIssues(result.output).isEmpty(), qPrintable(result.output));
     QVERIFY2(result.output.contains(QStringLiteral("Validation was successful")), qPrintable(result.output));
+}
+
+void TestDesktopFiles::installedTreeHoldsTogether()
+{
+    // The component as the package gets it, installed on its own into a scratch root.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), root.path());
+    const Run install = run(QStringLiteral(CMAKE_COMMAND),
+                            {QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--component"),
+                             QStringLiteral("desktop"), QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                            env);
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+
+    QStringList files;
+    for (QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files.append(QDir(root.path()).relativeFilePath(it.next()));
+    files.sort();
+    QStringList expected = {QStringLiteral("usr/share/applications/org.vorlink.Desktop.desktop"),
+                            QStringLiteral("usr/share/icons/hicolor/scalable/apps/org.vorlink.Desktop.svg"),
+                            QStringLiteral("usr/share/man/man1/vorlink-sim.1.gz"),
+                            QStringLiteral("usr/share/man/man1/vorlink-talk.1.gz"),
+                            QStringLiteral("usr/share/man/man1/vorlink.1.gz"),
+                            QStringLiteral("usr/share/metainfo/org.vorlink.Desktop.metainfo.xml")};
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        expected.append(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/org.vorlink.Desktop.png").arg(size));
+    expected.sort();
+    QCOMPARE(files, expected);
+
+    // The metainfo read beside the desktop entry it launches and the icons it names.
+    const Run tree = run(QStringLiteral("appstreamcli"),
+                         {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"), root.path()});
+    QVERIFY2(tree.exitCode == 0, qPrintable(tree.output));
+    QVERIFY2(appstreamIssues(tree.output).isEmpty(), qPrintable(tree.output));
+    QVERIFY2(tree.output.contains(QStringLiteral("Validation was successful")), qPrintable(tree.output));
 }
 
 void TestDesktopFiles::metainfoScreenshotsArePublished()
