@@ -48,9 +48,10 @@ QString talkUsage()
         "  --reconnect-delay-ms N  After a disconnection, sign in again after N ms (default 3000).\n"
         "  -h, --help              Show this help and exit.\n"
         "\n"
-        "The plug-ins of --play and --mic are looked for beside this program and in\n"
-        "$VORLINK_PLUGIN_PATH; their devices are chosen by VORLINK_AUDIO_OUT (pulse, null,\n"
-        "file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence, file:PATH.wav).\n");
+        "The plug-ins of --play and --mic are looked for beside this program, in the plug-in folder\n"
+        "of its installation and in $VORLINK_PLUGIN_PATH; their devices are chosen by\n"
+        "VORLINK_AUDIO_OUT (pulse, null, file:PATH.wav) and VORLINK_AUDIO_IN (pulse, silence,\n"
+        "file:PATH.wav).\n");
 }
 
 std::optional<qint64> parseId(const QString &text)
