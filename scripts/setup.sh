@@ -24,6 +24,9 @@ packages=(
   zbar-tools
   # exported GPS tracks are checked against their schema (tests only)
   libxml2-utils
+  # the desktop files and manual pages as the desktop's and lintian's own tools check them
+  # (tests only): desktop-file-validate, appstreamcli, man with groff, xwininfo and xprop
+  desktop-file-utils appstream man-db x11-utils
   # the fuzz targets: clang with libFuzzer, and the script engine the map scripts are run in
   clang libclang-rt-14-dev qt6-declarative-dev
 )

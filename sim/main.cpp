@@ -49,7 +49,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLINK_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"The simulated PoC service: web API, map pages, GPS logs and recordings."_s);
+    // The first line names the service in its manual page; the paragraph after it describes it.
+    parser.setApplicationDescription(
+        u"The simulated PoC service: web API, map pages, GPS logs and recordings.\n"
+        "\n"
+        "It serves on this computer what a console talks to: the web API and its pages, and a talk\n"
+        "server whose simulated terminals talk, move and answer calls, for a first start, for\n"
+        "demonstrations and training, and for tests. A new database holds the demo account\n"
+        "demo@vorlink.test (password vorlink1); --write-deployment writes the deployment file that\n"
+        "points a console at the service."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({

@@ -19,7 +19,13 @@ struct Parser {
                                   QStringLiteral("Read the deployment settings from FILE."), QStringLiteral("FILE")};
     Parser()
     {
-        parser.setApplicationDescription(QStringLiteral("VorLink Desktop: the push-to-talk console."));
+        // The first line names the console in its manual page; the paragraph after it describes it.
+        parser.setApplicationDescription(QStringLiteral(
+            "VorLink Desktop: the push-to-talk console.\n"
+            "\n"
+            "A customer signs in, talks to a group of radio terminals by push-to-talk, manages\n"
+            "terminals and talk groups, sees terminals on a map, sends task messages and plays back\n"
+            "group recordings."));
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(deployment);
