@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -434,12 +435,14 @@ void TestFirstStart::openFile()
     // As the dialog's Open button does.
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
 
+    // Either way the screen is told at once (the copy is made before the dialog returns).
+    QVERIFY(model.isFinished() || !model.error().isEmpty());
     if (!expectedError.isEmpty()) {
-        QTRY_VERIFY(page->errorText()->isVisible());
+        QCOMPARE(m_app->navigator()->currentRouteName(), u"/firststart"_s);
+        QVERIFY(page->errorText()->isVisible());
         QCOMPARE(page->errorText()->text().section(u'\n', 0, 0), u"This deployment file cannot be used:"_s);
         QVERIFY2(page->errorText()->text().endsWith(expectedError), qPrintable(page->errorText()->text()));
         // The choices stay; what was in the folder is as it was, and nothing was added.
-        QCOMPARE(m_app->navigator()->currentRouteName(), u"/firststart"_s);
         QVERIFY(page->openButton()->isEnabled());
         QVERIFY(page->demoButton()->isEnabled());
         QCOMPARE(filesIn(config()), inTheWay.isEmpty() ? QStringList() : QStringList{inTheWay});
@@ -526,7 +529,9 @@ void TestFirstStart::demoFailure()
     QVERIFY(!page->openButton()->isEnabled());
     QVERIFY(!page->demoButton()->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(page->errorText()->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.demo()->state() != DemoService::State::Starting, 30000);
+    QCOMPARE(m_app->navigator()->currentRouteName(), u"/firststart"_s);
+    QVERIFY(page->errorText()->isVisible());
     if (expected.contains(u"%1"_s))
         expected = expected.arg(config(u"demo-deployment.ini"_s));
     QCOMPARE(page->errorText()->text(), expected);
@@ -536,7 +541,6 @@ void TestFirstStart::demoFailure()
     QVERIFY(!page->busyRow()->isVisible());
     QVERIFY(page->openButton()->isEnabled());
     QVERIFY(page->demoButton()->isEnabled());
-    QCOMPARE(m_app->navigator()->currentRouteName(), u"/firststart"_s);
     QCOMPARE(DeploymentSettings::current().filePath, QString());
 }
 
@@ -599,6 +603,11 @@ void TestFirstStart::demoEndsWhenTheConsoleDies()
     QVERIFY2(out.startsWith("sim "), console.readAllStandardError().constData());
     const qint64 sim = out.mid(4).trimmed().toLongLong();
     QVERIFY(sim > 0);
+    // Whatever happens here, no service is left behind.
+    const auto reap = qScopeGuard([sim] {
+        if (!processGone(sim))
+            ::kill(pid_t(sim), SIGKILL);
+    });
     QVERIFY(!processGone(sim));
     ::kill(pid_t(console.processId()), SIGKILL);
     QVERIFY(console.waitForFinished(30000));
