@@ -168,6 +168,8 @@ namespace {
 // What the service wrote on standard error is shown with a failure; only its end is kept.
 constexpr qsizetype kStderrKept = 4096;
 constexpr int kPollMs = 100;
+// How long the service may take to end on SIGTERM before it is killed.
+constexpr int kStopGraceMs = 5000;
 
 QString withDetail(const QString &headline, const QString &detail)
 {
@@ -299,30 +301,39 @@ void DemoService::poll()
 
 void DemoService::fail(const QString &error)
 {
-    stop();
+    stop(false);
     m_state = State::Failed;
     emit failed(error);
 }
 
-void DemoService::stop()
+void DemoService::stop(bool wait)
 {
     m_poll->stop();
+    if (m_state != State::Failed)
+        m_state = State::Idle;
     QProcess *process = std::exchange(m_process, nullptr);
     if (!process)
         return;
     process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        // It stops cleanly on SIGTERM (its database stays whole); a service that does not is killed.
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+    if (process->state() == QProcess::NotRunning) {
+        // Possibly inside one of its own signals.
+        process->deleteLater();
+        return;
     }
-    // Possibly inside one of its own signals.
-    process->deleteLater();
-    if (m_state != State::Failed)
-        m_state = State::Idle;
+    // It stops cleanly on SIGTERM (its database stays whole); a service that does not is killed.
+    process->terminate();
+    if (wait) {
+        if (!process->waitForFinished(kStopGraceMs)) {
+            process->kill();
+            process->waitForFinished(kStopGraceMs);
+        }
+        process->deleteLater();
+        return;
+    }
+    // The screen goes on meanwhile (a service busy filling its database answers late); the
+    // process object goes once the service has.
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(kStopGraceMs, process, [process] { process->kill(); });
 }
 
 FirstStart::FirstStart(const QString &simProgram, QObject *parent)

@@ -87,7 +87,8 @@ signals:
 private:
     void poll();
     void fail(const QString &error);
-    void stop();
+    // Ends the service; `wait`: until it has gone (when the console closes), else in the background.
+    void stop(bool wait = true);
 
     QString m_program;
     std::chrono::milliseconds m_readyLimit = kDefaultReadyLimit;

@@ -504,6 +504,9 @@ void TestFirstStart::demoFailure_data()
                              << u"The simulated service ended unexpectedly.\nabout to go"_s;
     QTest::newRow("never ready") << QByteArray("exec sleep 600")
                                  << u"The simulated service was not ready within 1 seconds."_s;
+    // Killed when it does not end on SIGTERM.
+    QTest::newRow("never ready, deaf") << QByteArray("trap '' TERM\nexec sleep 600")
+                                       << u"The simulated service was not ready within 1 seconds."_s;
     QTest::newRow("unreadable file")
         << QByteArray("while [ $# -gt 0 ]; do [ \"$1\" = --write-deployment ] && f=$2; shift; done\n"
                       "printf '[api]\\n' > \"$f\"\nexec sleep 600")
@@ -536,7 +539,7 @@ void TestFirstStart::demoFailure()
         expected = expected.arg(config(u"demo-deployment.ini"_s));
     QCOMPARE(page->errorText()->text(), expected);
     QCOMPARE(int(model.demo()->state()), int(DemoService::State::Failed));
-    QVERIFY(processGone(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 30000);
     // The choices stay.
     QVERIFY(!page->busyRow()->isVisible());
     QVERIFY(page->openButton()->isEnabled());
