@@ -200,9 +200,12 @@ QCoro::Task<void> LoginPage::_load()
     // The e-mail comes from the settings file at once; the digest from the keychain, which may
     // take seconds (a keyring prompt) or never answer (its job then times out).
     m_email->setText(SettingsStore::read(kUserKey).value_or(QString()));
-    // A stored e-mail stays: the stored digest that may come with it is that account's.
-    if (m_email->text().isEmpty() && first_start::isDemo(DeploymentSettings::current()))
+    // A stored e-mail stays: the stored digest that may come with it is that account's. A digest
+    // found without its e-mail is not the demo account's, so it is not offered for it.
+    if (m_email->text().isEmpty() && first_start::isDemo(DeploymentSettings::current())) {
         m_email->setText(QLatin1String(first_start::kDemoEmail));
+        m_offerStoredDigest = false;
+    }
     // Ready to sign in without the mouse, once the navigator has put the screen in its window.
     QMetaObject::invokeMethod(
         this,
@@ -230,7 +233,7 @@ QCoro::Task<void> LoginPage::readStoredDigest()
         co_return;
     // The placeholder stands for the stored digest; it is not the password. Whatever the user
     // typed meanwhile stays.
-    if (pwd && !pwd->isEmpty() && !m_passwordTouched && m_password->text().isEmpty()) {
+    if (m_offerStoredDigest && pwd && !pwd->isEmpty() && !m_passwordTouched && m_password->text().isEmpty()) {
         _savedPwd = *pwd;
         m_password->setText(_savedPwd.size() == 32 ? _savedPwd.left(16) : _savedPwd);
     }

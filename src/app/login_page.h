@@ -77,6 +77,7 @@ private:
     bool m_loaded = false;
     bool m_keychainAnswered = false;
     bool m_passwordTouched = false; // the user edited the password field
+    bool m_offerStoredDigest = true; // false when the e-mail shown is not the stored one
     bool m_busy = false;
 };
 

@@ -8,6 +8,7 @@
 #include "console_services.h"
 #include "credential_store.h"
 #include "deployment_settings.h"
+#include "digest.h"
 #include "first_start.h"
 #include "first_start_page.h"
 #include "login_page.h"
@@ -17,6 +18,7 @@
 #include "my_button.h"
 #include "my_text_field.h"
 #include "navigator.h"
+#include "settings.h"
 #include "settings_store.h"
 #include "title_bar.h"
 #include "toast.h"
@@ -30,6 +32,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -176,6 +180,8 @@ void TestFirstStart::init()
 {
     // Nothing chosen yet: no deployment file kept, nobody signed in, no stored e-mail.
     QDir(config()).removeRecursively();
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QCoro::waitFor(CredentialStore::remove(u"1_password"_s));
     DeploymentSettings::setCurrent({});
     static int n = 0;
     SettingsStore::setFilePath(home(u"settings-%1.ini"_s.arg(++n)));
@@ -549,6 +555,10 @@ void TestFirstStart::demoFailure()
 
 void TestFirstStart::demoSignsInAndStopsWithTheConsole()
 {
+    // A digest kept from an earlier sign-in whose e-mail is not in the settings file (say, the
+    // settings were deleted): it is not the demo account's and must not stand in for its password.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QCoro::waitFor(settings::setConfig(u"1_password"_s, digest::Md5(u"someone else's"_s)));
     auto model = std::make_unique<FirstStart>(QStringLiteral(VORLINK_SIM_EXE));
     FirstStartPage *page = offer(model.get());
     QVERIFY(page);
