@@ -109,6 +109,7 @@ FirstStartPage::FirstStartPage(FirstStart *model, QWidget *parent)
     busyRow->setSpacing(10);
     m_spinner = new ProgressIndicator(theme::primary, 9, m_busy);
     m_busyText = textLabel(m_busy, QStringLiteral("demoStartingText"), 14, theme::text);
+    m_busyText->setWordWrap(false); // one short line beside the indicator
     busyRow->addStretch(1);
     busyRow->addWidget(m_spinner);
     busyRow->addWidget(m_busyText);
