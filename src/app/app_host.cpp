@@ -67,19 +67,16 @@ QString versionText()
     return QStringLiteral("vorlink " VORLINK_VERSION);
 }
 
-bool loadDeployment(const QString &explicitPath, QString *error, QString *warning)
+DeploymentLoad loadDeployment(const QString &explicitPath, QString *error)
 {
     const QString path = DeploymentSettings::locate(explicitPath);
-    if (path.isEmpty()) {
-        *warning = QStringLiteral("no deployment settings found; looked in: ")
-                   + DeploymentSettings::candidates({}).join(QStringLiteral(", "));
-        return true;
-    }
+    if (path.isEmpty())
+        return DeploymentLoad::NotFound;
     const auto settings = DeploymentSettings::load(path, error);
     if (!settings)
-        return false;
+        return DeploymentLoad::Broken;
     DeploymentSettings::setCurrent(*settings);
-    return true;
+    return DeploymentLoad::Loaded;
 }
 
 bool canShowWindows()

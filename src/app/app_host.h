@@ -23,11 +23,18 @@ bool parseStartupOptions(const QStringList &arguments, StartupOptions *options, 
 QString startupHelpText();
 QString versionText();
 
-// Loads the deployment settings the console will use and makes them current. Returns false with
-// an error that names the file and key when a file was found or named but is not valid. With no
-// file anywhere the console still starts (nothing that needs a server will work) and `warning`
-// lists where it looked.
-bool loadDeployment(const QString &explicitPath, QString *error, QString *warning);
+enum class DeploymentLoad {
+    Loaded,   // found, valid and made current
+    NotFound, // no file named and none in the usual places: the first start's choices follow
+    Broken,   // a file was named or found but is not valid (`error` names the file and key)
+};
+
+// Loads the deployment settings the console will use (see DeploymentSettings::locate) and makes
+// them current.
+DeploymentLoad loadDeployment(const QString &explicitPath, QString *error);
+
+// What the console writes to standard error when it offers the first start's choices.
+inline constexpr char kFirstStartNotice[] = "vorlink: no deployment settings found; showing the first-start choices";
 
 // Whether the console can show a window here: a display to connect to, and a platform plug-in
 // that draws on one (not "offscreen" or "minimal").

@@ -46,7 +46,7 @@ void applySavedAudioChoices()
 }
 
 int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &),
-               const std::function<void()> &whenDrawn)
+               const std::function<void()> &whenDrawn, FirstStart *firstStart)
 {
     theme::apply(app);
     Manager::init();
@@ -63,7 +63,12 @@ int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Servic
     window->show();
     window->raise();
     window->activateWindow();
-    myApp.start();
+    if (firstStart) {
+        myApp.offerFirstStart(firstStart);
+        myApp.start(QStringLiteral("/firststart"));
+    } else {
+        myApp.start();
+    }
     if (whenDrawn)
         afterFirstFrame(window, whenDrawn);
     return app.exec();

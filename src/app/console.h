@@ -11,6 +11,7 @@ class QApplication;
 
 namespace vorlink {
 
+class FirstStart;
 class Routers;
 
 // The run's services, made on the first call and alive until the process ends. Only the
@@ -25,7 +26,9 @@ void applySavedAudioChoices();
 // Runs the console until its window closes; returns the exit code. `registerRoutes`, when given,
 // plugs further screens into the route table before the first one opens; `whenDrawn`, when
 // given, runs once the window has drawn its first screen (work that screen does not need).
+// With `firstStart` (no deployment settings were found) the first screen offers its choices;
+// the sign-in screen follows once one of them has given settings.
 int runConsole(QApplication &app, void (*registerRoutes)(Routers &, const Services &) = nullptr,
-               const std::function<void()> &whenDrawn = {});
+               const std::function<void()> &whenDrawn = {}, FirstStart *firstStart = nullptr);
 
 } // namespace vorlink

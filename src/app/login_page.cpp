@@ -4,6 +4,7 @@
 #include "conv.h"
 #include "dialogs.h"
 #include "first_frame.h"
+#include "first_start.h"
 #include "digest.h"
 #include "group_list_model.h"
 #include "manager.h"
@@ -120,6 +121,19 @@ LoginPage::LoginPage(const Services &services, QWidget *parent)
     m_password->setOnSubmitted([this](const QString &) { _login(); });
     m_password->setOnChanged([this](const QString &) { m_passwordTouched = true; });
     fieldRow(QStringLiteral("images/pwd.png"), m_password);
+    // On the demo's simulated service the demo account is shown (its password only as text here:
+    // it is typed like any other, so that nothing stores it).
+    m_demoHint = new PlainLabel(column);
+    m_demoHint->setObjectName(QStringLiteral("demoAccountHint"));
+    m_demoHint->setAlignment(Qt::AlignHCenter);
+    m_demoHint->setWordWrap(true);
+    {
+        QPalette hintPal = m_demoHint->palette();
+        hintPal.setColor(QPalette::WindowText, theme::rowSubtitle);
+        m_demoHint->setPalette(hintPal);
+    }
+    m_demoHint->setVisible(first_start::isDemo(DeploymentSettings::current()));
+    col->addWidget(m_demoHint);
 
     m_login = new MyButton({.height = 44}, column);
     m_login->setObjectName(QStringLiteral("loginButton"));
@@ -161,6 +175,9 @@ void LoginPage::retranslate()
     m_forget->setText(theme::linkHtml(qtTrId("forget_pwd") + QLatin1Char('?')));
     //% "Create new account"
     m_create->setText(theme::linkHtml(qtTrId("create_new_acct")));
+    //% "Demo account: %1, password: %2"
+    m_demoHint->setText(qtTrId("login_demo_hint")
+                            .arg(QLatin1String(first_start::kDemoEmail), QLatin1String(first_start::kDemoPassword)));
 }
 
 void LoginPage::changeEvent(QEvent *event)
@@ -183,6 +200,12 @@ QCoro::Task<void> LoginPage::_load()
     // The e-mail comes from the settings file at once; the digest from the keychain, which may
     // take seconds (a keyring prompt) or never answer (its job then times out).
     m_email->setText(SettingsStore::read(kUserKey).value_or(QString()));
+    // A stored e-mail stays: the stored digest that may come with it is that account's. A digest
+    // found without its e-mail is not the demo account's, so it is not offered for it.
+    if (m_email->text().isEmpty() && first_start::isDemo(DeploymentSettings::current())) {
+        m_email->setText(QLatin1String(first_start::kDemoEmail));
+        m_offerStoredDigest = false;
+    }
     // Ready to sign in without the mouse, once the navigator has put the screen in its window.
     QMetaObject::invokeMethod(
         this,
@@ -210,7 +233,7 @@ QCoro::Task<void> LoginPage::readStoredDigest()
         co_return;
     // The placeholder stands for the stored digest; it is not the password. Whatever the user
     // typed meanwhile stays.
-    if (pwd && !pwd->isEmpty() && !m_passwordTouched && m_password->text().isEmpty()) {
+    if (m_offerStoredDigest && pwd && !pwd->isEmpty() && !m_passwordTouched && m_password->text().isEmpty()) {
         _savedPwd = *pwd;
         m_password->setText(_savedPwd.size() == 32 ? _savedPwd.left(16) : _savedPwd);
     }

@@ -30,6 +30,8 @@ public:
     QLabel *switchLangLink() const { return m_switchLang; }
     QLabel *forgetLink() const { return m_forget; }
     QLabel *createLink() const { return m_create; }
+    // The demo account, shown on the demo's simulated service only.
+    QLabel *demoHint() const { return m_demoHint; }
     // The stored digest read on opening ("" when none).
     QString savedPwd() const { return _savedPwd; }
     // The e-mail field is filled (at once, from the settings file).
@@ -70,10 +72,12 @@ private:
     QLabel *m_switchLang;
     QLabel *m_forget;
     QLabel *m_create;
+    QLabel *m_demoHint;
     QString _savedPwd;
     bool m_loaded = false;
     bool m_keychainAnswered = false;
     bool m_passwordTouched = false; // the user edited the password field
+    bool m_offerStoredDigest = true; // false when the e-mail shown is not the stored one
     bool m_busy = false;
 };
 

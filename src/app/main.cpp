@@ -3,6 +3,7 @@
 #include "app_host.h"
 #include "audio_host.h"
 #include "console.h"
+#include "first_start.h"
 #include "plugin_host.h"
 #include "routers.h"
 
@@ -46,8 +47,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    QString warning;
-    if (!vorlink::loadDeployment(options.deploymentFile, &error, &warning)) {
+    const vorlink::DeploymentLoad deployment = vorlink::loadDeployment(options.deploymentFile, &error);
+    if (deployment == vorlink::DeploymentLoad::Broken) {
         std::fprintf(stderr, "vorlink: %s\n", qPrintable(error));
         if (vorlink::canShowWindows()) {
             QApplication app(argc, argv);
@@ -55,8 +56,10 @@ int main(int argc, char *argv[])
         }
         return 2;
     }
-    if (!warning.isEmpty())
-        std::fprintf(stderr, "vorlink: %s\n", qPrintable(warning));
+    // Nowhere to connect to: instead of an error, the operator chooses their own file or the demo.
+    const bool firstStart = deployment == vorlink::DeploymentLoad::NotFound;
+    if (firstStart)
+        std::fprintf(stderr, "%s\n", vorlink::kFirstStartNotice);
 
     // The map screens' web engine: its sandbox refuses to start as root (settled before the
     // application object exists; its shared OpenGL context waits for the first map).
@@ -77,5 +80,12 @@ int main(int argc, char *argv[])
     // Made once the sign-in screen is drawn: its connection to the sound server is not needed
     // before a screen can talk.
     std::unique_ptr<vorlink::AudioHost> audioHost;
-    return vorlink::runConsole(app, &vorlink::registerPageRoutes, [&audioHost] { audioHost = std::make_unique<vorlink::AudioHost>(); });
+    // Made after the application object and so gone before it: the demo's service, if it was
+    // started, stops when the console returns from here.
+    std::unique_ptr<vorlink::FirstStart> choices;
+    if (firstStart)
+        choices = std::make_unique<vorlink::FirstStart>();
+    return vorlink::runConsole(
+        app, &vorlink::registerPageRoutes, [&audioHost] { audioHost = std::make_unique<vorlink::AudioHost>(); },
+        choices.get());
 }

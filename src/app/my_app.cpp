@@ -1,5 +1,7 @@
 #include "my_app.h"
 
+#include "first_start.h"
+#include "first_start_page.h"
 #include "language.h"
 #include "login_page.h"
 #include "my_tab_page.h"
@@ -69,6 +71,13 @@ MyApp::~MyApp()
 void MyApp::start(const QString &initialRoute)
 {
     m_navigator->replaceAll(initialRoute);
+}
+
+void MyApp::offerFirstStart(FirstStart *firstStart)
+{
+    Routers::instance().setBuilder(QStringLiteral("/firststart"),
+                                   [firstStart](const RouteSettings &) { return new FirstStartPage(firstStart); });
+    connect(firstStart, &FirstStart::finished, this, [this] { m_navigator->replaceAll(QStringLiteral("/")); });
 }
 
 void MyApp::replaceAll(const QString &route)

@@ -11,6 +11,7 @@
 
 namespace vorlink {
 
+class FirstStart;
 class MainWindow;
 class Navigator;
 
@@ -29,6 +30,9 @@ public:
 
     // Opens the initial route ("/", the sign-in screen).
     void start(const QString &initialRoute = QStringLiteral("/"));
+    // Makes "/firststart" show `firstStart`'s choices and go on to the sign-in screen once one of
+    // them has given deployment settings. Open the route with start("/firststart").
+    void offerFirstStart(FirstStart *firstStart);
 
     void replaceAll(const QString &route) override;
     QWidget *overlay() const override;

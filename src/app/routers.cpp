@@ -41,6 +41,7 @@ Routers::Routers()
         {"/nowebview2", "NoWebView2Page"},
         {"/datacardrenew", "DataCardRenewPage"},
         {"/poc", "PocPage"},
+        {"/firststart", "FirstStartPage"},
     };
     for (const auto &[name, screen] : table)
         m_routes.append({QString::fromLatin1(name), QString::fromLatin1(screen), {}});

@@ -1,5 +1,5 @@
 #pragma once
-// The route table: the 27 named routes of the console and "/error" for every other name. Each
+// The route table: the named routes of the console and "/error" for every other name. Each
 // route has a builder that makes its screen from the route's parameters and argument. The shell
 // builds its own screens; the screens of src/pages are plugged in with setBuilder() from
 // registerPageRoutes(). A route whose screen is not built in yet shows the error screen.

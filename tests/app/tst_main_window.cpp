@@ -212,8 +212,7 @@ void TestMainWindow::startupErrorIsShown()
               "[talk]\nloginKey=1234567890123\npublicKeyFile=talk.pem\n");
     ini.close();
     QString error;
-    QString warning;
-    QVERIFY(!loadDeployment(ini.fileName(), &error, &warning));
+    QCOMPARE(loadDeployment(ini.fileName(), &error), DeploymentLoad::Broken);
     QVERIFY2(error.contains(QStringLiteral("publicKeyFile")) && error.contains(QStringLiteral("talk.pem")), qPrintable(error));
 
     QString title;

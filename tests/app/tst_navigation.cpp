@@ -209,16 +209,16 @@ void TestNavigation::newScreenFadesIn()
 void TestNavigation::routeTable()
 {
     const auto &routes = Routers::instance().routes();
-    QCOMPARE(routes.size(), 28);
+    QCOMPARE(routes.size(), 29);
     QStringList names;
     for (const auto &r : routes)
         names.append(r.name);
     names.removeDuplicates();
-    QCOMPARE(names.size(), 28);
+    QCOMPARE(names.size(), 29);
     for (const char *n : {"/", "/login", "/reg", "/mytab", "/home", "/cellloc", "/gps", "/track", "/recordlist", "/playback",
                           "/addgroup", "/adddevice", "/grouplist", "/devicelist", "/devdetail", "/member", "/sendmsg",
                           "/msghistory", "/msghistorydetail", "/updateDevGroup", "/membershare", "/resetpwd", "/forgetpwd",
-                          "/setting", "/nowebview2", "/datacardrenew", "/poc", "/pttsettings"})
+                          "/setting", "/nowebview2", "/datacardrenew", "/poc", "/pttsettings", "/firststart"})
         QVERIFY2(Routers::instance().isKnown(QString::fromLatin1(n)), n);
     QVERIFY(!Routers::instance().isKnown(QStringLiteral("/error")));
     QVERIFY(!Routers::instance().setBuilder(QStringLiteral("/nosuch"), [](const RouteSettings &) { return new QWidget; }));
