@@ -24,6 +24,9 @@ packages=(
   zbar-tools
   # exported GPS tracks are checked against their schema (tests only)
   libxml2-utils
+  # the package (scripts/package.sh) and its checks: dependencies computed from the binaries,
+  # Debian's policy checker, the desktop entry's and the AppStream metainfo's validators
+  dpkg-dev lintian desktop-file-utils appstream
   # the fuzz targets: clang with libFuzzer, and the script engine the map scripts are run in
   clang libclang-rt-14-dev qt6-declarative-dev
 )
