@@ -18,7 +18,8 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/vorlink-sim.service DESTINATION lib/
 
 # The package's documentation: the copyright file as it stands, the changelog compressed at build
 # time the way Debian wants it (gzip -9n: no name or time stamp, so the same input gives the same
-# bytes).
+# bytes). The package is native (its version has no Debian revision), so by Debian's policy its
+# changelog is changelog.gz, not changelog.Debian.gz.
 set(vorlink_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/vorlink)
 set(vorlink_changelog ${CMAKE_SOURCE_DIR}/packaging/changelog)
 file(STRINGS ${vorlink_changelog} vorlink_changelog_top LIMIT_COUNT 1)
@@ -26,11 +27,11 @@ if(NOT vorlink_changelog_top MATCHES "^vorlink \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog: the newest entry must be for version ${PROJECT_VERSION}, "
                       "the project's version; it is: ${vorlink_changelog_top}")
 endif()
-set(vorlink_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+set(vorlink_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${vorlink_changelog_gz}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND ${CMAKE_COMMAND} -E copy ${vorlink_changelog} ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
-  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+  COMMAND ${CMAKE_COMMAND} -E copy ${vorlink_changelog} ${CMAKE_BINARY_DIR}/packaging/changelog
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog
   DEPENDS ${vorlink_changelog}
   COMMENT "Compressing the package's changelog"
   VERBATIM)
@@ -66,12 +67,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries the programs, plug-ins and modules link: computed by dpkg-shlibdeps from the binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no linker sees but a working console needs; added to the computed list. (Qt's X11 platform
-# plug-in needs nothing more: it ships in libqt6gui6, which the computed list holds.)
+# plug-in ships in libqt6gui6, and the web engine's helper process, libqt6webenginecore6-bin, comes
+# with the engine's own shlibs: both are in the computed list.)
 set(vorlink_runtime_depends
   # vorlink-sim keeps its data in SQLite through Qt's SQL driver plug-in.
   libqt6sql6-sqlite
-  # The map screens' web engine runs its pages in this helper process.
-  libqt6webenginecore6-bin
   # The keychain library opens libsecret at run time to keep the password digest and session.
   libsecret-1-0)
 list(JOIN vorlink_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -22,7 +22,7 @@ expected=(
   "./usr/lib/$multiarch/vorlink/wavesource_plugin.so"
   "./usr/lib/$multiarch/vorlink/webmap_module.so"
   ./usr/lib/systemd/user/vorlink-sim.service
-  ./usr/share/doc/vorlink/changelog.Debian.gz
+  ./usr/share/doc/vorlink/changelog.gz
   ./usr/share/doc/vorlink/copyright
   # The desktop integration adds its files here: the desktop entry, the icons (scalable and each
   # size), the metainfo and the three manual pages.
@@ -50,10 +50,10 @@ done
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//')
 for computed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6sql6 \
                 libqt6svg6 libqt6httpserver6 libqt6charts6 libqt6webenginecore6 libqt6webenginewidgets6 \
-                libqt6keychain1 libopencore-amrnb0 libpulse0 libssl3 zlib1g; do
+                libqt6webenginecore6-bin libqt6keychain1 libopencore-amrnb0 libpulse0 libssl3 zlib1g; do
   grep -Eq "^$computed \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $computed (with a version): $(field Depends)"
 done
-for added in libqt6sql6-sqlite libqt6webenginecore6-bin libsecret-1-0; do
+for added in libqt6sql6-sqlite libsecret-1-0; do
   grep -Eq "^$added\$" <<<"$depends" || fail "Depends lacks $added: $(field Depends)"
 done
 [ "$(field Recommends)" = "gnome-keyring, pulseaudio | pipewire-pulse" ] || fail "Recommends is '$(field Recommends)'"
@@ -61,7 +61,7 @@ done
 # Debian's policy checker: no error. Its whole report goes to the test's output.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
 status=0
-report=$(lintian --no-tag-display-limit --fail-on error "$deb" 2>&1) || status=$?
+report=$(lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1) || status=$?
 echo "$report"
 if [ "$status" -ne 0 ] || grep -q '^E:' <<<"$report"; then
   fail "lintian reports errors or failed (exit status $status; the lines above)"
