@@ -42,7 +42,9 @@ void TestPluginSearchPath::searchPath_data()
     const QString plugins = QStringLiteral(LAYOUT_PLUGINDIR);
     QTest::newRow("no variable") << "-" << QStringList{bin, plugins};
     QTest::newRow("empty variable") << "" << QStringList{bin, plugins};
-    QTest::newRow("variable after both") << "/opt/a:/opt/b" << QStringList{bin, plugins, QStringLiteral("/opt/a"), QStringLiteral("/opt/b")};
+    QTest::newRow("variable after both") << "/opt/a:/opt/b"
+                                         << QStringList{bin, plugins, QStringLiteral("/opt/a"),
+                                                        QStringLiteral("/opt/b")};
     QTest::newRow("no folder twice") << "/opt/a:" LAYOUT_PLUGINDIR_ABSOLUTE ":/opt/a"
                                      << QStringList{bin, plugins, QStringLiteral("/opt/a")};
 }
@@ -72,7 +74,8 @@ void TestPluginSearchPath::loadsFromInstalledFolder()
     const PluginHost::LoadReport report = host.loadPlugins(PluginHost::defaultSearchPath());
     QCOMPARE(report.loaded, QStringList{QStringLiteral("echo_test_plugin")});
     QVERIFY(report.failed.isEmpty());
-    const MethodResult where = QCoro::waitFor(MethodChannel(QStringLiteral("echo"), &messenger).invokeMethod(QStringLiteral("where")));
+    const MethodResult where =
+        QCoro::waitFor(MethodChannel(QStringLiteral("echo"), &messenger).invokeMethod(QStringLiteral("where")));
     QVERIFY(where.isSuccess());
     QCOMPARE(QFileInfo(where.value.toString()).canonicalFilePath(),
              QFileInfo(QStringLiteral(LAYOUT_ROOT "/" LAYOUT_PLUGINDIR "/echo_test_plugin.so")).canonicalFilePath());
