@@ -51,10 +51,11 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//')
 for computed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6sql6 \
                 libqt6svg6 libqt6httpserver6 libqt6charts6 libqt6webenginecore6 libqt6webenginewidgets6 \
                 libqt6webenginecore6-bin libqt6keychain1 libopencore-amrnb0 libpulse0 libssl3 zlib1g; do
-  grep -Eq "^$computed \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $computed (with a version): $(field Depends)"
+  # (Basic expressions: the "+" of libstdc++6 is a plain character there.)
+  grep -q "^$computed (>= [^)]*)\$" <<<"$depends" || fail "Depends lacks $computed (with a version): $(field Depends)"
 done
 for added in libqt6sql6-sqlite libsecret-1-0; do
-  grep -Eq "^$added\$" <<<"$depends" || fail "Depends lacks $added: $(field Depends)"
+  grep -qxF "$added" <<<"$depends" || fail "Depends lacks $added: $(field Depends)"
 done
 [ "$(field Recommends)" = "gnome-keyring, pulseaudio | pipewire-pulse" ] || fail "Recommends is '$(field Recommends)'"
 
