@@ -24,9 +24,17 @@ expected=(
   ./usr/lib/systemd/user/vorlink-sim.service
   ./usr/share/doc/vorlink/changelog.gz
   ./usr/share/doc/vorlink/copyright
-  # The desktop integration adds its files here: the desktop entry, the icons (scalable and each
-  # size), the metainfo and the three manual pages.
+  # The desktop integration: menu entry, icons, metainfo, manual pages.
+  ./usr/share/applications/org.vorlink.Desktop.desktop
+  ./usr/share/icons/hicolor/scalable/apps/org.vorlink.Desktop.svg
+  ./usr/share/metainfo/org.vorlink.Desktop.metainfo.xml
+  ./usr/share/man/man1/vorlink.1.gz
+  ./usr/share/man/man1/vorlink-sim.1.gz
+  ./usr/share/man/man1/vorlink-talk.1.gz
 )
+for size in 16 22 24 32 48 64 128 256 512; do
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/org.vorlink.Desktop.png")
+done
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)
 if [ "$actual" != "$want" ]; then
