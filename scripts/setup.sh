@@ -24,9 +24,10 @@ packages=(
   zbar-tools
   # exported GPS tracks are checked against their schema (tests only)
   libxml2-utils
-  # the desktop files and manual pages as the desktop's and lintian's own tools check them
-  # (tests only): desktop-file-validate, appstreamcli, man with groff, xwininfo and xprop
-  desktop-file-utils appstream man-db x11-utils
+  # the package (scripts/package.sh) and its checks: dependencies computed from the binaries,
+  # Debian's policy checker, the desktop entry's and the AppStream metainfo's validators,
+  # man with groff for the manual pages, xwininfo and xprop for the window's class
+  dpkg-dev lintian desktop-file-utils appstream man-db x11-utils
   # the fuzz targets: clang with libFuzzer, and the script engine the map scripts are run in
   clang libclang-rt-14-dev qt6-declarative-dev
 )

@@ -23,4 +23,8 @@ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLINK_FUZZ=ON -DVORL
 cmake --build "$fuzz" -j "$(nproc)"
 ctest --test-dir "$fuzz" --output-on-failure -j "$(nproc)"
 
+# The Debian package as a user installs it; the package tests of the CTest run check this one.
+package=$(scripts/package.sh)
+echo "test: built $package" >&2
+
 exec scripts/with-test-services.sh ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -45,8 +45,8 @@ protected:
     }
 };
 
-// The chart module, loaded with the first home screen from beside the program or
-// $VORLINK_PLUGIN_PATH, as the audio plug-ins are found; null (and said once) when none loads.
+// The chart module, loaded with the first home screen from where the audio plug-ins are found
+// (PluginHost::defaultSearchPath()); null (and said once) when none loads.
 PieChartModule *pieChartModule()
 {
     static PieChartModule *loaded = nullptr;
@@ -68,7 +68,7 @@ PieChartModule *pieChartModule()
         why.append(path + QStringLiteral(": ") + (loader.isLoaded() ? QStringLiteral("not a chart module") : loader.errorString()));
     }
     if (why.isEmpty())
-        why.append(fileName + QStringLiteral(" not found beside the program or in $VORLINK_PLUGIN_PATH"));
+        why.append(fileName + QStringLiteral(" not found beside the program, in its plug-in folder or in $VORLINK_PLUGIN_PATH"));
     std::fprintf(stderr, "vorlink: no chart module (%s): the home screen shows no chart\n", qPrintable(why.join(QStringLiteral("; "))));
     return nullptr;
 }

@@ -41,7 +41,7 @@ bool loadPlugin(PluginHost &host, const QString &name, QString *error)
         *error = QStringLiteral("cannot load the plug-in %1 (%2): %3").arg(name, path, why);
         return false;
     }
-    *error = QStringLiteral("the plug-in %1 is missing: no %1.so beside vorlink-talk or in $VORLINK_PLUGIN_PATH (%2)")
+    *error = QStringLiteral("the plug-in %1 is missing: no %1.so beside vorlink-talk, in its plug-in folder or in $VORLINK_PLUGIN_PATH (%2)")
                  .arg(name, dirs.join(QLatin1Char(':')));
     return false;
 }

@@ -217,8 +217,14 @@ void PluginHost::loadPluginsOnFirstUse(const QStringList &dirs)
 QStringList PluginHost::defaultSearchPath()
 {
     QStringList dirs;
-    if (QCoreApplication::instance())
-        dirs.append(QCoreApplication::applicationDirPath());
+    if (QCoreApplication::instance()) {
+        const QString programDir = QCoreApplication::applicationDirPath();
+        dirs.append(programDir);
+        // Installed, they live in the library folder. The way there from the program's folder is
+        // relative, so that a tree unpacked under another root finds its own plug-ins and never
+        // those of the system.
+        dirs.append(QDir::cleanPath(programDir + QStringLiteral("/" VORLINK_PLUGINDIR_FROM_BINDIR)));
+    }
     const QString extra = qEnvironmentVariable("VORLINK_PLUGIN_PATH");
     for (const QString &dir : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (!dirs.contains(dir))

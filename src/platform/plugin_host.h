@@ -41,7 +41,9 @@ public:
     // library cannot be loaded, lacks the export, or was loaded before.
     bool loadPlugin(const QString &path, QString *error = nullptr);
 
-    // The folder of the running executable, then the folders of $VORLINK_PLUGIN_PATH (colon separated).
+    // The folder of the running executable, then the installed plug-in folder (<libdir>/vorlink,
+    // found relative to the executable's folder), then the folders of $VORLINK_PLUGIN_PATH (colon
+    // separated).
     static QStringList defaultSearchPath();
 
     // "wavesink_plugin" -> "WaveSinkPluginCApiRegisterWithRegistrar"; other names are camel-cased

@@ -76,7 +76,7 @@ MapViewModule *WebViewMap::module()
     }
     if (candidates.isEmpty()) {
         std::fprintf(stderr, "vorlink: no map module (%s): no maps\n",
-                     qPrintable(named.isEmpty() ? fileName + QStringLiteral(" beside the program or in $VORLINK_PLUGIN_PATH") : named));
+                     qPrintable(named.isEmpty() ? fileName + QStringLiteral(" beside the program, in its plug-in folder or in $VORLINK_PLUGIN_PATH") : named));
         return nullptr;
     }
     shareOpenGLContexts();

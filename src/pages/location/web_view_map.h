@@ -73,8 +73,8 @@ public:
     QLabel *checkingLabel() const;
 
     // The web view module (webmap_module.so), loaded on the first call and kept for the run: the
-    // file named by $VORLINK_MAP_MODULE when set, else the first found beside the program or in a
-    // folder of $VORLINK_PLUGIN_PATH, as the plug-ins are. Null when it cannot be found or loaded
+    // file named by $VORLINK_MAP_MODULE when set, else the first found where the plug-ins are
+    // (PluginHost::defaultSearchPath()). Null when it cannot be found or loaded
     // (the web engine's libraries missing); the failure is written to standard error.
     static MapViewModule *module();
 
