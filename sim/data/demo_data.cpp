@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vorlink::sim {
@@ -17,6 +19,7 @@ namespace {
 constexpr std::uint64_t kDemoSeed = 0x766F726C696E6B31ULL; // fixed: the demo is the same everywhere
 constexpr qint64 kFirstUid = 10000001;
 constexpr qint64 kDay = 86400;
+constexpr qint64 kChinaOffset = 8 * 3600;
 
 struct City {
     double lat, lng;
@@ -89,7 +92,11 @@ qint64 insertDevice(SeedContext &c, qint64 accountId, const QString &name, bool 
         iccid1 = card();
         iccid2 = card();
     }
-    const qint64 reg = registeredToday ? c.now - r.range(60, 1800) : c.now - r.range(20, 500) * kDay - r.range(0, kDay);
+    // Dates are shown in China time: a terminal registered "today" stays on that day even in the
+    // first half hour after its midnight.
+    const qint64 chinaDayStart = (c.now + kChinaOffset) / kDay * kDay - kChinaOffset;
+    const qint64 reg = registeredToday ? std::max(c.now - r.range(60, 1800), chinaDayStart)
+                                       : c.now - r.range(20, 500) * kDay - r.range(0, kDay);
     auto expiry = [&](double expiredChance) {
         return r.chance(expiredChance) ? c.now - r.range(2, 60) * kDay : c.now + r.range(30, 700) * kDay;
     };
