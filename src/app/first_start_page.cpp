@@ -1,6 +1,6 @@
 #include "first_start_page.h"
 
-#include "assets.h"
+#include "centred_column.h"
 #include "first_start.h"
 #include "my_button.h"
 #include "plain_label.h"
@@ -10,10 +10,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vorlink {
@@ -50,28 +48,12 @@ FirstStartPage::FirstStartPage(FirstStart *model, QWidget *parent)
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto *page = new QWidget;
-    scroll->setWidget(page);
-    auto *centre = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setFixedWidth(640);
-    centre->addStretch(1);
-    centre->addWidget(column);
-    centre->addStretch(1);
-
-    auto *col = new QVBoxLayout(column);
+    auto *col = addCentredColumn(outer, 0);
+    auto *column = col->parentWidget();
     col->setContentsMargins(0, 48, 0, 40);
     col->setSpacing(12);
     // The sign-in screen's logo, so that the two screens read as one product.
-    auto *logo = new PlainLabel(column);
-    logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(100, 100), {}, devicePixelRatioF()));
-    auto *fade = new QGraphicsOpacityEffect(logo);
-    fade->setOpacity(0.85);
-    logo->setGraphicsEffect(fade);
+    auto *logo = bigLogo(column, devicePixelRatioF());
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addSpacing(8);
 

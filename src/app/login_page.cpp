@@ -1,6 +1,7 @@
 #include "login_page.h"
 
 #include "assets.h"
+#include "centred_column.h"
 #include "conv.h"
 #include "dialogs.h"
 #include "first_frame.h"
@@ -19,7 +20,6 @@
 #include "toast.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +28,6 @@
 #include <QPointer>
 
 #include <chrono>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -71,29 +70,11 @@ LoginPage::LoginPage(const Services &services, QWidget *parent)
     top->addWidget(m_switchLang);
     outer->addLayout(top);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    auto *centre = new QHBoxLayout(page);
-    auto *column = new QWidget(page);
-    column->setFixedWidth(640);
-    centre->addStretch(1);
-    centre->addWidget(column);
-    centre->addStretch(1);
-
-    auto *col = new QVBoxLayout(column);
+    auto *col = addCentredColumn(outer, 1);
+    auto *column = col->parentWidget();
     col->setContentsMargins(0, 40, 0, 40);
     col->setSpacing(20);
-    auto *logo = new PlainLabel(column);
-    logo->setObjectName(QStringLiteral("bigLogo"));
-    logo->setPixmap(assetPixmap(QStringLiteral("images/logo.png"), QSize(100, 100), {}, devicePixelRatioF()));
-    auto *fade = new QGraphicsOpacityEffect(logo);
-    fade->setOpacity(0.85);
-    logo->setGraphicsEffect(fade);
+    auto *logo = bigLogo(column, devicePixelRatioF());
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addSpacing(12);
 
