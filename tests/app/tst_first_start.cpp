@@ -11,6 +11,7 @@
 #include "digest.h"
 #include "first_start.h"
 #include "first_start_page.h"
+#include "key_pem.h"
 #include "login_page.h"
 #include "main_window.h"
 #include "manager.h"
@@ -35,7 +36,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -51,17 +51,8 @@ namespace {
 // A fresh 1024-bit RSA public key in PEM, as a talk server's.
 QByteArray talkKeyPem()
 {
-    static const QByteArray pem = [] {
-        EVP_PKEY *key = EVP_RSA_gen(1024);
-        BIO *bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(bio, key);
-        char *data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        QByteArray out(data, int(size));
-        BIO_free(bio);
-        EVP_PKEY_free(key);
-        return out;
-    }();
+    static const QByteArray pem = vorlink::test::takePublicKeyPem(EVP_RSA_gen(1024));
+
     return pem;
 }
 

@@ -1,5 +1,7 @@
 #include "test_talk_server.h"
 
+#include "key_pem.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkDatagram>
@@ -75,13 +77,7 @@ EVP_PKEY *keyPair()
 
 QByteArray publicKeyPem()
 {
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, keyPair());
-    char *data = nullptr;
-    const long n = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, n);
-    BIO_free(bio);
-    return pem;
+    return vorlink::test::publicKeyPem(keyPair());
 }
 
 QByteArray decryptToken(const QByteArray &base64)

@@ -4,6 +4,7 @@
 // without undoing each other; talking at once: voice kept from the press heard whole, kept
 // voice dropped with a floor that never comes, sent before the release, and capped at 2 s.
 #include "audio_devices.h"
+#include "key_pem.h"
 #include "talk_session.h"
 #include "test_talk_server.h"
 
@@ -46,15 +47,7 @@ TalkSessionSettings noDevices()
 
 QByteArray rsaPublicKeyPem(int bits)
 {
-    EVP_PKEY *key = EVP_RSA_gen(unsigned(bits));
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, key);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, int(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
+    return vorlink::test::takePublicKeyPem(EVP_RSA_gen(unsigned(bits)));
 }
 
 // A capture or playback plug-in whose device takes `delayMs` to open and to close, answering

@@ -1,4 +1,5 @@
 #include "deployment_settings.h"
+#include "key_pem.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,15 +18,7 @@ namespace {
 // The public half of a fresh key, as PEM: "RSA" with `bits`, or "EC" (P-256).
 QByteArray publicPem(const char *type, int bits = 0)
 {
-    EVP_PKEY *key = std::strcmp(type, "RSA") == 0 ? EVP_RSA_gen(unsigned(bits)) : EVP_EC_gen("P-256");
-    BIO *bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, key);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    QByteArray pem(data, int(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
+    return vorlink::test::takePublicKeyPem(std::strcmp(type, "RSA") == 0 ? EVP_RSA_gen(unsigned(bits)) : EVP_EC_gen("P-256"));
 }
 
 const QByteArray &talkPem()
