@@ -1,6 +1,7 @@
 // The console's entry point.
 
 #include "app_host.h"
+#include "audio_devices.h"
 #include "audio_host.h"
 #include "console.h"
 #include "first_start.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -85,7 +87,13 @@ int main(int argc, char *argv[])
     std::unique_ptr<vorlink::FirstStart> choices;
     if (firstStart)
         choices = std::make_unique<vorlink::FirstStart>();
-    return vorlink::runConsole(
+    const int status = vorlink::runConsole(
         app, &vorlink::registerPageRoutes, [&audioHost] { audioHost = std::make_unique<vorlink::AudioHost>(); },
         choices.get());
+    // A talk screen open when the window closed is gone now, but its capture and playback close
+    // on turns of the event loop, which has ended: they are given a moment to finish, so that no
+    // device is left open and nothing waits half done when the process goes.
+    if (vorlink::AudioDevices *devices = vorlink::AudioDevices::existing())
+        devices->settle(std::chrono::seconds(2));
+    return status;
 }

@@ -4,6 +4,8 @@
 #include "wave_source.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPointer>
 
 
@@ -113,16 +115,56 @@ void AudioLine::resumeLater(std::coroutine_handle<> waiter)
     // Queued on the application, not on the line: a waiter must go on even when the line is
     // destroyed before the wake-up is delivered (it then sees the line gone). With no application
     // left the process is ending and no waiter can run any more.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        ++s_pendingResumes;
+        QMetaObject::invokeMethod(
+            app,
+            [waiter] {
+                --s_pendingResumes;
+                waiter.resume();
+            },
+            Qt::QueuedConnection);
+    }
 }
+
+namespace {
+
+QPointer<AudioDevices> &theDevices()
+{
+    static QPointer<AudioDevices> devices;
+    return devices;
+}
+
+} // namespace
 
 AudioDevices *AudioDevices::instance()
 {
-    static QPointer<AudioDevices> devices;
+    QPointer<AudioDevices> &devices = theDevices();
     if (!devices)
         devices = new AudioDevices(QCoreApplication::instance());
     return devices;
+}
+
+AudioDevices *AudioDevices::existing()
+{
+    return theDevices();
+}
+
+bool AudioDevices::settle(std::chrono::milliseconds bound)
+{
+    const auto settled = [this] { return m_capture->isSettled() && m_playback->isSettled(); };
+    if (settled())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (settled())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
+    return settled();
 }
 
 quint64 AudioDevices::newOwner()

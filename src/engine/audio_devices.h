@@ -21,6 +21,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 
@@ -49,6 +50,8 @@ public:
     quint64 openFor() const { return m_actual; }
     quint64 wantedFor() const { return m_wanted; }
     bool isBusy() const { return m_pumping; }
+    // Nothing under way and no session waiting on the line has yet to go on.
+    bool isSettled() const { return !m_pumping && m_waiters.isEmpty() && s_pendingResumes == 0; }
 
 Q_SIGNALS:
     // After every operation on the device.
@@ -76,6 +79,7 @@ private:
     bool m_pumping = false;
     QHash<quint64, MethodResult> m_failed; // the failed start of an owner, until it has been reported
     QList<std::coroutine_handle<>> m_waiters;
+    static inline int s_pendingResumes = 0; // waiters handed to the event loop, not yet resumed
 };
 
 class AudioDevices : public QObject {
@@ -96,6 +100,13 @@ public:
     void setCaptureHandler(quint64 owner, DataHandler handler);
     // Plays `pcm` when the playback is open for `owner`; dropped otherwise. Not awaited.
     void play(quint64 owner, const QByteArray &pcm);
+
+    // The devices, when something has used them; nullptr before.
+    static AudioDevices *existing();
+    // Runs the event loop until both lines have settled, at most `bound`; true when they did. A
+    // console closed with a talk screen open closes its devices on turns of an event loop that has
+    // ended: this lets that finish before the process goes.
+    bool settle(std::chrono::milliseconds bound);
 
 private:
     explicit AudioDevices(QObject *parent = nullptr);

@@ -1199,6 +1199,24 @@ private slots:
         QVERIFY(peer.quit());
     }
 
+    // The console's window closed with the talk screen open: the event loop has ended, the screen
+    // goes with the window, and the devices' closing must still run to its end before the process
+    // does (else the closing is left suspended for good: devices open, its frames never freed).
+    void closingTheWindowOnTheTalkScreenClosesTheDevices()
+    {
+        PocPage *page = openGroup();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return m_source->chunks > 10 && m_sink->starts == 1; }, 5000));
+
+        m_app.reset();
+        // Gone with the window, its devices still closing: that takes more turns of an event loop.
+        QVERIFY(!devicesIdle());
+        QVERIFY(AudioDevices::instance()->settle(std::chrono::seconds(10)));
+        QVERIFY(devicesIdle());
+        QCOMPARE(m_sink->stops, 1);
+        QCOMPARE(m_source->stops, 1);
+    }
+
     void restartsCaptureAndPlaybackOnDeviceChange()
     {
         PocPage *page = openGroup();
