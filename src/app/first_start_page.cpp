@@ -22,15 +22,9 @@ const QString kDialogName = QStringLiteral("deploymentFileDialog");
 
 PlainLabel *textLabel(QWidget *parent, const QString &name, int pixelSize, const QColor &color)
 {
-    auto *label = new PlainLabel(parent);
+    auto *label = plainTextLabel(QString(), pixelSize, color, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
     return label;
 }
 

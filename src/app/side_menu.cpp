@@ -21,18 +21,6 @@ namespace {
 
 int g_builds = 0;
 
-QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = theme::text)
-{
-    auto *label = new PlainLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 QFrame *divider(QWidget *parent, int indent = 0)
 {
     auto *line = new QFrame(parent);
@@ -123,12 +111,12 @@ void SideMenu::build()
     });
     topRow->addWidget(gear, 0, Qt::AlignTop);
     accountCol->addLayout(topRow);
-    m_accountName = textLabel({}, 22, account);
+    m_accountName = plainTextLabel({}, 22, theme::text, account);
     m_accountName->setObjectName(QStringLiteral("accountName"));
     m_accountName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     accountCol->addWidget(m_accountName);
     auto *userRow = new QHBoxLayout;
-    m_accountUser = textLabel({}, 12, account, theme::primary);
+    m_accountUser = plainTextLabel({}, 12, theme::primary, account);
     m_accountUser->setObjectName(QStringLiteral("accountUser"));
     m_accountUser->setMaximumWidth(200);
     m_accountUser->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 4px; padding: 1px 4px;").arg(theme::primary.name()));
@@ -156,7 +144,7 @@ void SideMenu::build()
         image->setPixmap(assetPixmap(icon, QSize(64, 64), {}, devicePixelRatioF()));
         image->setAlignment(Qt::AlignCenter);
         col->addWidget(image);
-        QLabel *label = textLabel({}, 11, box);
+        QLabel *label = plainTextLabel({}, 11, theme::text, box);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -261,7 +249,7 @@ void SideMenu::build()
             image->setFixedWidth(36);
             image->setPixmap(assetPixmap(e.icon, QSize(24, 24), {}, devicePixelRatioF()));
             h->addWidget(image);
-            QLabel *label = textLabel({}, 16, inner);
+            QLabel *label = plainTextLabel({}, 16, theme::text, inner);
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             h->addWidget(label, 1);
             auto *arrow = new PlainLabel(inner);

@@ -6,6 +6,7 @@
 // console wrote itself (links, the red star), which then says Qt::RichText and escapes what it
 // embeds. Thread: UI thread.
 
+#include <QColor>
 #include <QLabel>
 
 namespace vorlink {
@@ -16,5 +17,8 @@ public:
     explicit PlainLabel(QWidget *parent = nullptr);
     explicit PlainLabel(const QString &text, QWidget *parent = nullptr);
 };
+
+// A plain label of `pixelSize` pixels in `colour`, as the screens set most of their texts.
+PlainLabel *plainTextLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent);
 
 } // namespace vorlink

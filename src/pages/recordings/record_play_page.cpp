@@ -65,18 +65,6 @@ public:
     }
 };
 
-QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour)
-{
-    auto *label = new PlainLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 QToolButton *roundButton(QStyle::StandardPixmap icon, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
@@ -92,7 +80,7 @@ QToolButton *roundButton(QStyle::StandardPixmap icon, QWidget *parent)
 
 QLabel *linkLabel(const QString &text, QWidget *parent)
 {
-    auto *l = textLabel(text, 13, parent, theme::primary);
+    auto *l = plainTextLabel(text, 13, theme::primary, parent);
     l->setCursor(Qt::PointingHandCursor);
     return l;
 }
@@ -144,9 +132,9 @@ QWidget *RecordPlayPage::createBody()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     const REC_ITEM &item = m_session->item();
-    m_name = textLabel(item.name, 26, player, theme::rowTitle);
-    m_date = textLabel(item.date, 13, player, theme::grey);
-    m_speaker = textLabel(QString(), 15, player, kSpeakerRed);
+    m_name = plainTextLabel(item.name, 26, theme::rowTitle, player);
+    m_date = plainTextLabel(item.date, 13, theme::grey, player);
+    m_speaker = plainTextLabel(QString(), 15, kSpeakerRed, player);
     m_speaker->setObjectName(QStringLiteral("speakerLabel"));
     column->addWidget(m_name);
     column->addWidget(m_date);
@@ -161,9 +149,9 @@ QWidget *RecordPlayPage::createBody()
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_session->sliderEnd(m_slider->value() / 1000.0); });
     column->addWidget(m_slider);
     auto *times = new QHBoxLayout;
-    m_position = textLabel(QString(), 12, player, theme::rowSubtitle);
+    m_position = plainTextLabel(QString(), 12, theme::rowSubtitle, player);
     m_position->setObjectName(QStringLiteral("positionLabel"));
-    m_total = textLabel(QString(), 12, player, theme::rowSubtitle);
+    m_total = plainTextLabel(QString(), 12, theme::rowSubtitle, player);
     m_total->setObjectName(QStringLiteral("totalLabel"));
     times->addWidget(m_position);
     times->addStretch(1);
@@ -199,7 +187,7 @@ QWidget *RecordPlayPage::createBody()
     auto *side = new QWidget(body);
     auto *sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 0, 0, 0);
-    auto *heading = textLabel(QString(), 14, side, theme::rowSubtitle);
+    auto *heading = plainTextLabel(QString(), 14, theme::rowSubtitle, side);
     heading->setObjectName(QStringLiteral("transmissionsHeading"));
     sideColumn->addWidget(heading);
     m_transmissions = new QListView(side);
