@@ -4,6 +4,7 @@
 // and chunks that pass through them.
 #include "assets.h"
 #include "audio_devices.h"
+#include "audio_devices_idle.h"
 #include "audio_host.h"
 #include "audio_wave.h"
 #include "call_figures_panel.h"
@@ -243,15 +244,6 @@ private:
     QString m_outPath;
     int m_run = 0;
 
-    // Capture and playback are closed (or were never opened) and nothing is under way on them.
-    static bool devicesIdle()
-    {
-        const AudioLine *capture = AudioDevices::instance()->capture();
-        const AudioLine *playback = AudioDevices::instance()->playback();
-        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() && playback->wantedFor() == 0
-               && playback->openFor() == 0 && !playback->isBusy();
-    }
-
     bool startService()
     {
         m_service = std::make_unique<sim::SimService>(m_config);
@@ -439,7 +431,7 @@ private slots:
         Toast::hide();
         m_app.reset();
         // The screen's devices close after it is gone; the next test starts with them closed.
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         QVERIFY(vorlink::test::settle(qApp));
     }
 
@@ -700,7 +692,7 @@ private slots:
         QCOMPARE(panel->toggleButton()->text(), u"Show figures"_s);
         QCOMPARE(SettingsStore::read(u"poc_figures_hidden"_s), std::optional<QString>(u"1"_s));
         m_app->navigator()->pop();
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         page = openPoc({});
         QVERIFY(page);
         QVERIFY(!page->figuresPanel()->figuresShown());
@@ -755,7 +747,7 @@ private slots:
         // Leaving closes the playback file; it holds the peer's tone.
         m_app->navigator()->pop();
         QVERIFY(QTest::qWaitFor([&] { return m_sink->stops == 1; }, 5000));
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         const QList<qint16> played = readWav(m_outPath);
         QVERIFY2(loudSamples(played) >= 2 * kRate, qPrintable(QString::number(loudSamples(played))));
         QVERIFY(powerAt(played, 600) > 20 * powerAt(played, 1000));
@@ -1189,7 +1181,7 @@ private slots:
         QCOMPARE(m_app->navigator()->currentRouteName(), Routers::errorRoute);
         QCOMPARE(m_sink->stops, 1);
         QVERIFY(QTest::qWaitFor([&] { return m_source->stops == 1; }, 5000));
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         const int chunks = m_source->chunks;
         // Time must pass: a capture still running would deliver a chunk every 20 ms.
         vorlink::test::watchFor(300, [&] { return m_source->chunks != chunks; });
@@ -1210,9 +1202,9 @@ private slots:
 
         m_app.reset();
         // Gone with the window, its devices still closing: that takes more turns of an event loop.
-        QVERIFY(!devicesIdle());
+        QVERIFY(!test::audioDevicesIdle());
         QVERIFY(AudioDevices::instance()->settle(std::chrono::seconds(10)));
-        QVERIFY(devicesIdle());
+        QVERIFY(test::audioDevicesIdle());
         QCOMPARE(m_sink->stops, 1);
         QCOMPARE(m_source->stops, 1);
     }
@@ -1251,7 +1243,7 @@ private slots:
         hostEvents.send(u"RESTART_RECORD_AND_PLAY"_s);
         // Delivered, and a device it had asked for would keep the lines busy or open.
         QVERIFY(vorlink::test::settle(BinaryMessenger::defaultMessenger(), 2));
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         QCOMPARE(m_source->starts, 2);
         QCOMPARE(m_sink->starts, 2);
     }

@@ -3,6 +3,7 @@
 // holding the key is one transmission ("Speaking..." and the floor at the talk server), however
 // often the server repeats the key; held together with the space bar it is still one.
 #include "audio_devices.h"
+#include "audio_devices_idle.h"
 #include "audio_host.h"
 #include "console_services.h"
 #include "group_list_model.h"
@@ -36,14 +37,6 @@ class TestPttTalk : public QObject {
     qint64 m_gid = 0;
     QString m_gname;
 
-    // Capture and playback are closed and nothing is under way on them.
-    static bool devicesIdle()
-    {
-        const AudioLine *capture = AudioDevices::instance()->capture();
-        const AudioLine *playback = AudioDevices::instance()->playback();
-        return capture->wantedFor() == 0 && capture->openFor() == 0 && !capture->isBusy() &&
-               playback->wantedFor() == 0 && playback->openFor() == 0 && !playback->isBusy();
-    }
 
 private slots:
     void initTestCase()
@@ -78,7 +71,7 @@ private slots:
         Toast::hide();
         m_app.reset();
         // The screen's devices close after it is gone.
-        QTRY_VERIFY(devicesIdle());
+        QTRY_VERIFY(test::audioDevicesIdle());
         QVERIFY(vorlink::test::settle(qApp));
     }
 
